@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Cantobox and runs the whole test suite:
+# the normal build, then the AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+bash "$here/scripts/install-deps.sh"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+# Tests never touch the real user's settings or sound card.
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+export CANTOBOX_FUZZ_SECONDS="${CANTOBOX_FUZZ_SECONDS:-20}"
+
+echo "== build (RelWithDebInfo)"
+bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== tests"
+(cd "$here/build" && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+echo "== build (ASan + UBSan)"
+bash "$here/scripts/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DCANTOBOX_SANITIZE=ON -DCANTOBOX_BENCH=OFF
+echo "== tests (ASan + UBSan)"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+(cd "$here/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 900 -LE no_sanitizer)

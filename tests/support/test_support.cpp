@@ -1,0 +1,132 @@
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace cantobox_test {
+
+TempDir::TempDir()
+{
+	const char* base = std::getenv("TMPDIR");
+	std::string pattern = std::string(base && *base ? base : "/tmp") + "/cantobox-test-XXXXXX";
+	std::vector<char> buffer(pattern.begin(), pattern.end());
+	buffer.push_back('\0');
+	if (!mkdtemp(buffer.data()))
+		throw std::runtime_error("mkdtemp failed");
+	fPath = buffer.data();
+}
+
+TempDir::~TempDir()
+{
+	std::error_code ignored;
+	// Make everything removable again, then remove it.
+	for (auto it = std::filesystem::recursive_directory_iterator(fPath,
+			 std::filesystem::directory_options::skip_permission_denied, ignored);
+		 it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+		if (!it->is_symlink(ignored))
+			chmod(it->path().c_str(), 0700);
+	}
+	chmod(fPath.c_str(), 0700);
+	std::filesystem::remove_all(fPath, ignored);
+}
+
+TempHome::TempHome()
+{
+	const char* home = std::getenv("HOME");
+	const char* xdg = std::getenv("XDG_CONFIG_HOME");
+	fHadHome = home != nullptr;
+	fHadXdg = xdg != nullptr;
+	if (home)
+		fOldHome = home;
+	if (xdg)
+		fOldXdg = xdg;
+	setenv("HOME", fDir.Path().c_str(), 1);
+	setenv("XDG_CONFIG_HOME", ConfigDir().c_str(), 1);
+}
+
+TempHome::~TempHome()
+{
+	if (fHadHome)
+		setenv("HOME", fOldHome.c_str(), 1);
+	else
+		unsetenv("HOME");
+	if (fHadXdg)
+		setenv("XDG_CONFIG_HOME", fOldXdg.c_str(), 1);
+	else
+		unsetenv("XDG_CONFIG_HOME");
+}
+
+void WriteFile(const std::string& path, const std::string& content)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	if (!out)
+		throw std::runtime_error("cannot write " + path);
+	out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string ReadFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream data;
+	data << in.rdbuf();
+	return data.str();
+}
+
+bool FileExists(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0;
+}
+
+int RunCommand(const std::vector<std::string>& argv, std::string* output)
+{
+	int pipeFds[2];
+	if (pipe(pipeFds) != 0)
+		return -1;
+	pid_t pid = fork();
+	if (pid < 0)
+		return -1;
+	if (pid == 0) {
+		close(pipeFds[0]);
+		dup2(pipeFds[1], 1);
+		dup2(pipeFds[1], 2);
+		int devNull = open("/dev/null", O_RDONLY);
+		if (devNull >= 0)
+			dup2(devNull, 0);
+		std::vector<char*> args;
+		for (const std::string& arg : argv)
+			args.push_back(const_cast<char*>(arg.c_str()));
+		args.push_back(nullptr);
+		execvp(args[0], args.data());
+		_exit(127);
+	}
+	close(pipeFds[1]);
+	std::string collected;
+	char buffer[4096];
+	ssize_t n;
+	while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0)
+		collected.append(buffer, static_cast<size_t>(n));
+	close(pipeFds[0]);
+	int status = 0;
+	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	if (output)
+		*output = collected;
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string RealWorldDataDir()
+{
+	return std::string(CANTOBOX_TESTDATA_DIR) + "/real-world";
+}
+
+} // namespace cantobox_test

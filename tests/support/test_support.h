@@ -1,0 +1,54 @@
+// Helpers shared by the tests: temporary directories, files and commands.
+#ifndef CANTOBOX_TEST_SUPPORT_H
+#define CANTOBOX_TEST_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+namespace cantobox_test {
+
+// A fresh directory below $TMPDIR (or /tmp), removed with everything in it
+// when the object goes away.
+class TempDir {
+public:
+	TempDir();
+	~TempDir();
+	TempDir(const TempDir&) = delete;
+	TempDir& operator=(const TempDir&) = delete;
+
+	const std::string& Path() const { return fPath; }
+	std::string File(const std::string& name) const { return fPath + "/" + name; }
+
+private:
+	std::string fPath;
+};
+
+// Points HOME and XDG_CONFIG_HOME into a temporary directory for the lifetime
+// of the object, restoring the old values afterwards.
+class TempHome {
+public:
+	TempHome();
+	~TempHome();
+	const std::string& Home() const { return fDir.Path(); }
+	std::string ConfigDir() const { return fDir.Path() + "/.config"; }
+
+private:
+	TempDir fDir;
+	std::string fOldHome, fOldXdg;
+	bool fHadHome, fHadXdg;
+};
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Runs argv (no shell) and returns its exit status; output goes to *output
+// (standard output and error together) when given.
+int RunCommand(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// The shared directory of odd real-world audio files.
+std::string RealWorldDataDir();
+
+} // namespace cantobox_test
+
+#endif
