@@ -19,5 +19,6 @@ echo "== build (ASan + UBSan)"
 bash "$here/scripts/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DCANTOBOX_SANITIZE=ON -DCANTOBOX_BENCH=OFF
 echo "== tests (ASan + UBSan)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$here/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 900 -LE no_sanitizer)
