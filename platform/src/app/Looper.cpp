@@ -115,8 +115,11 @@ void BLooper::Quit()
 		fPort->BeginQuit(false);
 		return;
 	}
+	// The looper's thread deletes the object (and may drop the port) as soon
+	// as the lock is free: work on local copies from here on.
+	std::shared_ptr<LooperPort> port = fPort;
 	thread_id thread = fThread;
-	fPort->BeginQuit(true);
+	port->BeginQuit(true);
 	wait_for_thread(thread, NULL);
 }
 

@@ -36,7 +36,12 @@ LooperPort::LooperPort(BLooper* owner)
 
 bool LooperPort::LockAvailable(bool internal) const
 {
-	return fCount == 0 || !fAlive || (fQuitting && !internal);
+	if (!fAlive || (fQuitting && !internal))
+		return true; // the caller gives up
+	if (fCount > 0)
+		return false;
+	// A thread that just let go waits until the others had their turn.
+	return !(fHandoffFrom == std::this_thread::get_id() && fWaiters > 1);
 }
 
 status_t LooperPort::Lock(bigtime_t timeout, bool internal)
@@ -61,8 +66,11 @@ status_t LooperPort::Lock(bigtime_t timeout, bool internal)
 		fLockChanged.notify_all(); // MarkDead may wait for the last waiter
 		return B_BAD_VALUE;
 	}
-	if (!available)
+	if (!available) {
+		fLockChanged.notify_all(); // a handing-off thread may go now
 		return B_TIMED_OUT;
+	}
+	fHandoffFrom = std::thread::id();
 	fOwner = self;
 	fOwnerId = find_thread(NULL);
 	fCount = 1;
@@ -77,6 +85,11 @@ void LooperPort::Unlock()
 	if (--fCount == 0) {
 		fOwner = std::thread::id();
 		fOwnerId = -1;
+		// Fairness: the looper thread locks again for every message; without
+		// a hand-off it could take the lock back before a waiting thread
+		// wakes, starving it while the queue is busy.
+		if (fWaiters > 0)
+			fHandoffFrom = std::this_thread::get_id();
 		fLockChanged.notify_all();
 	}
 }

@@ -82,6 +82,7 @@ private:
 	thread_id fOwnerId;
 	int32 fCount;
 	int32 fWaiters;
+	std::thread::id fHandoffFrom; // last holder, while others wait
 	std::thread::id fLooperThread;
 	bigtime_t fPulseInterval;
 	bigtime_t fNextPulse;
