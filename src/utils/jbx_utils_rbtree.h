@@ -1,0 +1,480 @@
+// YRBTree<T>: a red-black tree of pointers to items that live elsewhere.
+//
+// Order: by T's operator< and operator== (taking T references); items with
+// equal keys (only when unique is false) are ordered by address, lower first.
+// The tree owns its nodes and its sentinel, never the items.
+//
+// Iteration: for (Node<T>* n = tree.Min(tree.root); n; n = tree.NextItem(n)).
+// Node pointers stay valid only until the next removal: Remove may move an
+// item into another node.
+//
+// Search by name: SearchItem(const YString&) compiles for every T that has a
+// specialisation of YRBTreeKey<T>:
+//
+//	template <> struct YRBTreeKey<JBXArtist> {
+//		static const YString& Name(const JBXArtist& a) { return a.name; }
+//	};
+//
+// The names are compared ignoring ASCII case, and their lowered byte order
+// must agree with T's operator< (it does when operator< compares the lowered
+// names). SearchItem(const T*) finds an item equal by key (for YPath: the
+// same path text).
+//
+// No locking: a tree is used from one thread at a time.
+#ifndef JBX_UTILS_RBTREE_H
+#define JBX_UTILS_RBTREE_H
+
+#include "jbx_utils_beos_string.h"
+
+#include <functional>
+
+template <class T> struct YRBTreeKey;
+
+template <class T> class Node {
+public:
+	T* item;
+	Node<T>* left;
+	Node<T>* right;
+	Node<T>* parent;
+	bool red;
+};
+
+template <class T> class YRBTree {
+public:
+	explicit YRBTree(bool unique);
+	~YRBTree();
+	YRBTree(const YRBTree&) = delete;
+	YRBTree& operator=(const YRBTree&) = delete;
+
+	// Returns the new node, or null when p is null, already in the tree, or
+	// (with unique) equal by key to a present item.
+	Node<T>* AddItem(T* p);
+	// Removes that very object; false when it is not in the tree.
+	bool RemoveItem(T* p);
+	// Removes the node's item. z must be a node of this tree; the node that
+	// is released may be another one (its item then moves into z).
+	void Remove(Node<T>* z);
+
+	Node<T>* Min(Node<T>* n) const;
+	Node<T>* NextItem(Node<T>* n) const;
+
+	// A node whose item's name equals key ignoring ASCII case (see above).
+	Node<T>* SearchItem(const YString& key) const;
+	// A node whose item is equal by key to *key.
+	Node<T>* SearchItem(const T* key) const;
+	// The node holding exactly p.
+	Node<T>* SearchItemPointer(const T* p) const;
+
+	// Insertion repair.
+	void PF(Node<T>* x);
+	// Removal repair. xParent is x's parent, needed when x is the sentinel
+	// (the sentinel's own links are never written); null means x->parent.
+	void Javit(Node<T>* x, Node<T>* xParent = nullptr);
+	// Walks the subtree (the whole tree when n is null) without any effect.
+	void Kirajzol(Node<T>* n = nullptr) const;
+
+	Node<T>* root;
+	Node<T>* nil;
+	int count;
+	bool unique;
+
+private:
+	// True when a goes before b: by key, then by address.
+	static bool Before(const T* a, const T* b)
+	{
+		if (*a == *b)
+			return std::less<const T*>()(a, b);
+		return *a < *b;
+	}
+	// Byte order of the ASCII-lowered texts.
+	static int CompareLowered(const YString& a, const YString& b);
+	Node<T>* MakeNode(T* p);
+	void RotateLeft(Node<T>* x);
+	void RotateRight(Node<T>* x);
+};
+
+template <class T> YRBTree<T>::YRBTree(bool unique_) : count(0), unique(unique_)
+{
+	nil = new Node<T>;
+	nil->item = nullptr;
+	nil->left = nil;
+	nil->right = nil;
+	nil->parent = nullptr;
+	nil->red = false;
+	root = nil;
+}
+
+template <class T> YRBTree<T>::~YRBTree()
+{
+	// Iterative post-order release: no recursion on the heap's shape.
+	Node<T>* n = root;
+	while (n != nil) {
+		if (n->left != nil) {
+			n = n->left;
+		} else if (n->right != nil) {
+			n = n->right;
+		} else {
+			Node<T>* parent = n->parent;
+			if (parent) {
+				if (parent->left == n)
+					parent->left = nil;
+				else
+					parent->right = nil;
+			}
+			delete n;
+			n = parent ? parent : nil;
+		}
+	}
+	delete nil;
+}
+
+template <class T> Node<T>* YRBTree<T>::MakeNode(T* p)
+{
+	Node<T>* n = new Node<T>;
+	n->item = p;
+	n->left = nil;
+	n->right = nil;
+	n->parent = nullptr;
+	n->red = true;
+	return n;
+}
+
+template <class T> Node<T>* YRBTree<T>::AddItem(T* p)
+{
+	if (!p)
+		return nullptr;
+	if (root == nil) {
+		Node<T>* n = MakeNode(p);
+		n->red = false;
+		root = n;
+		count++;
+		return n;
+	}
+	Node<T>* y = root;
+	bool goLeft = false;
+	for (;;) {
+		if (y->item == p)
+			return nullptr;
+		if (*p == *y->item) {
+			if (unique)
+				return nullptr;
+			goLeft = std::less<const T*>()(p, y->item);
+		} else {
+			goLeft = *p < *y->item;
+		}
+		Node<T>* next = goLeft ? y->left : y->right;
+		if (next == nil)
+			break;
+		y = next;
+	}
+	Node<T>* n = MakeNode(p);
+	n->parent = y;
+	if (goLeft)
+		y->left = n;
+	else
+		y->right = n;
+	PF(n);
+	count++;
+	return n;
+}
+
+template <class T> bool YRBTree<T>::RemoveItem(T* p)
+{
+	Node<T>* n = SearchItemPointer(p);
+	if (!n)
+		return false;
+	Remove(n);
+	return true;
+}
+
+template <class T> void YRBTree<T>::Remove(Node<T>* z)
+{
+	if (!z || z == nil)
+		return;
+	count--;
+	Node<T>* y = (z->left == nil || z->right == nil) ? z : Min(z->right);
+	Node<T>* x = (y->left != nil) ? y->left : y->right;
+	Node<T>* xParent = y->parent;
+	if (x != nil)
+		x->parent = y->parent;
+	if (!y->parent)
+		root = x;
+	else if (y == y->parent->left)
+		y->parent->left = x;
+	else
+		y->parent->right = x;
+	if (y != z)
+		z->item = y->item;
+	// Full balance: the repair also runs when x is the sentinel.
+	if (!y->red)
+		Javit(x, xParent);
+	delete y;
+	if (root != nil)
+		root->red = false;
+}
+
+template <class T> Node<T>* YRBTree<T>::Min(Node<T>* n) const
+{
+	if (!n || n == nil)
+		return nullptr;
+	while (n->left != nil)
+		n = n->left;
+	return n;
+}
+
+template <class T> Node<T>* YRBTree<T>::NextItem(Node<T>* n) const
+{
+	if (!n || n == nil)
+		return nullptr;
+	if (n->right != nil)
+		return Min(n->right);
+	Node<T>* p = n->parent;
+	while (p && n == p->right) {
+		n = p;
+		p = p->parent;
+	}
+	return p;
+}
+
+template <class T> int YRBTree<T>::CompareLowered(const YString& a, const YString& b)
+{
+	const unsigned char* s = reinterpret_cast<const unsigned char*>(a.String());
+	const unsigned char* t = reinterpret_cast<const unsigned char*>(b.String());
+	int32 la = a.Length(), lb = b.Length();
+	int32 n = la < lb ? la : lb;
+	for (int32 i = 0; i < n; i++) {
+		unsigned char c = s[i], d = t[i];
+		if (c >= 'A' && c <= 'Z')
+			c = static_cast<unsigned char>(c + ('a' - 'A'));
+		if (d >= 'A' && d <= 'Z')
+			d = static_cast<unsigned char>(d + ('a' - 'A'));
+		if (c != d)
+			return c < d ? -1 : 1;
+	}
+	return la == lb ? 0 : (la < lb ? -1 : 1);
+}
+
+template <class T> Node<T>* YRBTree<T>::SearchItem(const YString& key) const
+{
+	Node<T>* n = root;
+	while (n != nil) {
+		int c = CompareLowered(YRBTreeKey<T>::Name(*n->item), key);
+		if (c == 0)
+			break;
+		n = c < 0 ? n->right : n->left;
+	}
+	if (n == nil)
+		return nullptr;
+	if (unique)
+		return n;
+	// Equal items may sit in the left subtree: follow them down.
+	Node<T>* found = n;
+	n = n->left;
+	while (n != nil) {
+		int c = CompareLowered(YRBTreeKey<T>::Name(*n->item), key);
+		if (c == 0) {
+			found = n;
+			n = n->left;
+		} else {
+			n = c < 0 ? n->right : n->left;
+		}
+	}
+	return found;
+}
+
+template <class T> Node<T>* YRBTree<T>::SearchItem(const T* key) const
+{
+	if (!key)
+		return nullptr;
+	Node<T>* n = root;
+	while (n != nil) {
+		if (*n->item == *key)
+			break;
+		n = *n->item < *key ? n->right : n->left;
+	}
+	if (n == nil)
+		return nullptr;
+	if (unique)
+		return n;
+	Node<T>* found = n;
+	n = n->left;
+	while (n != nil) {
+		if (*n->item == *key) {
+			found = n;
+			n = n->left;
+		} else {
+			n = *n->item < *key ? n->right : n->left;
+		}
+	}
+	return found;
+}
+
+template <class T> Node<T>* YRBTree<T>::SearchItemPointer(const T* p) const
+{
+	if (!p)
+		return nullptr;
+	Node<T>* n = root;
+	while (n != nil) {
+		if (n->item == p)
+			return n;
+		n = Before(p, n->item) ? n->left : n->right;
+	}
+	return nullptr;
+}
+
+template <class T> void YRBTree<T>::RotateLeft(Node<T>* x)
+{
+	Node<T>* y = x->right;
+	x->right = y->left;
+	if (y->left != nil)
+		y->left->parent = x;
+	y->parent = x->parent;
+	if (!x->parent)
+		root = y;
+	else if (x == x->parent->left)
+		x->parent->left = y;
+	else
+		x->parent->right = y;
+	y->left = x;
+	x->parent = y;
+}
+
+template <class T> void YRBTree<T>::RotateRight(Node<T>* x)
+{
+	Node<T>* y = x->left;
+	x->left = y->right;
+	if (y->right != nil)
+		y->right->parent = x;
+	y->parent = x->parent;
+	if (!x->parent)
+		root = y;
+	else if (x == x->parent->right)
+		x->parent->right = y;
+	else
+		x->parent->left = y;
+	y->right = x;
+	x->parent = y;
+}
+
+template <class T> void YRBTree<T>::PF(Node<T>* x)
+{
+	while (x != root && x->parent->red) {
+		Node<T>* p = x->parent;
+		Node<T>* g = p->parent; // exists: a red parent is never the root
+		if (p == g->left) {
+			Node<T>* u = g->right;
+			if (u->red) {
+				p->red = false;
+				u->red = false;
+				g->red = true;
+				x = g;
+			} else {
+				if (x == p->right) {
+					x = p;
+					RotateLeft(x);
+					p = x->parent;
+				}
+				p->red = false;
+				g->red = true;
+				RotateRight(g);
+			}
+		} else {
+			Node<T>* u = g->left;
+			if (u->red) {
+				p->red = false;
+				u->red = false;
+				g->red = true;
+				x = g;
+			} else {
+				if (x == p->left) {
+					x = p;
+					RotateRight(x);
+					p = x->parent;
+				}
+				p->red = false;
+				g->red = true;
+				RotateLeft(g);
+			}
+		}
+	}
+	root->red = false;
+}
+
+template <class T> void YRBTree<T>::Javit(Node<T>* x, Node<T>* xParent)
+{
+	if (x != nil)
+		xParent = x->parent;
+	while (x != root && !x->red && xParent) {
+		if (x == xParent->left) {
+			Node<T>* w = xParent->right;
+			if (w->red) {
+				w->red = false;
+				xParent->red = true;
+				RotateLeft(xParent);
+				w = xParent->right;
+			}
+			if (!w->left->red && !w->right->red) {
+				w->red = true;
+				x = xParent;
+				xParent = x->parent;
+			} else {
+				if (!w->right->red) {
+					w->left->red = false;
+					w->red = true;
+					RotateRight(w);
+					w = xParent->right;
+				}
+				w->red = xParent->red;
+				xParent->red = false;
+				w->right->red = false;
+				RotateLeft(xParent);
+				x = root;
+				xParent = nullptr;
+			}
+		} else {
+			Node<T>* w = xParent->left;
+			if (w->red) {
+				w->red = false;
+				xParent->red = true;
+				RotateRight(xParent);
+				w = xParent->left;
+			}
+			if (!w->right->red && !w->left->red) {
+				w->red = true;
+				x = xParent;
+				xParent = x->parent;
+			} else {
+				if (!w->left->red) {
+					w->right->red = false;
+					w->red = true;
+					RotateLeft(w);
+					w = xParent->left;
+				}
+				w->red = xParent->red;
+				xParent->red = false;
+				w->left->red = false;
+				RotateRight(xParent);
+				x = root;
+				xParent = nullptr;
+			}
+		}
+	}
+	if (x != nil)
+		x->red = false;
+}
+
+template <class T> void YRBTree<T>::Kirajzol(Node<T>* n) const
+{
+	if (!n)
+		n = root;
+	if (n == nil)
+		return;
+	// In-order walk of the subtree, ending at its rightmost node.
+	Node<T>* last = n;
+	while (last->right != nil)
+		last = last->right;
+	for (Node<T>* m = Min(n); m != last; m = NextItem(m)) {
+	}
+}
+
+#endif
