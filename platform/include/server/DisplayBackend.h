@@ -41,7 +41,7 @@ public:
 	virtual bool HasClipboard() const { return false; }
 	virtual std::string ClipboardText() { return std::string(); }
 	virtual void SetClipboardText(const std::string&) {}
-	virtual void SetCursor(int32) {}
+	virtual void SetCursor(const void*) {}
 
 protected:
 	DisplayServer* fServer = nullptr;

@@ -52,6 +52,7 @@ struct ServerEvent {
 	server_event_type type = SERVER_MOUSE_MOVED;
 	bigtime_t when = 0;
 	BPoint where;
+	BPoint windowWhere; // where, relative to the window's content area
 	int32 buttons = 0;
 	uint32 modifiers = 0;
 	int32 clicks = 0;
@@ -138,6 +139,7 @@ public:
 	// Pointer capture: every pointer event goes to this window, wherever
 	// the pointer is, until released.
 	void SetPointerCapture(server_window_id id, bool capture);
+	bool HasPointerCapture();
 
 	// Input state.
 	void GetPointer(BPoint* screenWhere, int32* buttons);
@@ -146,7 +148,8 @@ public:
 	// Small desktop services.
 	std::string ClipboardText();
 	void SetClipboardText(const std::string& text);
-	void SetCursor(int32 cursor); // a cursor_kind of Cursor.h
+	// One of AppDefs.h's cursors (B_HAND_CURSOR, B_I_BEAM_CURSOR); null: the arrow.
+	void SetCursor(const void* cursor);
 
 	// The application's event loop (BApplication::Run on the main thread):
 	// does the backend's work, waits at most timeout microseconds for input

@@ -362,6 +362,12 @@ void DisplayServer::SetPointerCapture(server_window_id id, bool capture)
 		fCapture = 0;
 }
 
+bool DisplayServer::HasPointerCapture()
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	return fCapture != 0;
+}
+
 void DisplayServer::GetPointer(BPoint* screenWhere, int32* buttons)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
@@ -395,7 +401,7 @@ void DisplayServer::SetClipboardText(const std::string& text)
 	fClipboard = text;
 }
 
-void DisplayServer::SetCursor(int32 cursor)
+void DisplayServer::SetCursor(const void* cursor)
 {
 	fBackend->SetCursor(cursor);
 }
@@ -456,8 +462,11 @@ DisplayServer::Window* DisplayServer::_PointerTarget(server_window_id hint)
 
 void DisplayServer::_Deliver(Window* window, const ServerEvent& event)
 {
-	if (window != nullptr && window->client != nullptr)
-		window->client->HandleServerEvent(event);
+	if (window == nullptr || window->client == nullptr)
+		return;
+	ServerEvent local = event;
+	local.windowWhere = event.where - window->spec.frame.LeftTop();
+	window->client->HandleServerEvent(local);
 }
 
 void DisplayServer::_MouseEvent(server_event_type type, server_window_id hint)
