@@ -72,6 +72,7 @@ private:
 	int32 fValue;
 	bool fEnabled;
 	bool fTracking;
+	bool fNavigable;
 	BMessage* fMessage;
 	BMessenger fMessenger;
 	bool fHasTarget;

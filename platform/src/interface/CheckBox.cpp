@@ -88,7 +88,7 @@ void BCheckBox::MouseUp(BPoint where)
 
 void BCheckBox::KeyDown(const char* bytes, int32 numBytes)
 {
-	if (numBytes == 1 && (bytes[0] == B_SPACE || bytes[0] == B_ENTER) && IsEnabled()) {
+	if (numBytes == 1 && bytes[0] == B_SPACE && IsEnabled()) {
 		SetValue(Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
 		Invoke();
 		return;

@@ -11,6 +11,7 @@ BControl::BControl(BRect frame, const char* name, const char* label, BMessage* m
 	  fValue(B_CONTROL_OFF),
 	  fEnabled(true),
 	  fTracking(false),
+	  fNavigable(false),
 	  fMessage(message),
 	  fHasTarget(false),
 	  fTargetHandler(NULL)
@@ -48,6 +49,13 @@ void BControl::SetEnabled(bool enabled)
 	fEnabled = enabled;
 	if (!enabled && IsFocus())
 		MakeFocus(false);
+	// Keyboard navigation skips disabled controls.
+	if (!enabled) {
+		fNavigable = (Flags() & B_NAVIGABLE) != 0;
+		SetFlags(Flags() & ~B_NAVIGABLE);
+	} else if (fNavigable) {
+		SetFlags(Flags() | B_NAVIGABLE);
+	}
 	Invalidate();
 }
 
@@ -140,8 +148,7 @@ void BControl::MakeFocus(bool focus)
 {
 	if (focus && !fEnabled)
 		return;
-	if (focus == IsFocus())
-		return;
+	// Losing the focus, the window has already moved it on.
 	BView::MakeFocus(focus);
 	Invalidate();
 }

@@ -102,7 +102,7 @@ void BRadioButton::MouseUp(BPoint where)
 
 void BRadioButton::KeyDown(const char* bytes, int32 numBytes)
 {
-	if (numBytes == 1 && (bytes[0] == B_SPACE || bytes[0] == B_ENTER) && IsEnabled()) {
+	if (numBytes == 1 && bytes[0] == B_SPACE && IsEnabled()) {
 		if (Value() == B_CONTROL_OFF) {
 			SetValue(B_CONTROL_ON);
 			Invoke();

@@ -39,10 +39,13 @@ public:
 
 	void MakeFocus(bool focus) override
 	{
-		if (focus == IsFocus())
-			return;
+		// The window has already moved the focus on when this one loses it.
+		bool had = fFocused;
 		BTextView::MakeFocus(focus);
-		if (focus) {
+		fFocused = focus && IsFocus();
+		if (fFocused == had)
+			return;
+		if (fFocused) {
 			SelectAll();
 		} else {
 			Select(TextLength(), TextLength());
@@ -57,6 +60,7 @@ protected:
 
 private:
 	BTextControl* fOwner;
+	bool fFocused = false;
 };
 
 BTextControl::BTextControl(BRect frame, const char* name, const char* label,

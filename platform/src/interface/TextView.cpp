@@ -544,9 +544,11 @@ void BTextView::MouseDown(BPoint where)
 		mods = (uint32)Window()->CurrentMessage()->GetInt32("modifiers", (int32)mods);
 	}
 	int32 offset = OffsetAt(where);
+	bool word = false;
 	if (clicks >= 2 && fSelectable) {
 		_SelectWordAt(offset);
 		fTrackAnchor = fModel->SelectionStart();
+		word = true;
 	} else if ((mods & B_SHIFT_KEY) != 0 && fSelectable) {
 		fModel->SetCaret(offset, true);
 		fTrackAnchor = fModel->Caret() == fModel->SelectionEnd() ? fModel->SelectionStart()
@@ -555,7 +557,7 @@ void BTextView::MouseDown(BPoint where)
 		fModel->SetCaret(offset, false);
 		fTrackAnchor = offset;
 	}
-	fTracking = fSelectable;
+	fTracking = fSelectable && !word;
 	if (fTracking)
 		SetMouseEventMask(B_POINTER_EVENTS, B_LOCK_WINDOW_FOCUS);
 	_Changed();
