@@ -73,6 +73,7 @@ private:
 	char fKeys[3];
 	int32 fButtonCount;
 	alert_type fType;
+	float fWidth;
 	sem_id fDone;
 	int32 fResult;
 };

@@ -109,23 +109,6 @@ void BAlert::_Init(const char* text, const char* b1, const char* b2, const char*
 		fKeys[i] = 0;
 	}
 
-	AlertView* back = new AlertView(Bounds(), type);
-	AddChild(back);
-
-	float textLeft = type == B_EMPTY_ALERT ? kMargin : kStripe + 28;
-	float textWidth = kWidth - textLeft - kMargin;
-	std::string wrapped = WrapText(text != NULL ? text : "", *be_plain_font, textWidth - 4);
-	fTextView = new BTextView(BRect(textLeft, kMargin, textLeft + textWidth - 1, kMargin + 10),
-		"_tv_", BRect(0, 0, textWidth - 1, 10), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
-	fTextView->SetViewColor(StylePainter::Panel());
-	fTextView->SetLowColor(StylePainter::Panel());
-	fTextView->SetText(wrapped.c_str());
-	fTextView->MakeEditable(false);
-	fTextView->MakeSelectable(false);
-	float textHeight = fTextView->CountLines() * fTextView->LineHeight();
-	fTextView->ResizeTo(textWidth - 1, textHeight);
-	back->AddChild(fTextView);
-
 	// Buttons.
 	const char* labels[3] = {b1, b2, b3};
 	float widths[3] = {0, 0, 0};
@@ -143,6 +126,31 @@ void BAlert::_Init(const char* text, const char* b1, const char* b2, const char*
 		widest = std::max(widest, w);
 		fButtonCount++;
 	}
+	// Wider than usual when the buttons need it.
+	float needed = (type == B_EMPTY_ALERT ? kMargin : kStripe + 28) + kMargin
+		+ 2 * StylePainter::DefaultButtonInset() + (spacing == B_OFFSET_SPACING ? 40 : 0);
+	for (int i = 0; i < fButtonCount; i++)
+		needed += (width == B_WIDTH_FROM_WIDEST ? widest : widths[i]) + kButtonGap;
+	fWidth = std::max(kWidth, ceilf(needed));
+	ResizeTo(fWidth - 1, 99);
+
+	AlertView* back = new AlertView(Bounds(), type);
+	AddChild(back);
+
+	float textLeft = type == B_EMPTY_ALERT ? kMargin : kStripe + 28;
+	float textWidth = fWidth - textLeft - kMargin;
+	std::string wrapped = WrapText(text != NULL ? text : "", *be_plain_font, textWidth - 4);
+	fTextView = new BTextView(BRect(textLeft, kMargin, textLeft + textWidth - 1, kMargin + 10),
+		"_tv_", BRect(0, 0, textWidth - 1, 10), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	fTextView->SetViewColor(StylePainter::Panel());
+	fTextView->SetLowColor(StylePainter::Panel());
+	fTextView->SetText(wrapped.c_str());
+	fTextView->MakeEditable(false);
+	fTextView->MakeSelectable(false);
+	float textHeight = fTextView->CountLines() * fTextView->LineHeight();
+	fTextView->ResizeTo(textWidth - 1, textHeight);
+	back->AddChild(fTextView);
+
 	float buttonHeight = 0;
 	if (fButtonCount > 0) {
 		float w, h;
@@ -153,7 +161,9 @@ void BAlert::_Init(const char* text, const char* b1, const char* b2, const char*
 	float contentBottom = std::max(kMargin + textHeight, type == B_EMPTY_ALERT ? 0.0f : 44.0f);
 	float buttonTop = contentBottom + 12;
 	float windowHeight = buttonTop + buttonHeight + kMargin;
-	float x = kWidth - kMargin;
+	// Final size first: the buttons follow the bottom right corner.
+	ResizeTo(fWidth - 1, windowHeight);
+	float x = fWidth - kMargin;
 	for (int i = fButtonCount - 1; i >= 0; i--) {
 		float w = width == B_WIDTH_FROM_WIDEST ? widest : widths[i];
 		bool isDefault = i == fButtonCount - 1;
@@ -169,11 +179,9 @@ void BAlert::_Init(const char* text, const char* b1, const char* b2, const char*
 		x = left - kButtonGap;
 	}
 
-	ResizeTo(kWidth - 1, windowHeight);
-	back->ResizeTo(kWidth - 1, windowHeight);
 	// Centred across the screen, in its upper third.
 	BRect screen = BScreen().Frame();
-	MoveTo(floorf(screen.left + (screen.Width() - kWidth) / 2),
+	MoveTo(floorf(screen.left + (screen.Width() - fWidth) / 2),
 		floorf(screen.top + (screen.Height() - windowHeight) / 3));
 }
 
