@@ -17,8 +17,8 @@ BRect BoxFrame(BView* view)
 	view->GetFontHeight(&fh);
 	float textHeight = ceilf(fh.ascent) + ceilf(fh.descent);
 	float baseline = StylePainter::CenteredBaseline(view, view->Bounds());
-	float top = floorf(baseline - ceilf(fh.ascent) + (textHeight - 12) / 2);
-	return BRect(1, top, 12, top + 11);
+	float top = floorf(baseline - ceilf(fh.ascent) + (textHeight - 13) / 2);
+	return BRect(1, top, 13, top + 12);
 }
 
 } // namespace
@@ -109,7 +109,7 @@ void BCheckBox::GetPreferredSize(float* width, float* height)
 	if (h < 16)
 		h = 16;
 	if (width != NULL)
-		*width = 12 + 6 + ceilf(StringWidth(Label())) + 3;
+		*width = 13 + 6 + ceilf(StringWidth(Label())) + 3;
 	if (height != NULL)
 		*height = h - 1;
 }

@@ -16,8 +16,8 @@ BRect CircleFrame(BView* view)
 	view->GetFontHeight(&fh);
 	float textHeight = ceilf(fh.ascent) + ceilf(fh.descent);
 	float baseline = StylePainter::CenteredBaseline(view, view->Bounds());
-	float top = floorf(baseline - ceilf(fh.ascent) + (textHeight - 12) / 2);
-	return BRect(1, top, 12, top + 11);
+	float top = floorf(baseline - ceilf(fh.ascent) + (textHeight - 13) / 2);
+	return BRect(1, top, 13, top + 12);
 }
 
 } // namespace
@@ -120,7 +120,7 @@ void BRadioButton::GetPreferredSize(float* width, float* height)
 	if (h < 16)
 		h = 16;
 	if (width != NULL)
-		*width = 12 + 6 + ceilf(StringWidth(Label())) + 3;
+		*width = 13 + 6 + ceilf(StringWidth(Label())) + 3;
 	if (height != NULL)
 		*height = h - 1;
 }

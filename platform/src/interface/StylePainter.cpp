@@ -206,13 +206,15 @@ void StylePainter::DrawCheckBox(BView* view, BRect box, uint32 state)
 	view->SetHighColor(pressed ? Grey(200) : FieldBackground(enabled));
 	view->FillRect(well);
 	if ((state & kStateMarked) != 0) {
-		// A cross two pixels thick.
-		BRect m = well.InsetByCopy(2, 2);
+		// A cross two pixels thick over the well.
+		BRect m = well.InsetByCopy(1, 1);
 		view->SetHighColor(Mark(enabled));
 		view->StrokeLine(m.LeftTop(), m.RightBottom());
 		view->StrokeLine(BPoint(m.left + 1, m.top), BPoint(m.right, m.bottom - 1));
+		view->StrokeLine(BPoint(m.left, m.top + 1), BPoint(m.right - 1, m.bottom));
 		view->StrokeLine(m.LeftBottom(), m.RightTop());
 		view->StrokeLine(BPoint(m.left + 1, m.bottom), BPoint(m.right, m.top + 1));
+		view->StrokeLine(BPoint(m.left, m.bottom - 1), BPoint(m.right - 1, m.top));
 	}
 }
 
@@ -221,19 +223,19 @@ void StylePainter::DrawRadioButton(BView* view, BRect circle, uint32 state)
 	StateSaver saver(view);
 	bool enabled = (state & kStateEnabled) != 0;
 	bool pressed = (state & kStatePressed) != 0;
-	// Sunken ring: dark upper left half, light lower right half.
+	// A sunken ring: dark on the upper left, light on the lower right.
 	view->SetHighColor(Light());
 	view->FillEllipse(circle);
 	view->SetHighColor(Shadow());
-	view->FillArc(circle, 45, 180);
-	view->SetHighColor(pressed ? Grey(200) : FieldBackground(enabled));
+	view->StrokeArc(circle, 45, 180);
 	BRect well = circle.InsetByCopy(1, 1);
+	view->SetHighColor(pressed ? Grey(200) : FieldBackground(enabled));
 	view->FillEllipse(well);
 	view->SetHighColor(enabled ? DarkShadow() : Shadow());
 	view->StrokeArc(well, 45, 180);
 	if ((state & kStateMarked) != 0) {
 		view->SetHighColor(Mark(enabled));
-		view->FillEllipse(well.InsetByCopy(3, 3));
+		view->FillEllipse(well.InsetByCopy(2, 2));
 	}
 }
 

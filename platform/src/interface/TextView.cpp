@@ -226,6 +226,7 @@ void BTextView::SetMaxBytes(int32 max)
 void BTextView::SetTextRect(BRect rect)
 {
 	fTextRect = rect;
+	ScrollToOffset(fModel->Caret());
 	_InvalidateAll();
 }
 
@@ -315,6 +316,10 @@ void BTextView::ScrollToOffset(int32 offset)
 		fScrollX = contentX - visibleWidth;
 	else if (contentX < fScrollX)
 		fScrollX = std::max(0.0f, contentX - floorf(visibleWidth / 3));
+	// Everything fits: no sideways scrolling at all.
+	const std::string& text = fModel->Text();
+	if (text.find('\n') == std::string::npos && fFont.StringWidth(text.c_str()) < visibleWidth)
+		fScrollX = 0;
 	float lh = LineHeight();
 	float contentY = p.y + fScrollY - fTextRect.top;
 	float visibleHeight = Bounds().bottom - fTextRect.top + 1;
@@ -322,6 +327,8 @@ void BTextView::ScrollToOffset(int32 offset)
 		fScrollY = std::max(0.0f, contentY + lh - visibleHeight);
 	else if (contentY < fScrollY)
 		fScrollY = contentY;
+	if (CountLines() * lh <= visibleHeight)
+		fScrollY = 0;
 }
 
 // Drawing ---------------------------------------------------------------
@@ -329,6 +336,12 @@ void BTextView::ScrollToOffset(int32 offset)
 void BTextView::Draw(BRect)
 {
 	SetFont(&fFont);
+	// A text that fits (after a resize, say) is never drawn scrolled.
+	float visibleWidth = Bounds().right - fTextRect.left - 1;
+	if (CountLines() * LineHeight() <= Bounds().bottom - fTextRect.top + 1)
+		fScrollY = 0;
+	if (CountLines() == 1 && fFont.StringWidth(fModel->Text().c_str()) < visibleWidth)
+		fScrollX = 0;
 	float lh = LineHeight();
 	font_height fh;
 	fFont.GetHeight(&fh);

@@ -7,6 +7,7 @@
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <OS.h>
+#include <PNGWriter.h>
 #include <View.h>
 #include <Window.h>
 #include <server/DisplayServer.h>
@@ -181,7 +182,14 @@ inline std::string Screenshot(BWindow* window, const std::string& name)
 	window->UpdateIfNeeded();
 	window->Unlock();
 	std::string path = dir + "/" + name + ".png";
-	Server()->WriteWindowPNG(window->ServerWindow(), path.c_str());
+	BPrivate::ServerPixels pixels;
+	if (Server()->WindowPixels(window->ServerWindow(), &pixels)) {
+		// What the screen shows is opaque.
+		for (uint32& p : pixels.pixels)
+			p |= 0xff000000u;
+		write_png_file(path.c_str(), (const uint8*)pixels.pixels.data(), pixels.width,
+			pixels.height, pixels.width * 4, false);
+	}
 	return path;
 }
 
