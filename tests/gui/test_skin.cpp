@@ -260,7 +260,7 @@ TEST(DefaultSkin, HoldsEveryImageAndNumberTheProgramUses)
 		auto found = skin.images.find(name);
 		ASSERT_NE(found, skin.images.end()) << name;
 		ASSERT_NE(found->second, nullptr) << name;
-		EXPECT_GT(found->second->PixelWidth(), 4) << name;
+		EXPECT_GE(found->second->PixelWidth(), 6) << name;
 		if (found->second->ColorSpace() == B_RGBA32) {
 			EXPECT_NE(skin.images[YString(name) << "_gray"], nullptr) << name;
 		}
