@@ -1,9 +1,21 @@
 // Entry point: builds the settings store, the library and the application,
 // runs the application and tears them down in reverse order.
+#include "jbx_globals.h"
+#include "jbx_utils_options.h"
+
 int main(int argc, char** argv, char** envp)
 {
-	(void)argc;
-	(void)argv;
 	(void)envp;
+	// 1. The settings store: loads the settings file and records where the
+	//    program is installed.
+	YString startPath(argc > 0 && argv[0] ? argv[0] : "");
+	JBXOptions* options = new JBXOptions(startPath);
+
+	// 2. The library database, from the setting "music_db_dir".
+
+	// 3. The application object, then its message loop.
+
+	// 4. Tear down: the application, the library, then the settings store.
+	delete options;
 	return 0;
 }

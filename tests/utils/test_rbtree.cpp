@@ -193,8 +193,9 @@ TEST(YRBTree, RemoveNodeWithTwoChildrenKeepsWalk)
 		bool twoChildren = r->left != t.nil && r->right != t.nil;
 		t.Remove(r);
 		expected.erase(gone);
-		if (twoChildren) // the node stays and now holds the successor
+		if (twoChildren) { // the node stays and now holds the successor
 			EXPECT_NE(r->item, gone);
+		}
 		CheckTree(t, expected);
 	}
 }

@@ -1,0 +1,523 @@
+#include "jbx_mc_musicconverter_new.h"
+
+#include "jbx_mc_tool_process.h"
+#include "jbx_mc_tool_readers.h"
+
+#include <File.h>
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <new>
+
+const JBXCodec JBXCodecs[4] = {
+    {"FFMPEG MP3", "mp3", JBX_MUSIC_MP3},
+    {"Vorbis OGG", "ogg", JBX_MUSIC_OGG},
+    {"Microsoft WAV", "wav", JBX_MUSIC_WAV},
+    {"", "", JBX_MUSIC_NONE},
+};
+
+const JBXBitrate JBXBitrates[8] = {
+    {" 64 kbit/s", 64},  {" 96 kbit/s", 96},  {"128 kbit/s", 128}, {"160 kbit/s", 160},
+    {"192 kbit/s", 192}, {"224 kbit/s", 224}, {"256 kbit/s", 256}, {"320 kbit/s", 320},
+};
+
+namespace {
+
+// The longest line kept whole; longer ones are examined in pieces.
+const size_t kLineLength = 128 * 1024;
+// How long a stopped tool gets for SIGTERM before SIGKILL.
+const bigtime_t kTermGrace = 2000000;
+
+bool is_nonempty_file(const YString& path)
+{
+	struct stat st;
+	return stat(path.String(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool is_regular(const YString& path, struct stat* st)
+{
+	return lstat(path.String(), st) == 0 && S_ISREG(st->st_mode);
+}
+
+// The file the job made, and only that: a regular file, and when identity is
+// given, still the same one.
+void remove_partial(const YString& path, const struct stat* identity)
+{
+	struct stat st;
+	if (!is_regular(path, &st))
+		return;
+	if (identity && (st.st_dev != identity->st_dev || st.st_ino != identity->st_ino))
+		return;
+	unlink(path.String());
+}
+
+// The command line as one diagnostic line: newlines of paths are shown as
+// "\n".
+void print_command(const char* tag, const YString& shown)
+{
+	YString line(tag);
+	line << ": " << shown;
+	line.ReplaceAll("\n", "\\n");
+	line.ReplaceAll("\r", "\\r");
+	printf("%s\n", line.String());
+	fflush(stdout);
+}
+
+std::mutex gOrphanLock;
+// Job threads whose converter was deleted from their own handler call: they
+// are joined by whichever converter next joins its own threads.
+std::vector<std::pair<thread_id, std::shared_ptr<JBXMusicConverterNew::Job>>> gOrphans;
+
+} // namespace
+
+struct JBXMusicConverterNew::Job {
+	// Copied from the converter before the thread starts; the thread reads
+	// only these.
+	YHandler* handler = nullptr;
+	YString script;
+	YString source;
+	YString destination;
+	int64 expectedLength = 0;
+	unsigned bitrate = 0;
+	int stages = 1;
+	bool destinationExisted = false;
+	thread_id thread = -1;
+
+	std::atomic<bool> breakRequested{false};
+	// Set as the thread's last act.
+	std::atomic<bool> done{false};
+
+	std::mutex lock;
+	bigtime_t breakTime = 0;
+	JBXToolProcess* process = nullptr; // while the tool runs
+
+	void RequestBreak()
+	{
+		std::lock_guard<std::mutex> guard(lock);
+		if (breakRequested)
+			return;
+		breakTime = system_time();
+		breakRequested = true;
+		if (process)
+			process->Signal(SIGTERM);
+	}
+
+	void Send(const char* name, long value)
+	{
+		if (handler && !breakRequested)
+			handler->YMessageReceived(YString(name), value);
+	}
+};
+
+JBXMusicConverterNew::JBXMusicConverterNew(YHandler* handler_)
+    : thread(-1), handler(handler_), expectedLength(0)
+{
+}
+
+JBXMusicConverterNew::~JBXMusicConverterNew()
+{
+	std::vector<std::pair<thread_id, std::shared_ptr<Job>>> threads;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		if (fJob && !fJob->done)
+			fJob->RequestBreak();
+		threads.swap(fThreads);
+		fJob.reset();
+	}
+	thread_id self = find_thread(nullptr);
+	for (auto& entry : threads) {
+		if (entry.first == self) {
+			std::lock_guard<std::mutex> guard(gOrphanLock);
+			gOrphans.push_back(entry);
+		} else {
+			wait_for_thread(entry.first, nullptr);
+		}
+	}
+	JoinFinished();
+}
+
+void JBXMusicConverterNew::JoinFinished()
+{
+	thread_id self = find_thread(nullptr);
+	std::vector<thread_id> finished;
+	auto take = [&](std::vector<std::pair<thread_id, std::shared_ptr<Job>>>& list) {
+		for (size_t i = 0; i < list.size();) {
+			if (list[i].first != self && list[i].second->done) {
+				finished.push_back(list[i].first);
+				list.erase(list.begin() + static_cast<long>(i));
+			} else {
+				i++;
+			}
+		}
+	};
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		take(fThreads);
+	}
+	{
+		std::lock_guard<std::mutex> guard(gOrphanLock);
+		take(gOrphans);
+	}
+	for (thread_id id : finished)
+		wait_for_thread(id, nullptr);
+}
+
+bool JBXMusicConverterNew::ConvertMusic(YString src, JBX_MUSIC_TYPES srcType, YString dst,
+                                        JBX_MUSIC_TYPES dstType, unsigned bitrate, int64 length)
+{
+	expectedLength = length;
+	if (srcType == dstType) {
+		source = src;
+		destination = dst;
+		command = "";
+		return StartJob(nullptr, "Convert_WAV2WAV", convert_copy_cmd, 0, false, bitrate, "");
+	}
+
+	YString S = jbx_shell_word(src);
+	YString D = jbx_shell_word(dst);
+	YString B;
+	B << static_cast<int>(bitrate);
+	std::vector<YString> stages;
+	const char* tag = nullptr;
+	thread_func entry = nullptr;
+	bool vorbisReader = false;
+
+	if (srcType == JBX_MUSIC_WAV && dstType == JBX_MUSIC_MP3) {
+		tag = "WAV2MP3";
+		entry = convert_ffmpeg_cmd;
+		stages.push_back(YString("ffmpeg -nostdin -n -f wav -i ") + S + " -acodec mp3 -ab " + B +
+		                 "k " + D);
+	} else if (srcType == JBX_MUSIC_WAV && dstType == JBX_MUSIC_OGG) {
+		tag = "WAV2OGG";
+		entry = convert_vorbis_cmd;
+		vorbisReader = true;
+		YString line("oggenc ");
+		if (bitrate != 0)
+			line << "-b " << B << " ";
+		line << S << " -o " << D;
+		stages.push_back(line);
+	} else if (srcType == JBX_MUSIC_OGG && dstType == JBX_MUSIC_WAV) {
+		tag = "OGG2WAV";
+		entry = convert_vorbis_cmd;
+		vorbisReader = true;
+		stages.push_back(YString("oggdec -b 16 ") + S + " -o " + D);
+	} else if (srcType == JBX_MUSIC_OGG && dstType == JBX_MUSIC_MP3) {
+		tag = "OGG2MP3";
+		entry = convert_vorbis_cmd;
+		vorbisReader = true;
+		stages.push_back(YString("oggdec -b 16 ") + S + " -o -");
+		stages.push_back(YString("ffmpeg -nostdin -n -f wav -i - -acodec mp3 -ab ") + B + "k " + D);
+	} else if (srcType == JBX_MUSIC_MP3 && dstType == JBX_MUSIC_WAV) {
+		tag = "MP32WAV";
+		entry = convert_ffmpeg_cmd;
+		stages.push_back(YString("ffmpeg -nostdin -n -i ") + S + " -f wav " + D);
+	} else if (srcType == JBX_MUSIC_MP3 && dstType == JBX_MUSIC_OGG) {
+		tag = "MP32OGG";
+		entry = convert_ffmpeg_cmd;
+		stages.push_back(YString("ffmpeg -nostdin -i ") + S + " -ac 2 -ar 44100 -f s16le -");
+		YString line("oggenc -r ");
+		if (bitrate != 0)
+			line << "-b " << B << " ";
+		line << "-o " << D << " -";
+		stages.push_back(line);
+	} else {
+		return false;
+	}
+
+	YString shown;
+	for (size_t i = 0; i < stages.size(); i++)
+		shown << (i > 0 ? " | " : "") << stages[i];
+	command = JBXToolProcess::Script(stages);
+	source = src;
+	destination = dst;
+	YString threadName("Convert_");
+	threadName << tag;
+	return StartJob(tag, threadName.String(), entry, static_cast<int>(stages.size()), vorbisReader,
+	                bitrate, shown);
+}
+
+bool JBXMusicConverterNew::StartJob(const char* tag, const char* threadName, thread_func entry,
+                                    int stages, bool vorbisReader, unsigned bitrate,
+                                    const YString& shown)
+{
+	(void)vorbisReader;
+	JoinFinished();
+
+	auto job = std::make_shared<Job>();
+	job->handler = handler;
+	job->script = command;
+	job->source = source;
+	job->destination = destination;
+	job->expectedLength = expectedLength;
+	job->bitrate = bitrate;
+	job->stages = stages;
+	struct stat st;
+	job->destinationExisted = lstat(destination.String(), &st) == 0;
+
+	if (tag)
+		print_command(tag, shown);
+
+	thread_id id = spawn_thread(entry, threadName, B_DISPLAY_PRIORITY, this);
+	if (id < 0)
+		return false;
+	job->thread = id;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fJob = job;
+		fThreads.emplace_back(id, job);
+		thread = id;
+	}
+	resume_thread(id);
+	return true;
+}
+
+void JBXMusicConverterNew::Break()
+{
+	std::shared_ptr<Job> job;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		job = fJob;
+	}
+	if (!job)
+		return;
+	job->RequestBreak();
+	if (job->thread != find_thread(nullptr)) {
+		bool joinable = false;
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			for (size_t i = 0; i < fThreads.size(); i++) {
+				if (fThreads[i].first == job->thread) {
+					fThreads.erase(fThreads.begin() + static_cast<long>(i));
+					joinable = true;
+					break;
+				}
+			}
+		}
+		if (joinable)
+			wait_for_thread(job->thread, nullptr);
+	}
+	JoinFinished();
+}
+
+bool JBXMusicConverterNew::BreakRequested() const
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	return fJob && fJob->breakRequested;
+}
+
+namespace {
+
+std::shared_ptr<JBXMusicConverterNew::Job>
+take_job(std::mutex& lock, const std::shared_ptr<JBXMusicConverterNew::Job>& current)
+{
+	std::lock_guard<std::mutex> guard(lock);
+	return current;
+}
+
+// Runs the job's pipeline, reading the tools' standard error line by line.
+void run_tool_job(JBXMusicConverterNew::Job& job, bool vorbisReader)
+{
+	JBXToolProcess process;
+	bool started = false;
+	{
+		std::lock_guard<std::mutex> guard(job.lock);
+		if (!job.breakRequested) {
+			started = process.Start(job.script.String(), vorbisReader);
+			if (started)
+				job.process = &process;
+		}
+	}
+	if (job.breakRequested && !started)
+		return;
+	if (!started) {
+		printf("Convert: cannot start /bin/sh\n");
+		fflush(stdout);
+		job.Send("JBXEncode_END", 0);
+		return;
+	}
+
+	std::unique_ptr<char[]> line(new char[kLineLength]);
+	size_t used = 0;
+	bool bitrateRefused = false;
+	bool successLine = false;
+	auto examine = [&]() {
+		JBXToolLine result = vorbisReader
+		                         ? jbx_read_vorbis_line(line.get(), used)
+		                         : jbx_read_ffmpeg_line(line.get(), used, job.expectedLength);
+		used = 0;
+		if (result.kind == JBX_TOOL_LINE_PROGRESS)
+			job.Send("JBXEncode_Status", result.percent);
+		else if (result.kind == JBX_TOOL_LINE_BITRATE_ERROR)
+			bitrateRefused = true;
+		else if (result.kind == JBX_TOOL_LINE_SUCCESS)
+			successLine = true;
+	};
+
+	// The tools' progress output is read to its end, so that nothing of the
+	// pipeline blocks on a full pipe and the shell can be reaped.
+	int fd = process.ErrorFD();
+	bool killed = false;
+	bool reachedEnd = false;
+	char chunk[4096];
+	for (;;) {
+		if (job.breakRequested && !killed) {
+			bigtime_t since;
+			{
+				std::lock_guard<std::mutex> guard(job.lock);
+				since = system_time() - job.breakTime;
+			}
+			if (since > kTermGrace) {
+				process.Signal(SIGKILL);
+				killed = true;
+			}
+		}
+		struct pollfd poller = {fd, POLLIN, 0};
+		int ready = poll(&poller, 1, 100);
+		if (ready < 0 && errno != EINTR)
+			break;
+		if (ready <= 0)
+			continue;
+		ssize_t count = read(fd, chunk, sizeof(chunk));
+		if (count < 0 && (errno == EINTR || errno == EAGAIN))
+			continue;
+		if (count <= 0) {
+			reachedEnd = count == 0;
+			break;
+		}
+		for (ssize_t i = 0; i < count; i++) {
+			char c = chunk[i];
+			if (c == '\n' || c == '\r') {
+				examine();
+			} else {
+				if (used == kLineLength)
+					examine();
+				line[used++] = c;
+			}
+		}
+	}
+	if (used > 0)
+		examine();
+	// A read error before the end: the pipeline cannot be followed, and
+	// waiting for it could take forever.
+	if (!reachedEnd)
+		process.Signal(SIGKILL);
+
+	bool exitedZero = process.Wait();
+	{
+		std::lock_guard<std::mutex> guard(job.lock);
+		job.process = nullptr;
+	}
+	if (job.breakRequested) {
+		if (!job.destinationExisted)
+			remove_partial(job.destination, nullptr);
+		return;
+	}
+	bool success =
+	    exitedZero && process.StagesSucceeded(job.stages) && is_nonempty_file(job.destination);
+	if (!success && bitrateRefused && job.bitrate != 0) {
+		job.Send("JBXEncode_ERROR_BITRATE", 0);
+		return;
+	}
+	if (!success) {
+		printf(successLine ? "Convert: the tool printed its success line, but the job failed\n"
+		                   : "Convert: the job failed\n");
+		fflush(stdout);
+	}
+	job.Send("JBXEncode_END", success ? 1 : 0);
+}
+
+// The copy job; false when it failed (the partial destination is removed).
+bool copy_file(JBXMusicConverterNew::Job& job)
+{
+	struct stat sourceEntry, destinationEntry;
+	if (lstat(job.source.String(), &sourceEntry) != 0)
+		return false;
+	BFile source(job.source.String(), B_READ_ONLY);
+	struct stat sourceStat;
+	if (source.InitCheck() != B_OK || fstat(source.FD(), &sourceStat) != 0)
+		return false;
+	// Emptying the destination must never destroy the source itself, nor a
+	// device or directory that stands at the destination's place.
+	if (lstat(job.destination.String(), &destinationEntry) == 0) {
+		if (!S_ISREG(destinationEntry.st_mode))
+			return false;
+		if (destinationEntry.st_dev == sourceStat.st_dev &&
+		    destinationEntry.st_ino == sourceStat.st_ino)
+			return false;
+	}
+	BFile destination(job.destination.String(),
+	                  B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE | O_NOFOLLOW);
+	struct stat written;
+	if (destination.InitCheck() != B_OK || fstat(destination.FD(), &written) != 0)
+		return false;
+
+	bool ok = false;
+	off_t size = 0;
+	if (sourceStat.st_blksize > 0 && source.GetSize(&size) == B_OK) {
+		size_t blockSize = static_cast<size_t>(sourceStat.st_blksize);
+		std::unique_ptr<char[]> buffer(new (std::nothrow) char[blockSize]);
+		if (buffer) {
+			off_t total = 0;
+			for (;;) {
+				if (job.breakRequested)
+					break;
+				ssize_t count = source.Read(buffer.get(), blockSize);
+				if (count == 0) {
+					ok = true;
+					break;
+				}
+				if (count < 0)
+					break;
+				// A short write is a full disk or a size limit: the copy
+				// would be truncated.
+				if (destination.Write(buffer.get(), static_cast<size_t>(count)) != count)
+					break;
+				total += count;
+				int64 percent = size > 0 ? total * 100 / size : 0;
+				job.Send("JBXEncode_Status", static_cast<long>(percent > 100 ? 100 : percent));
+			}
+		}
+	}
+	destination.Unset();
+	if (!ok)
+		remove_partial(job.destination, &written);
+	return ok;
+}
+
+} // namespace
+
+int32 convert_copy_cmd(void* data)
+{
+	auto* converter = static_cast<JBXMusicConverterNew*>(data);
+	std::shared_ptr<JBXMusicConverterNew::Job> job = take_job(converter->fLock, converter->fJob);
+	// From here on the converter is not touched: the handler may delete it.
+	bool ok = copy_file(*job);
+	if (!job->breakRequested)
+		job->Send("JBXEncode_END", ok ? 1 : 0);
+	job->done = true;
+	return 0;
+}
+
+int32 convert_vorbis_cmd(void* data)
+{
+	auto* converter = static_cast<JBXMusicConverterNew*>(data);
+	std::shared_ptr<JBXMusicConverterNew::Job> job = take_job(converter->fLock, converter->fJob);
+	run_tool_job(*job, true);
+	job->done = true;
+	return 0;
+}
+
+int32 convert_ffmpeg_cmd(void* data)
+{
+	auto* converter = static_cast<JBXMusicConverterNew*>(data);
+	std::shared_ptr<JBXMusicConverterNew::Job> job = take_job(converter->fLock, converter->fJob);
+	run_tool_job(*job, false);
+	job->done = true;
+	return 0;
+}
