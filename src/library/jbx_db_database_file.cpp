@@ -3,6 +3,7 @@
 #include "jbx_db_database.h"
 
 #include "jbx_ft_music.h"
+#include "jbx_globals.h"
 #include "jbx_utils_options.h"
 
 #include <fcntl.h>
