@@ -7,8 +7,10 @@ namespace BPrivate {
 
 namespace {
 
-std::mutex gRegistryLock;
-std::vector<std::shared_ptr<LooperPort>> gPorts;
+// Never destroyed: a looper that quit on its own thread may still be
+// unregistering itself while the process runs its exit handlers.
+std::mutex& gRegistryLock = *new std::mutex;
+std::vector<std::shared_ptr<LooperPort>>& gPorts = *new std::vector<std::shared_ptr<LooperPort>>;
 
 // The event source is driven in slices so that a source that misses a wake
 // costs at most this much delay.
