@@ -117,6 +117,31 @@ TEST(Application, QuittingClosesTheOtherLoopers)
 	EXPECT_EQ(BLooper::CountLoopers(), 1); // the application itself
 }
 
+TEST(Application, QuitDoesNotHangOnALooperThatIsNeverLetGo)
+{
+	TestApp app;
+	auto journal = std::make_shared<Journal>();
+	auto* stuck = new RecordingLooper(journal, "stuck");
+	stuck->Run();
+	std::atomic<bool> locked{false};
+	std::atomic<bool> appDone{false};
+	std::thread holder([&] {
+		ASSERT_TRUE(stuck->Lock());
+		locked = true;
+		while (!appDone.load())
+			snooze(1000);
+		stuck->Quit(); // still ours: quit it now
+	});
+	while (!locked.load())
+		snooze(1000);
+	app.PostMessage(B_QUIT_REQUESTED);
+	app.Run(); // gives up on the held looper after a while
+	EXPECT_FALSE(journal->destroyed);
+	appDone = true;
+	holder.join();
+	EXPECT_TRUE(journal->destroyed);
+}
+
 TEST(Application, RefusedQuitKeepsRunningAndQuitFromAnotherThreadEndsIt)
 {
 	TestApp app;
