@@ -490,6 +490,8 @@ private:
 	{
 		if (event.type == fWakeEvent)
 			return;
+		if (getenv("CANTOBOX_SDL_TRACE"))
+			fprintf(stderr, "sdl event %x win %d\n", event.type, event.type == SDL_WINDOWEVENT ? event.window.event : -1);
 		switch (event.type) {
 			case SDL_MOUSEMOTION:
 				fServer->InputModifiers(ModifiersFrom(SDL_GetModState()));
