@@ -192,7 +192,8 @@ public:
 		fDrag.reset();
 		fCursor.reset();
 		SDL_StopTextInput();
-		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		// SDL video stays initialised: quitting it unloads the X libraries it
+		// opened, and the process ends after the application anyway.
 	}
 
 	bool HasClipboard() const override { return true; }
@@ -490,8 +491,7 @@ private:
 	{
 		if (event.type == fWakeEvent)
 			return;
-		if (getenv("CANTOBOX_SDL_TRACE"))
-			fprintf(stderr, "sdl event %x win %d\n", event.type, event.type == SDL_WINDOWEVENT ? event.window.event : -1);
+
 		switch (event.type) {
 			case SDL_MOUSEMOTION:
 				fServer->InputModifiers(ModifiersFrom(SDL_GetModState()));

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -21,14 +20,14 @@ namespace {
 
 class PaintView : public BView {
 public:
-	PaintView(BRect frame) : BView(frame, "paint", B_FOLLOW_ALL, B_WILL_DRAW)
+	PaintView(BRect frame, BPoint* downAt)
+		: BView(frame, "paint", B_FOLLOW_ALL, B_WILL_DRAW), fDownAt(downAt)
 	{
 		SetViewColor(0, 0, 255);
 	}
 	void MouseDown(BPoint where) override
 	{
-		downAt = where;
-		clicked = true;
+		*fDownAt = where;
 		SetViewColor(0, 255, 0);
 		Invalidate();
 	}
@@ -38,12 +37,10 @@ public:
 			// Drawn outside Draw, at once.
 			SetHighColor(255, 0, 0);
 			FillRect(Bounds());
-			keyed = true;
 		}
 	}
-	std::atomic<bool> clicked{false};
-	std::atomic<bool> keyed{false};
-	BPoint downAt;
+	BPoint* fDownAt; // the test's: the view goes with its window
+
 };
 
 // The colour of the screen at (x, y) as 0xRRGGBB, or ~0 when no screenshot.
@@ -84,7 +81,8 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 	BApplication app("application/x-vnd.JBX.Test");
 	ASSERT_FALSE(BPrivate::DisplayServer::Default()->IsHeadless()) << "SDL opened the display";
 	BWindow* window = new BWindow(BRect(40, 40, 239, 189), "Cantobox test", B_TITLED_WINDOW, 0);
-	PaintView* view = new PaintView(window->Bounds());
+	BPoint downAt(-1, -1);
+	PaintView* view = new PaintView(window->Bounds(), &downAt);
 	window->AddChild(view);
 	view->MakeFocus(true);
 	window->Show();
@@ -107,6 +105,6 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 	EXPECT_TRUE(sawBlue) << "the window's view colour on screen; saw " << std::hex << blue;
 	EXPECT_TRUE(sawGreen) << "the click redrew the view; saw " << std::hex << green;
 	EXPECT_TRUE(sawRed) << "the key drew outside Draw; saw " << std::hex << red;
-	EXPECT_EQ(view->downAt, BPoint(60, 60)) << "screen (100, 100) in the view's coordinates";
+	EXPECT_EQ(downAt, BPoint(60, 60)) << "screen (100, 100) in the view's coordinates";
 	BPrivate::DisplayServer::DestroyDefault();
 }
