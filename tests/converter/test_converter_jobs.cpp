@@ -241,7 +241,9 @@ TEST(ConverterJobs, UnsupportedPairsStartNothing)
 TEST(ConverterJobs, LeadingDashIsAFileName)
 {
 	TempDir tmp;
-	std::string old = getcwd(nullptr, 0) ? std::string(getcwd(nullptr, 0)) : "/";
+	char* cwd = getcwd(nullptr, 0);
+	std::string old = cwd ? cwd : "/";
+	free(cwd);
 	ASSERT_EQ(chdir(tmp.Path().c_str()), 0);
 	MakeWav("./-in.wav", 2);
 	Recorder recorder;
