@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -346,7 +347,7 @@ TEST(ConverterCopy, BreakFromTheHandler)
 	Recorder recorder;
 	auto converter = std::make_unique<JBXMusicConverterNew>(&recorder);
 	JBXMusicConverterNew* raw = converter.get();
-	bool broke = false;
+	std::atomic<bool> broke{false};
 	recorder.onMessage = [&](const Message& m) {
 		if (m.name == "JBXEncode_Status" && m.value >= 10 && !broke) {
 			broke = true;
