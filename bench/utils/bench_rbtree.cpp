@@ -1,5 +1,7 @@
 // YRBTree beside std::multiset of pointers with the same order, at 100,000
-// items: add, search by key and remove, per item.
+// items: add, search by key and remove, per item. Run with
+// --benchmark_repetitions=N --benchmark_enable_random_interleaving=true and
+// compare the "min" rows.
 #include "jbx_utils_rbtree.h"
 
 #include <benchmark/benchmark.h>
@@ -161,13 +163,20 @@ void BM_Multiset_Remove(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * kItems);
 }
 
+// The least time of the repetitions: the figure least disturbed by other
+// work on the machine.
+double Least(const std::vector<double>& v)
+{
+	return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
 } // namespace
 
-BENCHMARK(BM_YRBTree_Add)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Multiset_Add)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_YRBTree_Search)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Multiset_Search)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_YRBTree_SearchPointer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Multiset_Find)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_YRBTree_Remove)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Multiset_Remove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YRBTree_Add)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Least);
+BENCHMARK(BM_Multiset_Add)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Least);
+BENCHMARK(BM_YRBTree_Search)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Least);
+BENCHMARK(BM_Multiset_Search)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Least);
+BENCHMARK(BM_YRBTree_SearchPointer)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Least);
+BENCHMARK(BM_Multiset_Find)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Least);
+BENCHMARK(BM_YRBTree_Remove)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Least);
+BENCHMARK(BM_Multiset_Remove)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Least);

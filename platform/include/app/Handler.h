@@ -4,6 +4,8 @@
 
 #include <SupportDefs.h>
 
+#include <atomic>
+
 class BLooper;
 class BMessage;
 
@@ -22,7 +24,7 @@ public:
 	virtual void MessageReceived(BMessage* message);
 
 	// The looper the handler was added to, or NULL.
-	BLooper* Looper() const { return fLooper; }
+	BLooper* Looper() const { return fLooper.load(); }
 
 	void SetName(const char* name);
 	const char* Name() const;
@@ -37,10 +39,10 @@ public:
 
 private:
 	friend class BLooper;
-	void SetLooper(BLooper* looper) { fLooper = looper; }
+	void SetLooper(BLooper* looper) { fLooper.store(looper); }
 
 	char* fName;
-	BLooper* fLooper;
+	std::atomic<BLooper*> fLooper; // written with the looper locked, read anywhere
 	BHandler* fNextHandler;
 };
 

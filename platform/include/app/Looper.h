@@ -22,8 +22,8 @@
 #include <Handler.h>
 #include <OS.h>
 
+#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class BMessage;
@@ -31,6 +31,7 @@ class BMessenger;
 
 namespace BPrivate {
 class LooperPort;
+struct QueuedMessage;
 }
 
 class BLooper : public BHandler {
@@ -48,8 +49,8 @@ public:
 	virtual bool QuitRequested();
 
 	// Queue a copy (the caller keeps message). NULL target: the looper
-	// itself. B_BAD_VALUE for a handler of another looper, B_BAD_PORT_ID once
-	// the looper has quit.
+	// itself. B_MISMATCHED_VALUES for a handler of another looper,
+	// B_BAD_PORT_ID once the looper has begun to quit.
 	status_t PostMessage(BMessage* message);
 	status_t PostMessage(uint32 what);
 	status_t PostMessage(BMessage* message, BHandler* target, BHandler* replyTo = NULL);
@@ -108,26 +109,21 @@ protected:
 
 private:
 	friend class BApplication;
-	friend class BMessenger;
-	friend class BHandler;
 
 	static int32 LoopEntry(void* looper);
+	// Handles queued messages and pulses until quitting; returns with the
+	// lock held by the looper's thread.
 	void Loop();
-	// Runs one queued message (takes and releases the lock). False when the
-	// loop must end; then the lock is held.
-	bool DispatchNext();
-	void RunPulseIfDue();
-	void StopThreadFromOutside(bool deleteObject);
+	void DispatchQueued(BPrivate::QueuedMessage& queued);
 
 	std::shared_ptr<BPrivate::LooperPort> fPort;
 	std::vector<BHandler*> fHandlers;
 	BMessage* fCurrentMessage;
 	bool fDetached;
 	thread_id fThread;
-	std::thread::id fThreadId;
 	bool fRunning;
 	int32 fPriority;
-	bigtime_t fNextPulse;
+	std::atomic<bool> fDestroyedOutside;
 };
 
 #endif

@@ -30,8 +30,8 @@ public:
 
 	// True while the target's looper exists and has not quit.
 	bool IsValid() const;
-	// The target handler (NULL for the looper's preferred target); *looper
-	// gets the looper, or NULL when it is gone.
+	// The target handler (the looper itself when it is the target); *looper
+	// gets the looper. Both NULL when the looper is gone.
 	BHandler* Target(BLooper** looper) const;
 	bool IsTargetLocal() const { return true; }
 

@@ -7,8 +7,8 @@
 
 class BBitmap;
 
-// Writes a 32-bit buffer (bytes blue, green, red, alpha) as an RGBA PNG.
-// With keepAlpha false every pixel is written opaque (B_RGB32 and backbuffers).
+// Writes a 32-bit buffer (bytes blue, green, red, alpha) as a PNG: RGBA with
+// keepAlpha, else RGB without the alpha byte (B_RGB32 and backbuffers).
 // Returns B_OK, B_BAD_VALUE or B_IO_ERROR.
 status_t write_png_file(const char* path, const uint8* bits, int32 width, int32 height,
 	int32 bytesPerRow, bool keepAlpha);

@@ -225,6 +225,17 @@ void Painter::_BlendPixel(uint8* d, uint8 b, uint8 g, uint8 r, uint8 a, uint32 c
 
 namespace {
 
+bool Usable(BRect r)
+{
+	return !std::isnan(r.left) && !std::isnan(r.top) && !std::isnan(r.right)
+		&& !std::isnan(r.bottom);
+}
+
+bool Usable(BPoint p)
+{
+	return !std::isnan(p.x) && !std::isnan(p.y);
+}
+
 // One pixel of a shape in the channel-combining modes.
 inline void CombinePixel(drawing_mode mode, uint8* d, rgb_color c)
 {
@@ -491,7 +502,7 @@ void Painter::_ThickLine(BPoint a, BPoint b, std::vector<Span>& out) const
 
 void Painter::StrokeLine(BPoint start, BPoint end, const pattern& p)
 {
-	if (fBits == nullptr)
+	if (fBits == nullptr || !Usable(start) || !Usable(end))
 		return;
 	std::vector<Span> spans;
 	if (fState.penSize <= 1.5f)
@@ -505,7 +516,7 @@ void Painter::StrokeLine(BPoint start, BPoint end, const pattern& p)
 
 void Painter::FillRect(BRect rect, const pattern& p)
 {
-	if (fBits == nullptr)
+	if (fBits == nullptr || !Usable(rect))
 		return;
 	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
 	if (l > r || t > b)
@@ -523,7 +534,7 @@ void Painter::InvertRect(BRect rect)
 
 void Painter::StrokeRect(BRect rect, const pattern& p)
 {
-	if (fBits == nullptr)
+	if (fBits == nullptr || !Usable(rect))
 		return;
 	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
 	if (l > r || t > b)
@@ -574,8 +585,12 @@ void Painter::_RoundRectSpans(int32 l, int32 t, int32 r, int32 b, float xr, floa
 			x0 = int32(std::ceil(leftCentre - dx - kEpsilon));
 		}
 		int32 x1 = int32(int64(l) + r - x0);
-		if (x0 <= x1)
-			out.push_back(Span{y, x0, x1});
+		if (x0 > x1) {
+			// A narrow shape still shows its middle pixel(s) in every row.
+			x0 = int32(FloorDiv(int64(l) + r, 2));
+			x1 = int32(int64(l) + r - x0);
+		}
+		out.push_back(Span{y, x0, x1});
 	}
 }
 
@@ -642,7 +657,7 @@ void Painter::_StrokeShape(int32 l, int32 t, int32 r, int32 b, float xr, float y
 
 void Painter::FillRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p)
 {
-	if (fBits == nullptr)
+	if (fBits == nullptr || !Usable(rect))
 		return;
 	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
 	if (l > r || t > b)
@@ -654,7 +669,7 @@ void Painter::FillRoundRect(BRect rect, float xRadius, float yRadius, const patt
 
 void Painter::StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p)
 {
-	if (fBits == nullptr)
+	if (fBits == nullptr || !Usable(rect))
 		return;
 	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
 	if (l > r || t > b)
@@ -664,7 +679,7 @@ void Painter::StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pa
 
 void Painter::FillEllipse(BRect rect, const pattern& p)
 {
-	if (fBits == nullptr)
+	if (fBits == nullptr || !Usable(rect))
 		return;
 	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
 	if (l > r || t > b)
@@ -676,7 +691,7 @@ void Painter::FillEllipse(BRect rect, const pattern& p)
 
 void Painter::StrokeEllipse(BRect rect, const pattern& p)
 {
-	if (fBits == nullptr)
+	if (fBits == nullptr || !Usable(rect))
 		return;
 	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
 	if (l > r || t > b)
@@ -702,7 +717,7 @@ void Painter::StrokeEllipse(BPoint center, float xRadius, float yRadius, const p
 
 void Painter::_Arc(BRect rect, float start, float span, bool fill, const pattern& p)
 {
-	if (fBits == nullptr || !std::isfinite(start) || !std::isfinite(span))
+	if (fBits == nullptr || !Usable(rect) || !std::isfinite(start) || !std::isfinite(span))
 		return;
 	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
 	if (l > r || t > b)
@@ -788,6 +803,9 @@ void Painter::_Polygon(const BPoint* points, int32 count, bool fill, bool closed
 {
 	if (fBits == nullptr || points == nullptr || count <= 0)
 		return;
+	for (int32 i = 0; i < count; i++)
+		if (!Usable(points[i]))
+			return;
 	std::vector<int32> xs(count), ys(count);
 	int32 minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
 	for (int32 i = 0; i < count; i++) {
@@ -875,7 +893,7 @@ void Painter::FillTriangle(BPoint p1, BPoint p2, BPoint p3, const pattern& p)
 
 BPoint Painter::DrawString(const char* text, BPoint where, int32 length)
 {
-	if (text == nullptr)
+	if (text == nullptr || !Usable(where))
 		return where;
 	std::vector<std::pair<const font_engine::Glyph*, int64>> glyphs;
 	int64 advance = font_engine::FontEngine::Default().Layout(fState.font, text, length, &glyphs);
@@ -957,7 +975,8 @@ struct SourcePixels {
 void Painter::DrawPixels(const uint8* bits, int32 width, int32 height, int32 bytesPerRow,
 	color_space space, BRect source, BRect destination)
 {
-	if (fBits == nullptr || fState.clipAll || bits == nullptr || width <= 0 || height <= 0)
+	if (fBits == nullptr || fState.clipAll || bits == nullptr || width <= 0 || height <= 0
+		|| !Usable(source) || !Usable(destination))
 		return;
 	if (space != B_RGB32 && space != B_RGBA32 && space != B_GRAY8 && space != B_CMAP8)
 		return;

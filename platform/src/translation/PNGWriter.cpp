@@ -11,18 +11,20 @@ status_t write_png_file(const char* path, const uint8* bits, int32 width, int32 
 	if (path == nullptr || bits == nullptr || width <= 0 || height <= 0
 		|| bytesPerRow < width * 4)
 		return B_BAD_VALUE;
-	std::vector<uint8> rgba(size_t(width) * height * 4);
+	int channels = keepAlpha ? 4 : 3;
+	std::vector<uint8> out(size_t(width) * height * channels);
 	for (int32 y = 0; y < height; y++) {
 		const uint8* s = bits + size_t(y) * bytesPerRow;
-		uint8* d = &rgba[size_t(y) * width * 4];
-		for (int32 x = 0; x < width; x++, s += 4, d += 4) {
+		uint8* d = &out[size_t(y) * width * channels];
+		for (int32 x = 0; x < width; x++, s += 4, d += channels) {
 			d[0] = s[2];
 			d[1] = s[1];
 			d[2] = s[0];
-			d[3] = keepAlpha ? s[3] : 255;
+			if (keepAlpha)
+				d[3] = s[3];
 		}
 	}
-	if (!stbi_write_png(path, width, height, 4, rgba.data(), width * 4))
+	if (!stbi_write_png(path, width, height, channels, out.data(), width * channels))
 		return B_IO_ERROR;
 	return B_OK;
 }

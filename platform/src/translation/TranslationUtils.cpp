@@ -64,10 +64,11 @@ BBitmap* BTranslationUtils::GetBitmap(const void* data, size_t length)
 
 	const stbi_uc* p = pixels.get();
 	size_t count = size_t(width) * size_t(height);
-	// GIF always comes back with four channels: there, and for transparency
-	// chunks, the pixels themselves tell whether the image has alpha.
-	bool gif = length >= 4 && memcmp(bytes, "GIF8", 4) == 0;
-	bool hasAlpha = !gif && (channels == 2 || channels == 4);
+	// A PNG says in its header whether it has an alpha channel (colour types
+	// 4 and 6). Elsewhere (GIF always comes back with four channels, BMP may
+	// carry an unused one) and for PNG transparency chunks, the pixels decide.
+	bool png = length >= 26 && memcmp(bytes, "\x89PNG", 4) == 0;
+	bool hasAlpha = png && (bytes[25] == 4 || bytes[25] == 6);
 	if (!hasAlpha) {
 		for (size_t i = 0; i < count; i++) {
 			if (p[i * 4 + 3] != 255) {

@@ -1,0 +1,104 @@
+#include <MediaFile.h>
+
+#include <MediaTrack.h>
+
+#include "FFmpegHandles.h"
+
+#include <algorithm>
+
+const media_raw_audio_format media_raw_audio_format::wildcard = {0.0f, 0, 0, 0, 0};
+
+media_format::media_format()
+{
+	Clear();
+}
+
+void media_format::Clear()
+{
+	type = B_MEDIA_UNKNOWN_TYPE;
+	user_data_type = 0;
+	for (char& c : u._reserved)
+		c = 0;
+	u.raw_audio = media_raw_audio_format::wildcard;
+}
+
+BMediaFile::BMediaFile(const entry_ref* ref) : fStatus(B_NO_INIT)
+{
+	if (ref == nullptr || !ref->is_valid()) {
+		fStatus = B_BAD_VALUE;
+		return;
+	}
+	Open(ref->path());
+}
+
+BMediaFile::BMediaFile(const char* path) : fStatus(B_NO_INIT)
+{
+	if (path == nullptr || *path == '\0') {
+		fStatus = B_BAD_VALUE;
+		return;
+	}
+	Open(path);
+}
+
+BMediaFile::~BMediaFile()
+{
+	ReleaseAllTracks();
+}
+
+void BMediaFile::Open(const char* path)
+{
+	fPath = path;
+	fInput.reset(new MediaInput);
+	fStatus = fInput->Open(fPath);
+	if (fStatus != B_OK)
+		return;
+	AVFormatContext* context = fInput->context.get();
+	for (unsigned i = 0; i < context->nb_streams; i++) {
+		if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+			fStreams.push_back(static_cast<int>(i));
+	}
+	fTracks.assign(fStreams.size(), nullptr);
+}
+
+int32 BMediaFile::CountTracks() const
+{
+	return fStatus == B_OK ? static_cast<int32>(fStreams.size()) : 0;
+}
+
+BMediaTrack* BMediaFile::TrackAt(int32 index)
+{
+	if (fStatus != B_OK || index < 0 || index >= CountTracks())
+		return nullptr;
+	if (fTracks[index] == nullptr) {
+		AVFormatContext* context = fInput->context.get();
+		AVStream* stream = context->streams[fStreams[index]];
+		bigtime_t duration = 0;
+		if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+			duration = av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000000});
+		else if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+			duration = av_rescale(context->duration, 1000000, AV_TIME_BASE);
+		bool decodable = avcodec_find_decoder(stream->codecpar->codec_id) != nullptr
+			&& stream->codecpar->ch_layout.nb_channels > 0 && stream->codecpar->sample_rate > 0;
+		fTracks[index] = new BMediaTrack(fPath, fStreams[index], duration, decodable);
+	}
+	return fTracks[index];
+}
+
+status_t BMediaFile::ReleaseTrack(BMediaTrack* track)
+{
+	auto it = std::find(fTracks.begin(), fTracks.end(), track);
+	if (track == nullptr || it == fTracks.end())
+		return B_BAD_VALUE;
+	delete track;
+	*it = nullptr;
+	return B_OK;
+}
+
+status_t BMediaFile::ReleaseAllTracks()
+{
+	for (BMediaTrack*& track : fTracks) {
+		delete track;
+		track = nullptr;
+	}
+	return B_OK;
+}
