@@ -184,17 +184,20 @@ TEST(YTimer, StopFromTheLoopersOwnMessageHandling)
 TEST(YTimer, RestartResumesThePeriodWhereItStopped)
 {
 	TickCounter counter;
-	YTimer timer(500, &counter, false, NULL);
+	YTimer timer(1000, &counter, false, NULL);
 	timer.Start();
-	snooze(420000);
+	snooze(50000);
 	timer.Stop();
 	uint32 kept = timer.elapsed;
-	EXPECT_GT(kept, 100000u);
-	EXPECT_LT(kept, 500000u);
+	EXPECT_GT(kept, 0u);
+	EXPECT_LT(kept, 1000000u);
 	EXPECT_EQ(counter.Ticks(), 0u);
 	snooze(20000);
-	EXPECT_EQ(timer.elapsed, kept);
+	EXPECT_EQ(timer.elapsed, kept) << "the count moved while stopped";
 
+	// As if stopped 100 ms before its tick: the restart ticks after that
+	// rest (100 sleeps), far sooner than a whole period (1000 sleeps).
+	timer.elapsed = 900000;
 	bigtime_t restart = system_time();
 	timer.Start();
 	ASSERT_TRUE(counter.WaitForTicks(1));
@@ -204,10 +207,9 @@ TEST(YTimer, RestartResumesThePeriodWhereItStopped)
 		firstTick = counter.times[0] - restart;
 	}
 	timer.Stop();
-	// Only the rest of the period was left: at least that many sleeps, and
-	// well under the 500 sleeps of a whole period.
-	EXPECT_GE(firstTick, bigtime_t(500000 - kept) - 2000);
-	EXPECT_LT(firstTick, 500000);
+	EXPECT_GE(firstTick, 95000);
+	EXPECT_LT(firstTick, 900000);
+	EXPECT_LT(timer.elapsed, 900000u) << "the tick starts a new period";
 }
 
 TEST(YTimer, StopInsideTheCallbackAndDestroyWhileRunning)

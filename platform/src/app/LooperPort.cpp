@@ -15,6 +15,8 @@ std::vector<std::shared_ptr<LooperPort>>& gPorts = *new std::vector<std::shared_
 // The event source is driven in slices so that a source that misses a wake
 // costs at most this much delay.
 const bigtime_t kMaxEventWait = 100000;
+// While the queue stays busy the event source is still pumped this often.
+const bigtime_t kBusyPumpInterval = 10000;
 
 std::chrono::steady_clock::time_point deadline_after(bigtime_t timeout)
 {
@@ -32,6 +34,7 @@ LooperPort::LooperPort(BLooper* owner)
 	  fWaiters(0),
 	  fPulseInterval(0),
 	  fNextPulse(0),
+	  fLastPump(0),
 	  fEventSource(NULL)
 {
 }
@@ -250,6 +253,15 @@ LooperPort::WorkKind LooperPort::WaitForWork(QueuedMessage* message)
 	for (;;) {
 		if (fQuitting)
 			return kWorkQuit;
+		AppEventSource* source = fEventSource.load();
+		if (source && !fQueue.empty() && system_time() - fLastPump > kBusyPumpInterval) {
+			// A flood of messages must not starve the display server's events.
+			fLastPump = system_time();
+			guard.unlock();
+			source->WaitForEvents(0);
+			guard.lock();
+			continue;
+		}
 		if (!fQueue.empty()) {
 			*message = std::move(fQueue.front());
 			fQueue.pop_front();
@@ -268,10 +280,11 @@ LooperPort::WorkKind LooperPort::WaitForWork(QueuedMessage* message)
 			}
 			wait = fNextPulse - now;
 		}
-		if (AppEventSource* source = fEventSource.load()) {
+		if (source) {
 			guard.unlock();
 			source->WaitForEvents(std::min(wait, kMaxEventWait));
 			guard.lock();
+			fLastPump = system_time();
 			continue;
 		}
 		if (wait == B_INFINITE_TIMEOUT)
