@@ -37,12 +37,12 @@ class BMessenger;
 namespace BPrivate {
 class LooperPort;
 struct QueuedMessage;
-}
+} // namespace BPrivate
 
 class BLooper : public BHandler {
 public:
 	explicit BLooper(const char* name = NULL, int32 priority = B_NORMAL_PRIORITY,
-		int32 portCapacity = 200);
+	                 int32 portCapacity = 200);
 	// Deleting a looper yourself is allowed only for one that is not running
 	// (or from its own thread); otherwise call Quit.
 	virtual ~BLooper();

@@ -18,10 +18,8 @@ const bigtime_t kQuitLockTimeout = 2000000;
 } // namespace
 
 BApplication::BApplication(const char* signature, status_t* error)
-	: BLooper("application"),
-	  fSignature(strdup(signature ? signature : "")),
-	  fEventSource(NULL),
-	  fReadyToRunCalled(false)
+    : BLooper("application"), fSignature(strdup(signature ? signature : "")), fEventSource(NULL),
+      fReadyToRunCalled(false)
 {
 	status_t status = B_OK;
 	if (be_app) {

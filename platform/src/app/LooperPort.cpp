@@ -26,16 +26,8 @@ std::chrono::steady_clock::time_point deadline_after(bigtime_t timeout)
 } // namespace
 
 LooperPort::LooperPort(BLooper* owner)
-	: fLooper(owner),
-	  fAlive(true),
-	  fQuitting(false),
-	  fOwnerId(-1),
-	  fCount(0),
-	  fWaiters(0),
-	  fPulseInterval(0),
-	  fNextPulse(0),
-	  fLastPump(0),
-	  fEventSource(NULL)
+    : fLooper(owner), fAlive(true), fQuitting(false), fOwnerId(-1), fCount(0), fWaiters(0),
+      fPulseInterval(0), fNextPulse(0), fLastPump(0), fEventSource(NULL)
 {
 }
 
@@ -143,8 +135,10 @@ void LooperPort::DropMessagesFor(BHandler* target)
 {
 	std::deque<QueuedMessage> dropped;
 	std::lock_guard<std::mutex> guard(fMutex);
-	auto keep = std::stable_partition(fQueue.begin(), fQueue.end(),
-		[target](const QueuedMessage& queued) { return queued.target != target; });
+	auto keep =
+	    std::stable_partition(fQueue.begin(), fQueue.end(), [target](const QueuedMessage& queued) {
+		    return queued.target != target;
+	    });
 	for (auto it = keep; it != fQueue.end(); ++it)
 		dropped.push_back(std::move(*it));
 	fQueue.erase(keep, fQueue.end());
@@ -304,10 +298,10 @@ void UnregisterPort(const LooperPort* port)
 {
 	std::lock_guard<std::mutex> guard(gRegistryLock);
 	gPorts.erase(std::remove_if(gPorts.begin(), gPorts.end(),
-					 [port](const std::shared_ptr<LooperPort>& entry) {
-						 return entry.get() == port;
-					 }),
-		gPorts.end());
+	                            [port](const std::shared_ptr<LooperPort>& entry) {
+		                            return entry.get() == port;
+	                            }),
+	             gPorts.end());
 }
 
 std::shared_ptr<LooperPort> PortOf(const BLooper* looper)

@@ -114,7 +114,7 @@ TEST(Application, QuittingClosesTheOtherLoopers)
 	EXPECT_TRUE(busyJournal->destroyed);
 	EXPECT_TRUE(idleJournal->destroyed);
 	EXPECT_NE(runningJournal->destroyedOn, std::this_thread::get_id())
-		<< "a window's destructor runs on its own thread";
+	    << "a window's destructor runs on its own thread";
 	EXPECT_LT(busyJournal->Count(), 50u) << "queued messages are dropped at quit";
 	EXPECT_FALSE(toRunning.IsValid());
 	EXPECT_EQ(BLooper::CountLoopers(), 1); // the application itself

@@ -143,8 +143,8 @@ TEST(Looper, ManySendersKeepTheirOwnOrder)
 	for (auto& t : senders)
 		t.join();
 	EXPECT_EQ(failures.load(), 0);
-	ASSERT_TRUE(journal->WaitFor(
-		[&] { return journal->codes.size() == size_t(kSenders * kEach); }, 20000));
+	ASSERT_TRUE(
+	    journal->WaitFor([&] { return journal->codes.size() == size_t(kSenders * kEach); }, 20000));
 	std::map<int64, int64> next;
 	for (int64 value : journal->values) {
 		int64 sender = value / 1000000;
