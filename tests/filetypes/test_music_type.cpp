@@ -32,8 +32,9 @@ std::string Make(const TempDir& dir, const std::string& name,
 	bool plain = ext == "mp3" || ext == "ogg" || ext == "wav" || ext == "m4a";
 	std::string target = plain ? path : dir.File("encode-tmp.mp3");
 	EXPECT_TRUE(MakeSine(target, spec, &error)) << error;
-	if (!plain)
+	if (!plain) {
 		EXPECT_EQ(rename(target.c_str(), path.c_str()), 0);
+	}
 	return path;
 }
 
@@ -322,8 +323,9 @@ TEST(MusicType, WriteTagLeavesOtherTypesAlone)
 		m.tracknum = 9;
 		m.WriteTag();
 		EXPECT_EQ(ReadFile(path), before) << path;
-		if (UserXattrsWork(dir.Path()))
+		if (UserXattrsWork(dir.Path())) {
 			EXPECT_EQ(GetFattr(path, "user.Audio:Title"), "") << path;
+		}
 	}
 }
 
