@@ -1002,6 +1002,43 @@ void Painter::DrawPixels(const uint8* bits, int32 width, int32 height, int32 byt
 			if (sy < 0 || sy >= height)
 				continue;
 			uint8* row = fBits + ptrdiff_t(y) * fBytesPerRow;
+			if (!scaled && (space == B_RGB32 || space == B_RGBA32) && x0 <= x1
+				&& sl + (int64(x0) - dl) >= 0 && sl + (int64(x1) - dl) < width) {
+				// One for one from 32-bit pixels: the common cases without
+				// the per-pixel dispatch.
+				const uint8* from = bits + ptrdiff_t(sy) * bytesPerRow + (sl + (x0 - dl)) * 4;
+				uint8* to = row + x0 * 4;
+				int32 count = x1 - x0 + 1;
+				if (mode == B_OP_COPY) {
+					if (space == B_RGBA32) {
+						memcpy(to, from, size_t(count) * 4);
+					} else {
+						const uint32* f = reinterpret_cast<const uint32*>(from);
+						uint32* t = reinterpret_cast<uint32*>(to);
+						for (int32 i = 0; i < count; i++)
+							t[i] = f[i] | 0xff000000u;
+					}
+					continue;
+				}
+				if (mode == B_OP_ALPHA && fState.alphaSource == B_PIXEL_ALPHA
+					&& fState.alphaFunction == B_ALPHA_OVERLAY) {
+					for (int32 i = 0; i < count; i++, from += 4, to += 4) {
+						uint32 a = space == B_RGBA32 ? from[3] : 255;
+						if (a == 0)
+							continue;
+						if (a == 255) {
+							memcpy(to, from, 3);
+							to[3] = 255;
+							continue;
+						}
+						to[0] = Mix(from[0], to[0], a);
+						to[1] = Mix(from[1], to[1], a);
+						to[2] = Mix(from[2], to[2], a);
+						to[3] = uint8(a + Mul255(to[3], 255 - a));
+					}
+					continue;
+				}
+			}
 			for (int32 x = x0; x <= x1; x++) {
 				int64 sx = scaled ? sl + ((2 * (int64(x) - dl) + 1) * sw) / (2 * dw) : sl + (x - dl);
 				if (sx < 0 || sx >= width)
