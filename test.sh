@@ -22,3 +22,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$here/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 900 -LE no_sanitizer)
+
+echo "== build (ThreadSanitizer, threaded tests only)"
+bash "$here/scripts/build.sh" "$here/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DCANTOBOX_TSAN=ON -DCANTOBOX_BENCH=OFF
+echo "== tests (ThreadSanitizer)"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+(cd "$here/build-tsan" && ctest --output-on-failure -j "$jobs" --timeout 900 -L tsan)

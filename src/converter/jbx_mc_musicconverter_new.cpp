@@ -376,6 +376,16 @@ void run_tool_job(JBXMusicConverterNew::Job& job, bool vorbisReader)
 				process.Signal(SIGKILL);
 				killed = true;
 			}
+		} else if (killed) {
+			// Only a process that left the group can still hold the pipe:
+			// stop waiting for it.
+			bigtime_t since;
+			{
+				std::lock_guard<std::mutex> guard(job.lock);
+				since = system_time() - job.breakTime;
+			}
+			if (since > 2 * kTermGrace)
+				break;
 		}
 		struct pollfd poller = {fd, POLLIN, 0};
 		int ready = poll(&poller, 1, 100);

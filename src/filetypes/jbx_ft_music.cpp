@@ -1,5 +1,94 @@
 #include "jbx_ft_music.h"
 
+#include "jbx_db_music.h"
+
+YMusicType::YMusicType(YPath filePath)
+	: path(filePath), valid(false), type(JBX_MUSIC_NONE), length(0), size(0), bitrate(0),
+	  samplerate(0), channels(0), tracknum(0)
+{
+	valid = Initalize();
+}
+
+YMusicType::YMusicType(JBXMusic* music)
+	: valid(false), type(JBX_MUSIC_NONE), length(0), size(0), bitrate(0), samplerate(0),
+	  channels(0), tracknum(0)
+{
+	if (music == nullptr)
+		return;
+	path = music->path;
+	type = static_cast<JBX_MUSIC_TYPES>(music->type);
+	title = music->title;
+	version = music->version;
+	if (music->album != nullptr) {
+		album = music->album->name;
+		if (music->album->artist != nullptr)
+			artist = music->album->artist->name;
+	}
+	length = music->length;
+	size = static_cast<int64>(music->size);
+	bitrate = music->bitrate;
+	samplerate = music->samplerate;
+	channels = music->channels;
+	tracknum = static_cast<int32>(music->tracknum);
+	valid = true;
+}
+
+bool YMusicType::Initalize()
+{
+	title = path.FileName(false);
+	if (path.Path().IsEmpty()) {
+		valid = false;
+		return false;
+	}
+
+	type = JBX_MUSIC_NONE;
+	YString extension = path.Extension();
+	static const struct {
+		const char* extension;
+		JBX_MUSIC_TYPES type;
+	} kExtensions[] = {
+		{"ogg", JBX_MUSIC_OGG}, {"mp3", JBX_MUSIC_MP3}, {"m4a", JBX_MUSIC_M4A},
+		{"wav", JBX_MUSIC_WAV}, {"ape", JBX_MUSIC_APE},
+	};
+	for (const auto& known : kExtensions) {
+		if (extension.ICompare(known.extension) == 0) {
+			type = known.type;
+			break;
+		}
+	}
+	if (type == JBX_MUSIC_NONE)
+		type = GetTypeByMime();
+
+	switch (type) {
+		case JBX_MUSIC_OGG:
+		case JBX_MUSIC_MP3:
+		case JBX_MUSIC_APE:
+			valid = ReadBeOSAttr();
+			if (!valid)
+				valid = InitalizeTagLib(true);
+			break;
+		case JBX_MUSIC_WAV:
+			valid = ReadBeOSAttr();
+			if (!valid)
+				valid = InitalizeWAV();
+			break;
+		case JBX_MUSIC_M4A:
+			valid = true;
+			break;
+		default:
+			return false;
+	}
+	return valid;
+}
+
+void YMusicType::WriteTag()
+{
+	if (type != JBX_MUSIC_OGG && type != JBX_MUSIC_MP3)
+		return;
+	WriteTagLib();
+	WriteBeOSAttr();
+}
+
 YString removespace(YString s)
 {
 	s.ReplaceAll('_', ' ');

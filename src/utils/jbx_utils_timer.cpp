@@ -13,13 +13,8 @@ const bigtime_t kLockSlice = 1000;
 } // namespace
 
 YTimer::YTimer(uint32 periodMs, YHandler* target, bool flagValue, BLooper* lockLooper)
-	: elapsed(0),
-	  thread(-1),
-	  looper(lockLooper),
-	  period(periodMs),
-	  handler(target),
-	  flag(flagValue),
-	  stopped(true)
+    : elapsed(0), thread(-1), looper(lockLooper), period(periodMs), handler(target),
+      flag(flagValue), stopped(true)
 {
 }
 

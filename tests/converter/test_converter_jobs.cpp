@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -241,7 +242,9 @@ TEST(ConverterJobs, UnsupportedPairsStartNothing)
 TEST(ConverterJobs, LeadingDashIsAFileName)
 {
 	TempDir tmp;
-	std::string old = getcwd(nullptr, 0) ? std::string(getcwd(nullptr, 0)) : "/";
+	char* cwd = getcwd(nullptr, 0);
+	std::string old = cwd ? cwd : "/";
+	free(cwd);
 	ASSERT_EQ(chdir(tmp.Path().c_str()), 0);
 	MakeWav("./-in.wav", 2);
 	Recorder recorder;
@@ -344,7 +347,7 @@ TEST(ConverterCopy, BreakFromTheHandler)
 	Recorder recorder;
 	auto converter = std::make_unique<JBXMusicConverterNew>(&recorder);
 	JBXMusicConverterNew* raw = converter.get();
-	bool broke = false;
+	std::atomic<bool> broke{false};
 	recorder.onMessage = [&](const Message& m) {
 		if (m.name == "JBXEncode_Status" && m.value >= 10 && !broke) {
 			broke = true;

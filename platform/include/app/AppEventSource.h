@@ -7,7 +7,10 @@
 // - Run calls WaitForEvents on its own (main) thread, without the
 //   application lock, whenever its queue is empty: pump the platform's
 //   events and return within timeout microseconds (B_INFINITE_TIMEOUT:
-//   no limit), earlier when Wake is called.
+//   no limit), earlier when Wake is called. While the queue stays busy it
+//   is also called with timeout 0 about every 10 ms: pump what is pending
+//   and return. At quit, while the remaining windows close, it is called
+//   with short timeouts until they are gone.
 // - Wake may be called from any thread, at any time, when a message is
 //   posted to the application or the application is asked to quit. A Wake
 //   that comes before WaitForEvents starts must make that next

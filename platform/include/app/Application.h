@@ -38,7 +38,11 @@ public:
 
 	// Cursor for the program's windows; given to the event source, if any.
 	void SetCursor(const void* cursor);
-	void SetCursor(const void* cursor, bool sync) { (void)sync; SetCursor(cursor); }
+	void SetCursor(const void* cursor, bool sync)
+	{
+		(void)sync;
+		SetCursor(cursor);
+	}
 	void HideCursor() {}
 	void ShowCursor() {}
 

@@ -6,6 +6,9 @@
 //   caller holds it), so whoever builds a looper has it to itself until Run.
 // - Lock is recursive for the holder and blocks other threads. Every message
 //   and every pulse is handled on the looper's thread with the lock held.
+//   Waiting threads get their turn: a thread that lets go while others wait
+//   cannot take the lock back before one of them has had it (so a busy
+//   window never starves the timer or a worker).
 // - PostMessage queues a copy and returns at once, from any thread, even
 //   before Run. Messages are handled in the order they were posted.
 // - Quit() must be called with the looper locked (it locks when the caller
@@ -15,7 +18,9 @@
 //   delete the object (so the destructor runs there) and waits for the
 //   thread to end; the caller's locks go with the object. A looper that was
 //   never Run is deleted at once by the calling thread.
-// - Once Quit has begun, Lock from other threads fails.
+// - Once Quit has begun, Lock from other threads fails (also for threads
+//   already waiting), PostMessage returns B_BAD_PORT_ID and the queued
+//   messages are dropped.
 #ifndef _LOOPER_H
 #define _LOOPER_H
 
@@ -32,12 +37,12 @@ class BMessenger;
 namespace BPrivate {
 class LooperPort;
 struct QueuedMessage;
-}
+} // namespace BPrivate
 
 class BLooper : public BHandler {
 public:
 	explicit BLooper(const char* name = NULL, int32 priority = B_NORMAL_PRIORITY,
-		int32 portCapacity = 200);
+	                 int32 portCapacity = 200);
 	// Deleting a looper yourself is allowed only for one that is not running
 	// (or from its own thread); otherwise call Quit.
 	virtual ~BLooper();

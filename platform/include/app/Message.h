@@ -41,7 +41,7 @@ public:
 	status_t GetInfo(const char* name, type_code* type, bool* fixedSize) const;
 	// The index-th name of the given type (B_ANY_TYPE for any).
 	status_t GetInfo(type_code type, int32 index, char** nameFound, type_code* typeFound,
-		int32* countFound = NULL) const;
+	                 int32* countFound = NULL) const;
 	int32 CountNames(type_code type) const;
 	bool HasData(const char* name, type_code type, int32 index = 0) const;
 	bool IsEmpty() const;
@@ -57,7 +57,7 @@ public:
 
 	// Adding. B_BAD_TYPE when the name already holds another type.
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
-		bool isFixedSize = true, int32 count = 1);
+	                 bool isFixedSize = true, int32 count = 1);
 	status_t AddInt8(const char* name, int8 value);
 	status_t AddInt16(const char* name, int16 value);
 	status_t AddInt32(const char* name, int32 value);
@@ -76,9 +76,8 @@ public:
 	// Finding. B_NAME_NOT_FOUND for a missing name, B_BAD_TYPE for another
 	// type, B_BAD_INDEX past the last item. The output is untouched on error.
 	status_t FindData(const char* name, type_code type, int32 index, const void** data,
-		ssize_t* numBytes) const;
-	status_t FindData(const char* name, type_code type, const void** data,
-		ssize_t* numBytes) const;
+	                  ssize_t* numBytes) const;
+	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
 	status_t FindInt8(const char* name, int8* value) const;
 	status_t FindInt8(const char* name, int32 index, int8* value) const;
 	status_t FindInt16(const char* name, int16* value) const;
@@ -118,7 +117,7 @@ public:
 
 	// Replacing an existing item (B_NAME_NOT_FOUND, B_BAD_TYPE, B_BAD_INDEX).
 	status_t ReplaceData(const char* name, type_code type, int32 index, const void* data,
-		ssize_t numBytes);
+	                     ssize_t numBytes);
 	status_t ReplaceInt8(const char* name, int8 value);
 	status_t ReplaceInt8(const char* name, int32 index, int8 value);
 	status_t ReplaceInt16(const char* name, int16 value);
@@ -167,7 +166,7 @@ private:
 	friend void BPrivate::SetMessageDropped(BMessage* message, BPoint screenPoint);
 
 	struct Item {
-		std::string bytes;                     // plain values and text (with its final zero)
+		std::string bytes;                      // plain values and text (with its final zero)
 		std::shared_ptr<const BMessage> nested; // B_MESSAGE_TYPE; never changed once stored
 	};
 	struct Field {

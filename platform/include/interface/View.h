@@ -305,6 +305,7 @@ public:
 private:
 	friend class BWindow;
 	friend class BPrivate::ViewHost;
+	friend class BBitmapViewHost;
 
 	void _Attach(BPrivate::ViewHost* host);
 	void _Detach();

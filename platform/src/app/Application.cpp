@@ -18,10 +18,8 @@ const bigtime_t kQuitLockTimeout = 2000000;
 } // namespace
 
 BApplication::BApplication(const char* signature, status_t* error)
-	: BLooper("application"),
-	  fSignature(strdup(signature ? signature : "")),
-	  fEventSource(NULL),
-	  fReadyToRunCalled(false)
+    : BLooper("application"), fSignature(strdup(signature ? signature : "")), fEventSource(NULL),
+      fReadyToRunCalled(false)
 {
 	status_t status = B_OK;
 	if (be_app) {
@@ -81,7 +79,15 @@ void BApplication::QuitOtherLoopers()
 	for (const auto& port : BPrivate::AllPorts()) {
 		if (port == fPort)
 			continue;
-		if (port->Lock(kQuitLockTimeout) != B_OK)
+		// Keep the display server's events flowing while waiting: the
+		// holder may be a window that is still drawing.
+		status_t status;
+		bigtime_t giveUp = system_time() + kQuitLockTimeout;
+		while ((status = port->Lock(5000)) == B_TIMED_OUT && system_time() < giveUp) {
+			if (BPrivate::AppEventSource* source = fEventSource.load())
+				source->WaitForEvents(1000);
+		}
+		if (status != B_OK)
 			continue; // gone, quitting already, or held by a thread that never lets go
 		BLooper* looper = port->Looper();
 		if (!looper) {

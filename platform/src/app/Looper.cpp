@@ -8,14 +8,8 @@
 using BPrivate::LooperPort;
 
 BLooper::BLooper(const char* name, int32 priority, int32 portCapacity)
-	: BHandler(name),
-	  fPort(std::make_shared<LooperPort>(this)),
-	  fCurrentMessage(NULL),
-	  fDetached(false),
-	  fThread(-1),
-	  fRunning(false),
-	  fPriority(priority),
-	  fDestroyedOutside(false)
+    : BHandler(name), fPort(std::make_shared<LooperPort>(this)), fCurrentMessage(NULL),
+      fDetached(false), fThread(-1), fRunning(false), fPriority(priority), fDestroyedOutside(false)
 {
 	(void)portCapacity; // the queue grows as needed
 	fPort->Lock(B_INFINITE_TIMEOUT);

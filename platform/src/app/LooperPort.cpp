@@ -7,12 +7,16 @@ namespace BPrivate {
 
 namespace {
 
-std::mutex gRegistryLock;
-std::vector<std::shared_ptr<LooperPort>> gPorts;
+// Never destroyed: a looper that quit on its own thread may still be
+// unregistering itself while the process runs its exit handlers.
+std::mutex& gRegistryLock = *new std::mutex;
+std::vector<std::shared_ptr<LooperPort>>& gPorts = *new std::vector<std::shared_ptr<LooperPort>>;
 
 // The event source is driven in slices so that a source that misses a wake
 // costs at most this much delay.
 const bigtime_t kMaxEventWait = 100000;
+// While the queue stays busy the event source is still pumped this often.
+const bigtime_t kBusyPumpInterval = 10000;
 
 std::chrono::steady_clock::time_point deadline_after(bigtime_t timeout)
 {
@@ -22,15 +26,8 @@ std::chrono::steady_clock::time_point deadline_after(bigtime_t timeout)
 } // namespace
 
 LooperPort::LooperPort(BLooper* owner)
-	: fLooper(owner),
-	  fAlive(true),
-	  fQuitting(false),
-	  fOwnerId(-1),
-	  fCount(0),
-	  fWaiters(0),
-	  fPulseInterval(0),
-	  fNextPulse(0),
-	  fEventSource(NULL)
+    : fLooper(owner), fAlive(true), fQuitting(false), fOwnerId(-1), fCount(0), fWaiters(0),
+      fPulseInterval(0), fNextPulse(0), fLastPump(0), fEventSource(NULL)
 {
 }
 
@@ -138,8 +135,10 @@ void LooperPort::DropMessagesFor(BHandler* target)
 {
 	std::deque<QueuedMessage> dropped;
 	std::lock_guard<std::mutex> guard(fMutex);
-	auto keep = std::stable_partition(fQueue.begin(), fQueue.end(),
-		[target](const QueuedMessage& queued) { return queued.target != target; });
+	auto keep =
+	    std::stable_partition(fQueue.begin(), fQueue.end(), [target](const QueuedMessage& queued) {
+		    return queued.target != target;
+	    });
 	for (auto it = keep; it != fQueue.end(); ++it)
 		dropped.push_back(std::move(*it));
 	fQueue.erase(keep, fQueue.end());
@@ -248,6 +247,15 @@ LooperPort::WorkKind LooperPort::WaitForWork(QueuedMessage* message)
 	for (;;) {
 		if (fQuitting)
 			return kWorkQuit;
+		AppEventSource* source = fEventSource.load();
+		if (source && !fQueue.empty() && system_time() - fLastPump > kBusyPumpInterval) {
+			// A flood of messages must not starve the display server's events.
+			fLastPump = system_time();
+			guard.unlock();
+			source->WaitForEvents(0);
+			guard.lock();
+			continue;
+		}
 		if (!fQueue.empty()) {
 			*message = std::move(fQueue.front());
 			fQueue.pop_front();
@@ -266,10 +274,11 @@ LooperPort::WorkKind LooperPort::WaitForWork(QueuedMessage* message)
 			}
 			wait = fNextPulse - now;
 		}
-		if (AppEventSource* source = fEventSource.load()) {
+		if (source) {
 			guard.unlock();
 			source->WaitForEvents(std::min(wait, kMaxEventWait));
 			guard.lock();
+			fLastPump = system_time();
 			continue;
 		}
 		if (wait == B_INFINITE_TIMEOUT)
@@ -289,10 +298,10 @@ void UnregisterPort(const LooperPort* port)
 {
 	std::lock_guard<std::mutex> guard(gRegistryLock);
 	gPorts.erase(std::remove_if(gPorts.begin(), gPorts.end(),
-					 [port](const std::shared_ptr<LooperPort>& entry) {
-						 return entry.get() == port;
-					 }),
-		gPorts.end());
+	                            [port](const std::shared_ptr<LooperPort>& entry) {
+		                            return entry.get() == port;
+	                            }),
+	             gPorts.end());
 }
 
 std::shared_ptr<LooperPort> PortOf(const BLooper* looper)

@@ -86,6 +86,7 @@ private:
 	std::thread::id fLooperThread;
 	bigtime_t fPulseInterval;
 	bigtime_t fNextPulse;
+	bigtime_t fLastPump; // last time the event source was driven
 	std::atomic<AppEventSource*> fEventSource;
 };
 

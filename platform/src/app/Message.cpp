@@ -7,8 +7,7 @@ namespace {
 
 const char* const kDropPointName = "_drop_point_";
 
-template <typename T>
-std::string to_bytes(const T& value)
+template <typename T> std::string to_bytes(const T& value)
 {
 	return std::string(reinterpret_cast<const char*>(&value), sizeof(T));
 }
@@ -42,7 +41,7 @@ BMessage::BMessage() : what(0), fWasDropped(false) {}
 BMessage::BMessage(uint32 code) : what(code), fWasDropped(false) {}
 
 BMessage::BMessage(const BMessage& other)
-	: what(other.what), fFields(other.fFields), fWasDropped(other.fWasDropped)
+    : what(other.what), fFields(other.fFields), fWasDropped(other.fWasDropped)
 {
 }
 
@@ -94,8 +93,7 @@ status_t BMessage::AddItem(const char* name, type_code type, Item&& item)
 	return B_OK;
 }
 
-status_t BMessage::GetItem(const char* name, type_code type, int32 index,
-	const Item** item) const
+status_t BMessage::GetItem(const char* name, type_code type, int32 index, const Item** item) const
 {
 	if (!name)
 		return B_BAD_VALUE;
@@ -147,13 +145,13 @@ status_t BMessage::GetInfo(const char* name, type_code* type, bool* fixedSize) c
 	if (type)
 		*type = field->type;
 	if (fixedSize)
-		*fixedSize = field->type != B_STRING_TYPE && field->type != B_MESSAGE_TYPE
-			&& field->type != B_REF_TYPE && field->type != B_RAW_TYPE;
+		*fixedSize = field->type != B_STRING_TYPE && field->type != B_MESSAGE_TYPE &&
+		             field->type != B_REF_TYPE && field->type != B_RAW_TYPE;
 	return B_OK;
 }
 
-status_t BMessage::GetInfo(type_code type, int32 index, char** nameFound,
-	type_code* typeFound, int32* countFound) const
+status_t BMessage::GetInfo(type_code type, int32 index, char** nameFound, type_code* typeFound,
+                           int32* countFound) const
 {
 	if (index < 0)
 		return B_BAD_INDEX;
@@ -249,7 +247,9 @@ void BMessage::PrintToStream() const
 			const std::string& b = item.bytes;
 			printf("    %s[%zu] = ", field.name.c_str(), i);
 			switch (field.type) {
-				case B_INT8_TYPE: printf("int8(%d)\n", int(int8(b[0]))); break;
+				case B_INT8_TYPE:
+					printf("int8(%d)\n", int(int8(b[0])));
+					break;
 				case B_INT16_TYPE: {
 					int16 v;
 					memcpy(&v, b.data(), sizeof v);
@@ -268,7 +268,9 @@ void BMessage::PrintToStream() const
 					printf("int64(%lld)\n", static_cast<long long>(v));
 					break;
 				}
-				case B_BOOL_TYPE: printf("bool(%s)\n", b[0] ? "true" : "false"); break;
+				case B_BOOL_TYPE:
+					printf("bool(%s)\n", b[0] ? "true" : "false");
+					break;
 				case B_FLOAT_TYPE: {
 					float v;
 					memcpy(&v, b.data(), sizeof v);
@@ -281,8 +283,12 @@ void BMessage::PrintToStream() const
 					printf("double(%g)\n", v);
 					break;
 				}
-				case B_STRING_TYPE: printf("string(\"%s\")\n", b.c_str()); break;
-				case B_REF_TYPE: printf("entry_ref(\"%s\")\n", b.c_str()); break;
+				case B_STRING_TYPE:
+					printf("string(\"%s\")\n", b.c_str());
+					break;
+				case B_REF_TYPE:
+					printf("entry_ref(\"%s\")\n", b.c_str());
+					break;
 				case B_POINTER_TYPE: {
 					void* v;
 					memcpy(&v, b.data(), sizeof v);
@@ -299,7 +305,7 @@ void BMessage::PrintToStream() const
 					BRect v;
 					memcpy(&v, b.data(), sizeof v);
 					printf("BRect(%g, %g, %g, %g)\n", double(v.left), double(v.top),
-						double(v.right), double(v.bottom));
+					       double(v.right), double(v.bottom));
 					break;
 				}
 				case B_MESSAGE_TYPE:
@@ -307,7 +313,9 @@ void BMessage::PrintToStream() const
 					if (item.nested)
 						item.nested->PrintToStream();
 					break;
-				default: printf("%zu bytes\n", b.size()); break;
+				default:
+					printf("%zu bytes\n", b.size());
+					break;
 			}
 		}
 	}
@@ -330,8 +338,8 @@ BPoint BMessage::DropPoint(BPoint* offset) const
 
 // Adding
 
-status_t BMessage::AddData(const char* name, type_code type, const void* data,
-	ssize_t numBytes, bool isFixedSize, int32 count)
+status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
+                           bool isFixedSize, int32 count)
 {
 	(void)isFixedSize;
 	(void)count;
@@ -344,12 +352,12 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data,
 	return AddItem(name, type, std::move(item));
 }
 
-#define JBX_ADD_PLAIN(Name, Type, Code)                                                       \
-	status_t BMessage::Add##Name(const char* name, Type value)                                \
-	{                                                                                          \
-		Item item;                                                                             \
-		item.bytes = to_bytes(value);                                                          \
-		return AddItem(name, Code, std::move(item));                                           \
+#define JBX_ADD_PLAIN(Name, Type, Code)                                                            \
+	status_t BMessage::Add##Name(const char* name, Type value)                                     \
+	{                                                                                              \
+		Item item;                                                                                 \
+		item.bytes = to_bytes(value);                                                              \
+		return AddItem(name, Code, std::move(item));                                               \
 	}
 
 JBX_ADD_PLAIN(Int8, int8, B_INT8_TYPE)
@@ -402,7 +410,7 @@ status_t BMessage::AddMessage(const char* name, const BMessage* message)
 // Finding
 
 status_t BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
-	ssize_t* numBytes) const
+                            ssize_t* numBytes) const
 {
 	if (!data)
 		return B_BAD_VALUE;
@@ -423,32 +431,32 @@ status_t BMessage::FindData(const char* name, type_code type, int32 index, const
 }
 
 status_t BMessage::FindData(const char* name, type_code type, const void** data,
-	ssize_t* numBytes) const
+                            ssize_t* numBytes) const
 {
 	return FindData(name, type, 0, data, numBytes);
 }
 
-#define JBX_FIND_PLAIN(Name, Type, Code)                                                      \
-	status_t BMessage::Find##Name(const char* name, int32 index, Type* value) const           \
-	{                                                                                          \
-		if (!value)                                                                            \
-			return B_BAD_VALUE;                                                                \
-		const Item* item = NULL;                                                               \
-		status_t status = GetItem(name, Code, index, &item);                                   \
-		if (status != B_OK)                                                                    \
-			return status;                                                                     \
-		if (item->bytes.size() != sizeof(Type))                                                \
-			return B_BAD_DATA;                                                                 \
-		memcpy(static_cast<void*>(value), item->bytes.data(), sizeof(Type));                   \
-		return B_OK;                                                                           \
-	}                                                                                          \
-	status_t BMessage::Find##Name(const char* name, Type* value) const                        \
-	{                                                                                          \
-		return Find##Name(name, 0, value);                                                     \
-	}                                                                                          \
-	bool BMessage::Has##Name(const char* name, int32 index) const                             \
-	{                                                                                          \
-		return HasData(name, Code, index);                                                     \
+#define JBX_FIND_PLAIN(Name, Type, Code)                                                           \
+	status_t BMessage::Find##Name(const char* name, int32 index, Type* value) const                \
+	{                                                                                              \
+		if (!value)                                                                                \
+			return B_BAD_VALUE;                                                                    \
+		const Item* item = NULL;                                                                   \
+		status_t status = GetItem(name, Code, index, &item);                                       \
+		if (status != B_OK)                                                                        \
+			return status;                                                                         \
+		if (item->bytes.size() != sizeof(Type))                                                    \
+			return B_BAD_DATA;                                                                     \
+		memcpy(static_cast<void*>(value), item->bytes.data(), sizeof(Type));                       \
+		return B_OK;                                                                               \
+	}                                                                                              \
+	status_t BMessage::Find##Name(const char* name, Type* value) const                             \
+	{                                                                                              \
+		return Find##Name(name, 0, value);                                                         \
+	}                                                                                              \
+	bool BMessage::Has##Name(const char* name, int32 index) const                                  \
+	{                                                                                              \
+		return HasData(name, Code, index);                                                         \
 	}
 
 JBX_FIND_PLAIN(Int8, int8, B_INT8_TYPE)
@@ -609,27 +617,26 @@ void* BMessage::GetPointer(const char* name, const void* defaultValue) const
 
 // Replacing
 
-status_t BMessage::ReplaceData(const char* name, type_code type, int32 index,
-	const void* data, ssize_t numBytes)
+status_t BMessage::ReplaceData(const char* name, type_code type, int32 index, const void* data,
+                               ssize_t numBytes)
 {
-	if (numBytes < 0 || (numBytes > 0 && !data) || type == B_ANY_TYPE
-		|| type == B_MESSAGE_TYPE)
+	if (numBytes < 0 || (numBytes > 0 && !data) || type == B_ANY_TYPE || type == B_MESSAGE_TYPE)
 		return B_BAD_VALUE;
 	Item item;
 	item.bytes.assign(static_cast<const char*>(data), static_cast<size_t>(numBytes));
 	return SetItem(name, type, index, std::move(item));
 }
 
-#define JBX_REPLACE_PLAIN(Name, Type, Code)                                                   \
-	status_t BMessage::Replace##Name(const char* name, int32 index, Type value)               \
-	{                                                                                          \
-		Item item;                                                                             \
-		item.bytes = to_bytes(value);                                                          \
-		return SetItem(name, Code, index, std::move(item));                                    \
-	}                                                                                          \
-	status_t BMessage::Replace##Name(const char* name, Type value)                            \
-	{                                                                                          \
-		return Replace##Name(name, 0, value);                                                  \
+#define JBX_REPLACE_PLAIN(Name, Type, Code)                                                        \
+	status_t BMessage::Replace##Name(const char* name, int32 index, Type value)                    \
+	{                                                                                              \
+		Item item;                                                                                 \
+		item.bytes = to_bytes(value);                                                              \
+		return SetItem(name, Code, index, std::move(item));                                        \
+	}                                                                                              \
+	status_t BMessage::Replace##Name(const char* name, Type value)                                 \
+	{                                                                                              \
+		return Replace##Name(name, 0, value);                                                      \
 	}
 
 JBX_REPLACE_PLAIN(Int8, int8, B_INT8_TYPE)

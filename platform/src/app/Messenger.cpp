@@ -7,7 +7,7 @@
 BMessenger::BMessenger() : fHandler(NULL) {}
 
 BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
-	: fHandler(NULL)
+    : fHandler(NULL)
 {
 	status_t status = B_OK;
 	if (handler) {
@@ -32,9 +32,7 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
 		*result = status;
 }
 
-BMessenger::BMessenger(const BMessenger& other) : fPort(other.fPort), fHandler(other.fHandler)
-{
-}
+BMessenger::BMessenger(const BMessenger& other) : fPort(other.fPort), fHandler(other.fHandler) {}
 
 BMessenger& BMessenger::operator=(const BMessenger& other)
 {

@@ -3,6 +3,7 @@
 #include "ServerWindow.h"
 
 #include <OS.h>
+#include <PNGWriter.h>
 #include <WindowConstants.h>
 #include <server/DisplayBackend.h>
 
@@ -692,6 +693,15 @@ server_window_id DisplayServer::WindowAt(BPoint where)
 	std::lock_guard<std::mutex> guard(fMutex);
 	Window* window = _WindowAt(where);
 	return window != nullptr ? window->id : 0;
+}
+
+status_t DisplayServer::WriteWindowPNG(server_window_id id, const char* path)
+{
+	ServerPixels pixels;
+	if (!WindowPixels(id, &pixels) || pixels.width <= 0)
+		return B_BAD_VALUE;
+	return write_png_file(path, (const uint8*)pixels.pixels.data(), pixels.width, pixels.height,
+		pixels.width * 4, false);
 }
 
 std::vector<server_window_id> DisplayServer::StackingOrder()

@@ -192,7 +192,8 @@ public:
 		fDrag.reset();
 		fCursor.reset();
 		SDL_StopTextInput();
-		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		// SDL video stays initialised: quitting it unloads the X libraries it
+		// opened, and the process ends after the application anyway.
 	}
 
 	bool HasClipboard() const override { return true; }
@@ -490,6 +491,7 @@ private:
 	{
 		if (event.type == fWakeEvent)
 			return;
+
 		switch (event.type) {
 			case SDL_MOUSEMOTION:
 				fServer->InputModifiers(ModifiersFrom(SDL_GetModState()));

@@ -18,8 +18,8 @@
 struct Journal {
 	std::mutex lock;
 	std::condition_variable changed;
-	std::vector<uint32> codes;         // what of each handled message
-	std::vector<int64> values;         // its "value" field, or -1
+	std::vector<uint32> codes; // what of each handled message
+	std::vector<int64> values; // its "value" field, or -1
 	std::vector<bool> lockedWhenCalled;
 	std::vector<bool> onLooperThread;
 	int pulses = 0;
@@ -44,7 +44,7 @@ struct Journal {
 class RecordingLooper : public BLooper {
 public:
 	explicit RecordingLooper(std::shared_ptr<Journal> journal, const char* name = "recorder")
-		: BLooper(name), fJournal(std::move(journal))
+	    : BLooper(name), fJournal(std::move(journal))
 	{
 	}
 	~RecordingLooper() override

@@ -36,6 +36,8 @@ public:
 	{
 		received.push_back(message->what);
 		receivedLocked = IsLocked();
+		if (onSlow)
+			onSlow();
 	}
 	bool QuitRequested() override
 	{
@@ -45,6 +47,7 @@ public:
 
 	std::thread::id runThread = std::this_thread::get_id();
 	std::function<void()> onReady;
+	std::function<void()> onSlow; // runs after each received message
 	int readyCalls = 0;
 	bool readyLocked = false;
 	bool readyOnRunThread = false;
@@ -111,10 +114,35 @@ TEST(Application, QuittingClosesTheOtherLoopers)
 	EXPECT_TRUE(busyJournal->destroyed);
 	EXPECT_TRUE(idleJournal->destroyed);
 	EXPECT_NE(runningJournal->destroyedOn, std::this_thread::get_id())
-		<< "a window's destructor runs on its own thread";
+	    << "a window's destructor runs on its own thread";
 	EXPECT_LT(busyJournal->Count(), 50u) << "queued messages are dropped at quit";
 	EXPECT_FALSE(toRunning.IsValid());
 	EXPECT_EQ(BLooper::CountLoopers(), 1); // the application itself
+}
+
+TEST(Application, QuitDoesNotHangOnALooperThatIsNeverLetGo)
+{
+	TestApp app;
+	auto journal = std::make_shared<Journal>();
+	auto* stuck = new RecordingLooper(journal, "stuck");
+	stuck->Run();
+	std::atomic<bool> locked{false};
+	std::atomic<bool> appDone{false};
+	std::thread holder([&] {
+		ASSERT_TRUE(stuck->Lock());
+		locked = true;
+		while (!appDone.load())
+			snooze(1000);
+		stuck->Quit(); // still ours: quit it now
+	});
+	while (!locked.load())
+		snooze(1000);
+	app.PostMessage(B_QUIT_REQUESTED);
+	app.Run(); // gives up on the held looper after a while
+	EXPECT_FALSE(journal->destroyed);
+	appDone = true;
+	holder.join();
+	EXPECT_TRUE(journal->destroyed);
 }
 
 TEST(Application, RefusedQuitKeepsRunningAndQuitFromAnotherThreadEndsIt)
@@ -156,6 +184,8 @@ public:
 	{
 		std::unique_lock<std::mutex> guard(lock);
 		waits++;
+		if (timeout == 0)
+			pollingWaits++;
 		if (std::this_thread::get_id() != mainThread)
 			wrongThread = true;
 		if (be_app && be_app->IsLocked())
@@ -177,6 +207,7 @@ public:
 	std::condition_variable changed;
 	bool woken = false;
 	int waits = 0;
+	int pollingWaits = 0;
 	int wakes = 0;
 	std::atomic<int> shutdowns{0};
 	bool wrongThread = false;
@@ -227,6 +258,21 @@ TEST(Application, DrivesTheEventSourceAndWakesItForMessages)
 	EXPECT_EQ(source.shutdowns.load(), 1);
 	// The loop caps each wait at 100 ms; twenty missed wakes would need 2 s.
 	EXPECT_LT(roundTrip, 1500000);
+}
+
+TEST(Application, ABusyQueueStillLetsTheEventSourcePump)
+{
+	FakeEventSource source;
+	TestApp app;
+	app.SetEventSource(&source);
+	for (int i = 0; i < 40; i++)
+		app.PostMessage('SLOW');
+	app.PostMessage(B_QUIT_REQUESTED);
+	// Each message takes 2 ms: 80 ms of uninterrupted work.
+	app.onSlow = [] { snooze(2000); };
+	app.Run();
+	EXPECT_EQ(app.received.size(), 40u);
+	EXPECT_GE(source.pollingWaits, 3) << "events were not pumped while messages kept coming";
 }
 
 TEST(Application, QuitBeforeRunReturnsAtOnce)

@@ -143,8 +143,8 @@ TEST(Looper, ManySendersKeepTheirOwnOrder)
 	for (auto& t : senders)
 		t.join();
 	EXPECT_EQ(failures.load(), 0);
-	ASSERT_TRUE(journal->WaitFor(
-		[&] { return journal->codes.size() == size_t(kSenders * kEach); }, 20000));
+	ASSERT_TRUE(
+	    journal->WaitFor([&] { return journal->codes.size() == size_t(kSenders * kEach); }, 20000));
 	std::map<int64, int64> next;
 	for (int64 value : journal->values) {
 		int64 sender = value / 1000000;
@@ -277,7 +277,7 @@ TEST(Looper, QuitRequestedDecides)
 	auto* looper = new RecordingLooper(journal);
 	looper->allowQuit = false;
 	BMessenger messenger(looper);
-	looper->Run();
+	thread_id thread = looper->Run();
 	looper->PostMessage(B_QUIT_REQUESTED);
 	looper->PostMessage('ALIV');
 	ASSERT_TRUE(journal->WaitFor([&] { return journal->codes.size() == 1; }));
@@ -288,6 +288,7 @@ TEST(Looper, QuitRequestedDecides)
 	looper->Unlock();
 	messenger.SendMessage(B_QUIT_REQUESTED);
 	ASSERT_TRUE(journal->WaitFor([&] { return journal->destroyed; }));
+	EXPECT_EQ(wait_for_thread(thread, NULL), B_OK);
 	EXPECT_FALSE(messenger.IsValid());
 }
 

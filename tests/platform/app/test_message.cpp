@@ -72,7 +72,8 @@ TEST(Message, EveryTypeRoundTripsWithRepeatedItems)
 	ASSERT_EQ(m.FindInt16("i16", &i16), B_OK);
 	EXPECT_EQ(i16, -32768);
 	for (int32 i = 0; i < 3; i++) {
-		int32 expected[] = {std::numeric_limits<int32>::min(), 7, std::numeric_limits<int32>::max()};
+		int32 expected[] = {std::numeric_limits<int32>::min(), 7,
+		                    std::numeric_limits<int32>::max()};
 		ASSERT_EQ(m.FindInt32("i32", i, &i32), B_OK);
 		EXPECT_EQ(i32, expected[i]);
 	}

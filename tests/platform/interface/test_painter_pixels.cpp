@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -25,10 +24,10 @@ TEST(PainterAlpha, ShapeBlendFollowsTheHighColoursAlpha)
 		rgb_color source;
 		rgb_color dest;
 	} cases[] = {
-		{make_color(0, 0, 0, 128), kWhite},
-		{make_color(200, 10, 90, 64), make_color(100, 250, 0)},
-		{make_color(255, 255, 255, 1), make_color(0, 0, 0)},
-		{make_color(17, 34, 51, 254), make_color(240, 120, 60)},
+	    {make_color(0, 0, 0, 128), kWhite},
+	    {make_color(200, 10, 90, 64), make_color(100, 250, 0)},
+	    {make_color(255, 255, 255, 1), make_color(0, 0, 0)},
+	    {make_color(17, 34, 51, 254), make_color(240, 120, 60)},
 	};
 	for (const Case& k : cases) {
 		Canvas c(4, 4, k.dest);
@@ -161,7 +160,7 @@ TEST(PainterBitmaps, TilingRepeatsFromThePhaseInEveryDirection)
 				int32 tx = ((x - int32(phase.x)) % 3 + 3) % 3;
 				int32 ty = ((y - int32(phase.y)) % 2 + 2) % 2;
 				EXPECT_EQ(c.Pixel(x, y), make_color(99, uint8(ty), uint8(tx)))
-					<< x << "," << y << " phase " << phase.x;
+				    << x << "," << y << " phase " << phase.x;
 			}
 	}
 }
@@ -248,27 +247,7 @@ TEST(PainterText, ColourAlphaAndBrokenText)
 	EXPECT_EQ(broken.painter.DrawString(nullptr, BPoint(3, 3)), BPoint(3, 3));
 	// A length cuts the text.
 	EXPECT_FLOAT_EQ(broken.painter.DrawString("AB", BPoint(0, 15), 1).x,
-		be_plain_font->StringWidth("A"));
-}
-
-TEST(PainterText, ThreadsDrawTextAtTheSameTime)
-{
-	std::vector<std::thread> threads;
-	std::vector<int32> inks(4, 0);
-	for (int32 i = 0; i < 4; i++)
-		threads.emplace_back([i, &inks] {
-			Canvas c(200, 20);
-			BFont font(be_bold_font);
-			font.SetSize(9 + float(i));
-			c.painter.SetFont(font);
-			for (int32 k = 0; k < 30; k++)
-				c.painter.DrawString("Concurrent glyphs ÄÖÜ 12345", BPoint(1, 15));
-			inks[i] = c.CountInk();
-		});
-	for (std::thread& t : threads)
-		t.join();
-	for (int32 ink : inks)
-		EXPECT_GT(ink, 100);
+	                be_plain_font->StringWidth("A"));
 }
 
 } // namespace

@@ -54,7 +54,7 @@ void ReadAll(BMediaTrack* track, Decoded* out, int64 maxFrames = INT64_MAX)
 		out->calls++;
 		out->largestCall = std::max(out->largestCall, static_cast<size_t>(count));
 		EXPECT_EQ(header.size_used, count * frameBytes);
-		for (size_t i = 0; i < count * raw.channel_count; i++)
+		for (size_t i = 0; i < static_cast<size_t>(count) * raw.channel_count; i++)
 			out->samples.push_back(SampleAt(buffer.data(), raw.format, i));
 		out->frames += count;
 	}
@@ -206,8 +206,9 @@ TEST(MediaDecode, SeekLandsAtOrBeforeTheTime)
 			}
 			EXPECT_GT(dot / std::sqrt(a2 * b2), 0.999) << "at " << time;
 			EXPECT_LT(worst, 0.02) << "at " << time;
-			if (std::string(name) == "s.wav")
+			if (std::string(name) == "s.wav") {
 				EXPECT_EQ(worst, 0.0);
+			}
 		}
 		bigtime_t past = 60000000;
 		EXPECT_EQ(track->SeekToTime(&past, B_MEDIA_SEEK_CLOSEST_BACKWARD), B_OK);

@@ -261,10 +261,12 @@ TEST(Directory, ListsEntriesWithoutFollowing)
 		char name[B_FILE_NAME_LENGTH];
 		ASSERT_EQ(entry.GetName(name), B_OK);
 		seen.insert(name);
-		if (std::string(name) == "x.mp3")
+		if (std::string(name) == "x.mp3") {
 			EXPECT_TRUE(entry.IsDirectory());
-		if (std::string(name) == "loop")
+		}
+		if (std::string(name) == "loop") {
 			EXPECT_TRUE(entry.IsSymLink()) << "an unfollowable link is listed as itself";
+		}
 	}
 	EXPECT_EQ(seen, (std::set<std::string>{"a.mp3", odd, "x.mp3", "loop"}));
 	EXPECT_EQ(d.GetNextEntry(&entry), B_ENTRY_NOT_FOUND);

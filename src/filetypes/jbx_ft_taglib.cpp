@@ -1,0 +1,99 @@
+// YMusicType's tag reader and writer, through TagLib's generic interface.
+#include "jbx_ft_file.h"
+#include "jbx_ft_music.h"
+
+#include <fileref.h>
+#include <tag.h>
+#include <tstring.h>
+
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+YString FromTag(const TagLib::String& text)
+{
+	return jbx_ft_trim(YString(text.to8Bit(true).c_str()));
+}
+
+TagLib::String ToTag(const YString& text)
+{
+	return TagLib::String(jbx_ft_valid_utf8(text).String(), TagLib::String::UTF8);
+}
+
+// Splits "Title (Version)" at the last "(": the version runs to the last ")"
+// after it, or to the end.
+void SplitVersion(YString* title, YString* version)
+{
+	int32 open = title->FindLast('(');
+	if (open < 0)
+		return;
+	int32 close = title->FindLast(')');
+	if (close < open)
+		close = title->Length();
+	YString inside, before;
+	title->CopyInto(inside, open + 1, close - open - 1);
+	title->CopyInto(before, 0, open);
+	*version = jbx_ft_trim(inside);
+	*title = jbx_ft_trim(before);
+}
+
+} // namespace
+
+bool YMusicType::InitalizeTagLib(bool fillEmptyOnly)
+{
+	int64 fileSize = 0;
+	if (!jbx_ft_regular_file_size(path.Path().String(), &fileSize)) {
+		std::printf("File not found\n");
+		std::fflush(stdout);
+		return false;
+	}
+	size = fileSize;
+
+	TagLib::FileRef file(path.Path().String(), true, TagLib::AudioProperties::Average);
+	if (!file.isNull() && file.tag() != nullptr) {
+		TagLib::Tag* tag = file.tag();
+		if (!fillEmptyOnly || artist.IsEmpty())
+			artist = FromTag(tag->artist());
+		if (!fillEmptyOnly || album.IsEmpty())
+			album = FromTag(tag->album());
+		if (!fillEmptyOnly || title.IsEmpty())
+			title = FromTag(tag->title());
+		SplitVersion(&title, &version);
+		if (!fillEmptyOnly || tracknum == 0)
+			tracknum = static_cast<int32>(std::min<unsigned int>(tag->track(), INT_MAX));
+	}
+	if (!file.isNull() && file.audioProperties() != nullptr) {
+		TagLib::AudioProperties* properties = file.audioProperties();
+		if (!fillEmptyOnly || length == 0)
+			length = static_cast<uint32>(std::max(properties->lengthInSeconds(), 0));
+		if (!fillEmptyOnly || bitrate == 0)
+			bitrate = static_cast<uint32>(std::max(properties->bitrate(), 0));
+		if (!fillEmptyOnly || samplerate == 0)
+			samplerate = static_cast<uint32>(std::max(properties->sampleRate(), 0));
+		if (!fillEmptyOnly || channels == 0)
+			channels = static_cast<uint32>(std::max(properties->channels(), 0));
+	}
+	if (!fillEmptyOnly || length == 0)
+		length = GetLength();
+	return true;
+}
+
+void YMusicType::WriteTagLib()
+{
+	int64 fileSize;
+	if (!jbx_ft_regular_file_size(path.Path().String(), &fileSize))
+		return;
+	TagLib::FileRef file(path.Path().String(), true, TagLib::AudioProperties::Average);
+	if (file.isNull() || file.tag() == nullptr)
+		return;
+	TagLib::Tag* tag = file.tag();
+	tag->setArtist(ToTag(jbx_ft_trim(artist)));
+	tag->setAlbum(ToTag(jbx_ft_trim(album)));
+	YString fullTitle = jbx_ft_trim(title);
+	if (!version.IsEmpty())
+		fullTitle << " (" << jbx_ft_trim(version) << ")";
+	tag->setTitle(ToTag(fullTitle));
+	tag->setTrack(tracknum > 0 ? static_cast<unsigned int>(tracknum) : 0);
+	file.save();
+}

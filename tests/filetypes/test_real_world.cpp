@@ -1,0 +1,93 @@
+// Every file of the shared real-world collection (odd, damaged and hostile
+// audio files) through YMusicType, the tag writer and the media decoder:
+// recognised or refused, decoded or refused, never a crash, a hang or runaway
+// memory. One test case per file.
+#include "jbx_ft_music.h"
+
+#include "decode_probe.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace cantobox_test;
+
+namespace {
+
+std::vector<std::string> RealWorldFiles()
+{
+	std::vector<std::string> names;
+	DIR* dir = opendir(RealWorldDataDir().c_str());
+	if (dir == nullptr)
+		return names;
+	while (struct dirent* entry = readdir(dir)) {
+		std::string name = entry->d_name;
+		if (name != "." && name != "..")
+			names.push_back(name);
+	}
+	closedir(dir);
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+long PeakKilobytes()
+{
+	struct rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return usage.ru_maxrss;
+}
+
+class RealWorld : public ::testing::TestWithParam<std::string> {};
+
+} // namespace
+
+TEST_P(RealWorld, TypedDecodedAndWrittenSafely)
+{
+	TempDir dir;
+	std::string path = dir.File(GetParam());
+	WriteFile(path, ReadFile(RealWorldDataDir() + "/" + GetParam()));
+	long before = PeakKilobytes();
+
+	ProbeResult probe = ProbeFile(path, 20000);
+	EXPECT_TRUE(probe.bounded) << probe.problem;
+	std::printf("%s: %s (type %d), media %s, %lld frames\n", GetParam().c_str(),
+		probe.typed ? "recognised" : "refused", probe.type,
+		probe.decoded ? "decoded" : (probe.opened ? "refused by decoder" : "refused"),
+		static_cast<long long>(probe.frames));
+
+	// Writing into a copy: either the tags are written or the file is left
+	// alone, and it can be read again afterwards.
+	YMusicType music(YPath(path.c_str()));
+	music.title = "Written";
+	music.version = "Take 2";
+	music.artist = "Someone";
+	music.tracknum = 3;
+	music.WriteTag();
+	YMusicType again(YPath(path.c_str()));
+	if (again.valid && (again.type == JBX_MUSIC_MP3 || again.type == JBX_MUSIC_OGG)) {
+		EXPECT_TRUE(again.title == "Written" || again.title == "Written (Take 2)"
+			|| again.title.IsEmpty())
+			<< again.title.String();
+	}
+
+	EXPECT_LT(PeakKilobytes() - before, 256 * 1024) << "memory grew by more than 256 MiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RealWorld, ::testing::ValuesIn(RealWorldFiles()),
+	[](const ::testing::TestParamInfo<std::string>& info) {
+		std::string name;
+		for (char c : info.param)
+			name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+		return name;
+	});
+
+TEST(RealWorldSet, IsPresent)
+{
+	EXPECT_GT(RealWorldFiles().size(), 50u) << "the shared collection is missing: "
+											<< RealWorldDataDir();
+}

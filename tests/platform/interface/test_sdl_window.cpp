@@ -1,0 +1,110 @@
+// End to end: a real SDL window on a private Xvfb draws, takes an xdotool
+// click and key, and the X server's screenshot shows the expected pixels.
+#include "xvfb_support.h"
+
+#include <Application.h>
+#include <Bitmap.h>
+#include <TranslationUtils.h>
+#include <View.h>
+#include <Window.h>
+#include <server/DisplayServer.h>
+
+#include <test_support.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+class PaintView : public BView {
+public:
+	PaintView(BRect frame, BPoint* downAt)
+		: BView(frame, "paint", B_FOLLOW_ALL, B_WILL_DRAW), fDownAt(downAt)
+	{
+		SetViewColor(0, 0, 255);
+	}
+	void MouseDown(BPoint where) override
+	{
+		*fDownAt = where;
+		SetViewColor(0, 255, 0);
+		Invalidate();
+	}
+	void KeyDown(const char* bytes, int32 numBytes) override
+	{
+		if (numBytes == 1 && bytes[0] == 'r') {
+			// Drawn outside Draw, at once.
+			SetHighColor(255, 0, 0);
+			FillRect(Bounds());
+		}
+	}
+	BPoint* fDownAt; // the test's: the view goes with its window
+
+};
+
+// The colour of the screen at (x, y) as 0xRRGGBB, or ~0 when no screenshot.
+uint32 ScreenColour(const std::string& path, int x, int y)
+{
+	if (cantobox_test::RunCommand({"import", "-window", "root", "png:" + path}) != 0)
+		return ~0u;
+	std::unique_ptr<BBitmap> shot(BTranslationUtils::GetBitmap(path.c_str()));
+	if (!shot || x >= shot->PixelWidth() || y >= shot->PixelHeight())
+		return ~0u;
+	const uint8* p = (const uint8*)shot->Bits() + y * shot->BytesPerRow() + x * 4;
+	return ((uint32)p[2] << 16) | ((uint32)p[1] << 8) | p[0];
+}
+
+bool WaitForColour(const std::string& path, int x, int y, uint32 colour, uint32* seen)
+{
+	for (int i = 0; i < 100; i++) {
+		*seen = ScreenColour(path, x, y);
+		if (*seen == colour)
+			return true;
+		usleep(50000);
+	}
+	return false;
+}
+
+} // namespace
+
+TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
+{
+	unsetenv("CANTOBOX_HEADLESS");
+	setenv("SDL_VIDEODRIVER", "x11", 1);
+	xvfb_test::XvfbServer xvfb;
+	if (!xvfb.Started())
+		GTEST_SKIP() << "Xvfb could not be started here";
+	cantobox_test::TempDir dir;
+	std::string shot = dir.File("screen.png");
+
+	BApplication app("application/x-vnd.JBX.Test");
+	ASSERT_FALSE(BPrivate::DisplayServer::Default()->IsHeadless()) << "SDL opened the display";
+	BWindow* window = new BWindow(BRect(40, 40, 239, 189), "Cantobox test", B_TITLED_WINDOW, 0);
+	BPoint downAt(-1, -1);
+	PaintView* view = new PaintView(window->Bounds(), &downAt);
+	window->AddChild(view);
+	view->MakeFocus(true);
+	window->Show();
+
+	uint32 blue = 0, green = 0, red = 0;
+	bool sawBlue = false, sawGreen = false, sawRed = false;
+	std::thread user([&] {
+		sawBlue = WaitForColour(shot, 100, 100, 0x0000ff, &blue);
+		if (sawBlue) {
+			cantobox_test::RunCommand({"xdotool", "mousemove", "100", "100", "click", "1"});
+			sawGreen = WaitForColour(shot, 100, 100, 0x00ff00, &green);
+			cantobox_test::RunCommand({"xdotool", "key", "r"});
+			sawRed = WaitForColour(shot, 150, 120, 0xff0000, &red);
+		}
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	});
+	app.Run();
+	user.join();
+
+	EXPECT_TRUE(sawBlue) << "the window's view colour on screen; saw " << std::hex << blue;
+	EXPECT_TRUE(sawGreen) << "the click redrew the view; saw " << std::hex << green;
+	EXPECT_TRUE(sawRed) << "the key drew outside Draw; saw " << std::hex << red;
+	EXPECT_EQ(downAt, BPoint(60, 60)) << "screen (100, 100) in the view's coordinates";
+	BPrivate::DisplayServer::DestroyDefault();
+}
