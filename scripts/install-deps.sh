@@ -13,6 +13,7 @@ PACKAGES=(
   ffmpeg vorbis-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   attr sox xvfb xauth xdotool imagemagick librsvg2-bin
+  libxtst-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // Entry point: builds the settings store, the library and the application,
 // runs the application and tears them down in reverse order.
+#include "jbx_db_database.h"
 #include "jbx_globals.h"
 #include "jbx_utils_options.h"
 
@@ -11,11 +12,14 @@ int main(int argc, char** argv, char** envp)
 	YString startPath(argc > 0 && argv[0] ? argv[0] : "");
 	JBXOptions* options = new JBXOptions(startPath);
 
-	// 2. The library database, from the setting "music_db_dir".
+	// 2. The library database, from the setting "music_db_dir": it loads the
+	//    library file (or makes an empty library directory).
+	JBXDataBase* database = new JBXDataBase(YPath(options->GS("music_db_dir")));
 
 	// 3. The application object, then its message loop.
 
 	// 4. Tear down: the application, the library, then the settings store.
+	delete database;
 	delete options;
 	return 0;
 }

@@ -20,12 +20,15 @@ const float kColumns[7] = {120, 150, 150, 50, 40, 100, 100};
 
 std::vector<std::string> CellTexts()
 {
-	const char* artists[] = {"The Velvet Underground", "Björk", "Sigur Rós", "Daft Punk",
-		"Nina Simone", "Ennio Morricone", "Kraftwerk", "Dead Can Dance"};
-	const char* albums[] = {"Loaded", "Homogenic", "Ágætis byrjun", "Discovery",
-		"Pastel Blues", "The Good, the Bad and the Ugly", "Computerwelt", "Aion"};
-	const char* titles[] = {"Sweet Jane", "Jóga", "Svefn-g-englar", "One More Time",
-		"Sinnerman", "The Ecstasy of Gold", "Taschenrechner", "Saltarello"};
+	const char* artists[] = {
+	    "The Velvet Underground", "Björk",     "Sigur Rós",     "Daft Punk", "Nina Simone",
+	    "Ennio Morricone",        "Kraftwerk", "Dead Can Dance"};
+	const char* albums[] = {"Loaded",       "Homogenic",    "Ágætis byrjun",
+	                        "Discovery",    "Pastel Blues", "The Good, the Bad and the Ugly",
+	                        "Computerwelt", "Aion"};
+	const char* titles[] = {"Sweet Jane",     "Jóga",      "Svefn-g-englar",
+	                        "One More Time",  "Sinnerman", "The Ecstasy of Gold",
+	                        "Taschenrechner", "Saltarello"};
 	std::vector<std::string> texts;
 	for (int32 row = 0; row < kRows; row++) {
 		int32 k = row % 8;

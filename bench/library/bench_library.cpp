@@ -70,6 +70,9 @@ struct Fixture {
 		options = new JBXOptions(YString("/usr/local/bin/cantobox"));
 		libDir = root + "/Musics";
 		Quiet quiet;
+		// Songs added as if loaded raise the ID counter one by one (a
+		// settings write each): start it at the end.
+		options->SetIntValue("music_max_id", kSongs);
 		long before = Heap();
 		JBXDataBase* db = new JBXDataBase(YPath(YString(libDir.c_str())));
 		Fill(*db);

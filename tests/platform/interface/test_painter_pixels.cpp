@@ -24,10 +24,10 @@ TEST(PainterAlpha, ShapeBlendFollowsTheHighColoursAlpha)
 		rgb_color source;
 		rgb_color dest;
 	} cases[] = {
-		{make_color(0, 0, 0, 128), kWhite},
-		{make_color(200, 10, 90, 64), make_color(100, 250, 0)},
-		{make_color(255, 255, 255, 1), make_color(0, 0, 0)},
-		{make_color(17, 34, 51, 254), make_color(240, 120, 60)},
+	    {make_color(0, 0, 0, 128), kWhite},
+	    {make_color(200, 10, 90, 64), make_color(100, 250, 0)},
+	    {make_color(255, 255, 255, 1), make_color(0, 0, 0)},
+	    {make_color(17, 34, 51, 254), make_color(240, 120, 60)},
 	};
 	for (const Case& k : cases) {
 		Canvas c(4, 4, k.dest);
@@ -160,7 +160,7 @@ TEST(PainterBitmaps, TilingRepeatsFromThePhaseInEveryDirection)
 				int32 tx = ((x - int32(phase.x)) % 3 + 3) % 3;
 				int32 ty = ((y - int32(phase.y)) % 2 + 2) % 2;
 				EXPECT_EQ(c.Pixel(x, y), make_color(99, uint8(ty), uint8(tx)))
-					<< x << "," << y << " phase " << phase.x;
+				    << x << "," << y << " phase " << phase.x;
 			}
 	}
 }
@@ -247,7 +247,7 @@ TEST(PainterText, ColourAlphaAndBrokenText)
 	EXPECT_EQ(broken.painter.DrawString(nullptr, BPoint(3, 3)), BPoint(3, 3));
 	// A length cuts the text.
 	EXPECT_FLOAT_EQ(broken.painter.DrawString("AB", BPoint(0, 15), 1).x,
-		be_plain_font->StringWidth("A"));
+	                be_plain_font->StringWidth("A"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,8 @@ public:
 			std::string name = ":" + std::to_string(display);
 			pid_t pid = fork();
 			if (pid == 0) {
+				// Ends with the test even when the test dies.
+				prctl(PR_SET_PDEATHSIG, SIGTERM);
 				int null = open("/dev/null", O_WRONLY);
 				if (null >= 0) {
 					dup2(null, 1);
