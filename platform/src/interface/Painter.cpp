@@ -1178,6 +1178,34 @@ void Painter::TileBitmap(const BBitmap* bitmap, BRect source, BRect destination,
 	ClipToRect(BRect(float(dl) - fState.origin.x, float(dt) - fState.origin.y,
 	                 float(dr) - fState.origin.x, float(db) - fState.origin.y));
 	BPoint origin = fState.origin;
+	color_space space = bitmap->ColorSpace();
+	if (space == B_RGB32 || space == B_RGBA32) {
+		// One band of tiles across the whole width, then that band drawn
+		// once per tile row: a few calls even for one-pixel tiles.
+		int32 dw = dr - dl + 1;
+		int32 offset = int32(int64(dl) - startX);
+		std::vector<uint32> band(size_t(dw) * th);
+		for (int32 ty = 0; ty < th; ty++) {
+			const uint8* row = static_cast<const uint8*>(bitmap->Bits()) +
+			                   ptrdiff_t(st + ty) * bitmap->BytesPerRow();
+			const uint32* from = reinterpret_cast<const uint32*>(row) + sl;
+			uint32* to = &band[size_t(ty) * dw];
+			int32 tx = offset;
+			for (int32 x = 0; x < dw; x++) {
+				to[x] = from[tx];
+				if (++tx == tw)
+					tx = 0;
+			}
+		}
+		for (int64 y = startY; y <= db; y += th) {
+			float lx = float(dl) - origin.x, ly = float(y) - origin.y;
+			DrawPixels(reinterpret_cast<const uint8*>(band.data()), dw, th, dw * 4, space,
+			           BRect(0, 0, float(dw - 1), float(th - 1)),
+			           BRect(lx, ly, lx + float(dw - 1), ly + float(th - 1)));
+		}
+		PopState();
+		return;
+	}
 	for (int64 y = startY; y <= db; y += th) {
 		for (int64 x = startX; x <= dr; x += tw) {
 			float lx = float(x) - origin.x, ly = float(y) - origin.y;

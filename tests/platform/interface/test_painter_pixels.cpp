@@ -165,6 +165,43 @@ TEST(PainterBitmaps, TilingRepeatsFromThePhaseInEveryDirection)
 	}
 }
 
+TEST(PainterBitmaps, OnePixelTilesAndAlphaTilesFollowTheMode)
+{
+	BBitmap dot(BRect(0, 0, 0, 0), B_RGBA32);
+	uint8* p = static_cast<uint8*>(dot.Bits());
+	p[0] = 0;
+	p[1] = 0;
+	p[2] = 255;
+	p[3] = 128;
+	Canvas copy(40, 30), alpha(40, 30);
+	copy.painter.TileBitmap(&dot, dot.Bounds(), BRect(0, 0, 39, 29), BPoint(3, 3));
+	alpha.painter.SetDrawingMode(B_OP_ALPHA);
+	alpha.painter.TileBitmap(&dot, dot.Bounds(), BRect(5, 5, 34, 24), BPoint(0, 0));
+	for (int32 y = 0; y < 30; y++)
+		for (int32 x = 0; x < 40; x++) {
+			EXPECT_EQ(copy.Pixel(x, y), make_color(255, 0, 0, 128));
+			bool inside = x >= 5 && x <= 34 && y >= 5 && y <= 24;
+			EXPECT_EQ(alpha.Pixel(x, y),
+			          inside ? make_color(255, Expected(0, 255, 128), Expected(0, 255, 128))
+			                 : kWhite);
+		}
+	// With an origin and a clipping rect, as a view draws its background.
+	BBitmap tile(BRect(0, 0, 1, 0), B_RGB32);
+	uint8* t = static_cast<uint8*>(tile.Bits());
+	t[2] = 10;
+	t[6] = 20;
+	Canvas view(20, 10);
+	view.painter.SetOrigin(BPoint(5, 2));
+	clipping_rect clip = {0, 0, 9, 9};
+	view.painter.SetClipping(&clip, 1);
+	view.painter.TileBitmap(&tile, tile.Bounds(), BRect(0, 0, 14, 7), BPoint(0, 0));
+	for (int32 x = 0; x < 20; x++) {
+		bool inside = x >= 5 && x <= 9;
+		EXPECT_EQ(view.Pixel(x, 4).red, inside ? ((x - 5) % 2 ? 20 : 10) : 255) << x;
+	}
+	EXPECT_EQ(view.Pixel(6, 1), kWhite);
+}
+
 TEST(PainterModes, InvertEraseAndChannelModes)
 {
 	Canvas c(4, 1, make_color(10, 100, 200));
