@@ -20,12 +20,15 @@ const float kColumns[7] = {120, 150, 150, 50, 40, 100, 100};
 
 std::vector<std::string> CellTexts()
 {
-	const char* artists[] = {"The Velvet Underground", "Björk", "Sigur Rós", "Daft Punk",
-		"Nina Simone", "Ennio Morricone", "Kraftwerk", "Dead Can Dance"};
-	const char* albums[] = {"Loaded", "Homogenic", "Ágætis byrjun", "Discovery",
-		"Pastel Blues", "The Good, the Bad and the Ugly", "Computerwelt", "Aion"};
-	const char* titles[] = {"Sweet Jane", "Jóga", "Svefn-g-englar", "One More Time",
-		"Sinnerman", "The Ecstasy of Gold", "Taschenrechner", "Saltarello"};
+	const char* artists[] = {
+	    "The Velvet Underground", "Björk",     "Sigur Rós",     "Daft Punk", "Nina Simone",
+	    "Ennio Morricone",        "Kraftwerk", "Dead Can Dance"};
+	const char* albums[] = {"Loaded",       "Homogenic",    "Ágætis byrjun",
+	                        "Discovery",    "Pastel Blues", "The Good, the Bad and the Ugly",
+	                        "Computerwelt", "Aion"};
+	const char* titles[] = {"Sweet Jane",     "Jóga",      "Svefn-g-englar",
+	                        "One More Time",  "Sinnerman", "The Ecstasy of Gold",
+	                        "Taschenrechner", "Saltarello"};
 	std::vector<std::string> texts;
 	for (int32 row = 0; row < kRows; row++) {
 		int32 k = row % 8;
@@ -115,5 +118,24 @@ void BM_StarsAlpha(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_StarsAlpha)->Unit(benchmark::kMillisecond);
+
+// A view background: a one-pixel-wide gradient strip tiled over the buffer.
+void BM_TiledStrip(benchmark::State& state)
+{
+	BBitmap buffer(BRect(0, 0, kWidth - 1, kHeight - 1), B_RGB32);
+	BBitmap strip(BRect(0, 0, 0, kHeight - 1), B_RGB32);
+	uint8* s = static_cast<uint8*>(strip.Bits());
+	for (int32 y = 0; y < kHeight; y++) {
+		s[y * strip.BytesPerRow()] = uint8(y);
+		s[y * strip.BytesPerRow() + 3] = 255;
+	}
+	Painter painter(&buffer);
+	for (auto _ : state) {
+		painter.TileBitmap(&strip, strip.Bounds(), buffer.Bounds(), BPoint(0, 0));
+		benchmark::DoNotOptimize(buffer.Bits());
+		benchmark::ClobberMemory();
+	}
+}
+BENCHMARK(BM_TiledStrip)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -88,7 +88,8 @@ TEST_F(SkinTest, LoadReportsThePathAndSetsTheGlobal)
 TEST_F(SkinTest, MissingFileLeavesTheSkinEmpty)
 {
 	std::string out = LoadSkin();
-	EXPECT_EQ(out, "load_skin: " + SkinDir() + "/skin.txt\nERROR: skin.txt file not found: default\n");
+	EXPECT_EQ(out,
+	          "load_skin: " + SkinDir() + "/skin.txt\nERROR: skin.txt file not found: default\n");
 	EXPECT_TRUE(fSkin->images.empty());
 	EXPECT_TRUE(fSkin->ints.empty());
 	EXPECT_TRUE(fSkin->colors.empty());
@@ -108,7 +109,8 @@ TEST_F(SkinTest, HeaderLinesAndShortFiles)
 
 TEST_F(SkinTest, OnlyTheFirstEntryLineIsTrimmed)
 {
-	WriteSkin(std::string(kHeader) + " \t INT first 1 \t\n  INT second 2\n\tINT third 3\nINT fourth 4\n");
+	WriteSkin(std::string(kHeader) +
+	          " \t INT first 1 \t\n  INT second 2\n\tINT third 3\nINT fourth 4\n");
 	LoadSkin();
 	ASSERT_NE(Int("first"), nullptr);
 	EXPECT_EQ(*Int("first"), 1);
@@ -120,14 +122,13 @@ TEST_F(SkinTest, OnlyTheFirstEntryLineIsTrimmed)
 TEST_F(SkinTest, NamesEndAtTheFirstSpaceElseAtATab)
 {
 	WriteImage("play.png", true);
-	WriteSkin(std::string(kHeader)
-		+ "IMG player_play\tplay.png\n"    // tab only: split there
-		+ "IMG tabbed\tplay.png  more\n"  // a space further on wins
-		+ "INT  8\n"                       // separator right after the prefix
-		+ "INT lonely\n"                   // no separator
-		+ "int lower 5\n"                  // prefixes are upper case
-		+ "INT\tx 5\n"                     // prefix needs its space
-		+ "COLOR   spaced    ff0000   \n"); // blanks around name and value
+	WriteSkin(std::string(kHeader) + "IMG player_play\tplay.png\n" // tab only: split there
+	          + "IMG tabbed\tplay.png  more\n"                     // a space further on wins
+	          + "INT  8\n"                        // separator right after the prefix
+	          + "INT lonely\n"                    // no separator
+	          + "int lower 5\n"                   // prefixes are upper case
+	          + "INT\tx 5\n"                      // prefix needs its space
+	          + "COLOR   spaced    ff0000   \n"); // blanks around name and value
 	LoadSkin();
 	EXPECT_NE(Image("player_play"), nullptr);
 	EXPECT_NE(Image("player_play_gray"), nullptr);
@@ -143,8 +144,8 @@ TEST_F(SkinTest, NamesEndAtTheFirstSpaceElseAtATab)
 
 TEST_F(SkinTest, ColoursAreSixHexDigits)
 {
-	WriteSkin(std::string(kHeader) + "COLOR orange ff8000\nCOLOR upper 0A0B0C\nCOLOR short f80\n"
-		+ "COLOR long ff80001\nCOLOR odd GG0000\n");
+	WriteSkin(std::string(kHeader) + "COLOR orange ff8000\nCOLOR upper 0A0B0C\nCOLOR short f80\n" +
+	          "COLOR long ff80001\nCOLOR odd GG0000\n");
 	LoadSkin();
 	ASSERT_NE(Color("orange"), nullptr);
 	EXPECT_EQ(Color("orange")->red, 255);
@@ -168,14 +169,14 @@ TEST_F(SkinTest, ColoursAreSixHexDigits)
 
 TEST_F(SkinTest, NumbersReadLikeDecimalConversion)
 {
-	WriteSkin(std::string(kHeader) + "INT px 4px\nINT neg -12\nINT plus +7\nINT word abc\n"
-		+ "INT big 99999999999\nINT same 1\nINT same 2\n");
+	WriteSkin(std::string(kHeader) + "INT px 4px\nINT neg -12\nINT plus +7\nINT word abc\n" +
+	          "INT big 99999999999\nINT same 1\nINT same 2\n");
 	LoadSkin();
 	struct Case {
 		const char* name;
 		int32 value;
-	} cases[] = {{"px", 4}, {"neg", -12}, {"plus", 7}, {"word", 0}, {"big", INT32_MAX},
-		{"same", 2}};
+	} cases[] = {{"px", 4},   {"neg", -12},       {"plus", 7},
+	             {"word", 0}, {"big", INT32_MAX}, {"same", 2}};
 	for (const Case& k : cases) {
 		ASSERT_NE(Int(k.name), nullptr) << k.name;
 		EXPECT_EQ(*Int(k.name), k.value) << k.name;
@@ -187,8 +188,8 @@ TEST_F(SkinTest, ImagesAndTheirGreyTwins)
 	WriteImage("alpha.png", true);
 	WriteImage("plain.png", false);
 	WriteFile(SkinDir() + "/broken.png", "not a picture");
-	WriteSkin(std::string(kHeader) + "IMG a alpha.png\nIMG p plain.png\nIMG gone nothing.png\n"
-		+ "IMG broken broken.png\n");
+	WriteSkin(std::string(kHeader) + "IMG a alpha.png\nIMG p plain.png\nIMG gone nothing.png\n" +
+	          "IMG broken broken.png\n");
 	LoadSkin();
 	BBitmap* a = Image("a");
 	BBitmap* gray = Image("a_gray");
@@ -250,12 +251,14 @@ TEST(DefaultSkin, HoldsEveryImageAndNumberTheProgramUses)
 	JBXSkin skin;
 	std::string out = testing::internal::GetCapturedStdout();
 	EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
-	const char* images[] = {"player_prev", "player_play", "player_pause", "player_stop",
-		"player_next", "player_shuffle", "player_repeat", "tool_import", "tool_options",
-		"tool_fullscreen", "tool_nofullscreen", "location_library", "location_cd",
-		"location_ipod", "location_all", "top_back", "music_star", "playlist_current",
-		"playlist_next", "playlist_played", "playlist_alert", "dnd_icon", "status_logo_copy",
-		"status_logo_write", "status_button_abort", "win_resize", "warning_32", "cantobox"};
+	const char* images[] = {
+	    "player_prev",         "player_play",      "player_pause",      "player_stop",
+	    "player_next",         "player_shuffle",   "player_repeat",     "tool_import",
+	    "tool_options",        "tool_fullscreen",  "tool_nofullscreen", "location_library",
+	    "location_cd",         "location_ipod",    "location_all",      "top_back",
+	    "music_star",          "playlist_current", "playlist_next",     "playlist_played",
+	    "playlist_alert",      "dnd_icon",         "status_logo_copy",  "status_logo_write",
+	    "status_button_abort", "win_resize",       "warning_32",        "cantobox"};
 	for (const char* name : images) {
 		auto found = skin.images.find(name);
 		ASSERT_NE(found, skin.images.end()) << name;

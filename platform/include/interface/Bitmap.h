@@ -34,9 +34,8 @@ class BBitmap {
 public:
 	// Pixels start as zero bytes (or white with B_BITMAP_CLEAR_TO_WHITE).
 	BBitmap(BRect bounds, color_space space, bool acceptsViews = false,
-		bool needsContiguous = false);
-	BBitmap(BRect bounds, uint32 flags, color_space space,
-		int32 bytesPerRow = B_ANY_BYTES_PER_ROW);
+	        bool needsContiguous = false);
+	BBitmap(BRect bounds, uint32 flags, color_space space, int32 bytesPerRow = B_ANY_BYTES_PER_ROW);
 	// A copy of source's pixels, bounds and colour space.
 	BBitmap(const BBitmap* source, bool acceptsViews = false, bool needsContiguous = false);
 	BBitmap(const BBitmap& source);

@@ -68,7 +68,7 @@ public:
 	float StringWidth(const char* text) const;
 	float StringWidth(const char* text, int32 length) const;
 	void GetStringWidths(const char* strings[], const int32 lengths[], int32 count,
-		float widths[]) const;
+	                     float widths[]) const;
 	void GetHeight(font_height* height) const;
 
 	// Shortens *text to at most width pixels, putting "…" where characters

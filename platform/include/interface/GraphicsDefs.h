@@ -90,7 +90,10 @@ inline bool operator==(const pattern& a, const pattern& b)
 			return false;
 	return true;
 }
-inline bool operator!=(const pattern& a, const pattern& b) { return !(a == b); }
+inline bool operator!=(const pattern& a, const pattern& b)
+{
+	return !(a == b);
+}
 
 // Integer rectangle in pixel coordinates, edges inclusive.
 struct clipping_rect {

@@ -95,13 +95,12 @@ public:
 	void StrokeRect(BRect rect, const pattern& p = B_SOLID_HIGH);
 	void FillRect(BRect rect, const pattern& p = B_SOLID_HIGH);
 	void InvertRect(BRect rect);
-	void StrokeRoundRect(BRect rect, float xRadius, float yRadius,
-		const pattern& p = B_SOLID_HIGH);
+	void StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p = B_SOLID_HIGH);
 	void FillRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p = B_SOLID_HIGH);
 	void StrokeEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
 	void FillEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
 	void StrokeEllipse(BPoint center, float xRadius, float yRadius,
-		const pattern& p = B_SOLID_HIGH);
+	                   const pattern& p = B_SOLID_HIGH);
 	void FillEllipse(BPoint center, float xRadius, float yRadius, const pattern& p = B_SOLID_HIGH);
 	// Angles in degrees, 0 at three o'clock, counter-clockwise.
 	void StrokeArc(BRect rect, float startAngle, float arcAngle, const pattern& p = B_SOLID_HIGH);
@@ -110,7 +109,7 @@ public:
 	void FillTriangle(BPoint p1, BPoint p2, BPoint p3, const pattern& p = B_SOLID_HIGH);
 	// Even-odd filling; the outline's pixels are part of the fill.
 	void StrokePolygon(const BPoint* points, int32 count, bool closed = true,
-		const pattern& p = B_SOLID_HIGH);
+	                   const pattern& p = B_SOLID_HIGH);
 	void FillPolygon(const BPoint* points, int32 count, const pattern& p = B_SOLID_HIGH);
 
 	// Text in the high colour with the state's font, baseline starting at
@@ -125,7 +124,7 @@ public:
 	// Any pixel buffer (B_RGB32, B_RGBA32 or B_GRAY8); source rect in its
 	// pixel coordinates (0, 0 is the first pixel).
 	void DrawPixels(const uint8* bits, int32 width, int32 height, int32 bytesPerRow,
-		color_space space, BRect source, BRect destination);
+	                color_space space, BRect source, BRect destination);
 	// Fills destination (local) with copies of source of the bitmap, one of
 	// them with its top left at phase (local), the others in every direction.
 	void TileBitmap(const BBitmap* bitmap, BRect source, BRect destination, BPoint phase);
@@ -145,7 +144,7 @@ private:
 	void _Line(int32 x0, int32 y0, int32 x1, int32 y1, std::vector<Span>& out) const;
 	void _ThickLine(BPoint a, BPoint b, std::vector<Span>& out) const;
 	void _RoundRectSpans(int32 l, int32 t, int32 r, int32 b, float xr, float yr,
-		std::vector<Span>& out) const;
+	                     std::vector<Span>& out) const;
 	void _StrokeShape(int32 l, int32 t, int32 r, int32 b, float xr, float yr, const pattern& p);
 	void _Polygon(const BPoint* points, int32 count, bool fill, bool closed, const pattern& p);
 	void _Arc(BRect rect, float start, float span, bool fill, const pattern& p);

@@ -11,7 +11,7 @@ class BBitmap;
 // keepAlpha, else RGB without the alpha byte (B_RGB32 and backbuffers).
 // Returns B_OK, B_BAD_VALUE or B_IO_ERROR.
 status_t write_png_file(const char* path, const uint8* bits, int32 width, int32 height,
-	int32 bytesPerRow, bool keepAlpha);
+                        int32 bytesPerRow, bool keepAlpha);
 // A B_RGB32, B_RGBA32 or B_GRAY8 bitmap; alpha is kept for B_RGBA32 only.
 status_t write_png_file(const char* path, const BBitmap* bitmap);
 

@@ -14,8 +14,8 @@ const int64 kMaxBytes = int64(1) << 30;
 
 BBitmap::BBitmap(BRect bounds, color_space space, bool acceptsViews, bool needsContiguous)
 {
-	uint32 flags = (acceptsViews ? B_BITMAP_ACCEPTS_VIEWS : 0)
-		| (needsContiguous ? B_BITMAP_IS_CONTIGUOUS : 0);
+	uint32 flags = (acceptsViews ? B_BITMAP_ACCEPTS_VIEWS : 0) |
+	               (needsContiguous ? B_BITMAP_IS_CONTIGUOUS : 0);
 	_Init(bounds, flags, space, B_ANY_BYTES_PER_ROW);
 }
 
@@ -30,8 +30,8 @@ BBitmap::BBitmap(const BBitmap* source, bool acceptsViews, bool needsContiguous)
 		fInitStatus = B_BAD_VALUE;
 		return;
 	}
-	uint32 flags = (acceptsViews ? B_BITMAP_ACCEPTS_VIEWS : 0)
-		| (needsContiguous ? B_BITMAP_IS_CONTIGUOUS : 0);
+	uint32 flags = (acceptsViews ? B_BITMAP_ACCEPTS_VIEWS : 0) |
+	               (needsContiguous ? B_BITMAP_IS_CONTIGUOUS : 0);
 	_Init(source->fBounds, flags, source->fSpace, source->fBytesPerRow);
 	if (IsValid())
 		memcpy(fBits, source->fBits, fBitsLength);
@@ -54,9 +54,8 @@ void BBitmap::_Init(BRect bounds, uint32 flags, color_space space, int32 bytesPe
 	int32 bpp = bytes_per_pixel_for(space);
 	if (space == B_GRAY1)
 		bpp = 0;
-	if (!std::isfinite(bounds.left) || !std::isfinite(bounds.top) || !std::isfinite(bounds.right)
-		|| !std::isfinite(bounds.bottom) || !bounds.IsValid()
-		|| (bpp == 0 && space != B_GRAY1)) {
+	if (!std::isfinite(bounds.left) || !std::isfinite(bounds.top) || !std::isfinite(bounds.right) ||
+	    !std::isfinite(bounds.bottom) || !bounds.IsValid() || (bpp == 0 && space != B_GRAY1)) {
 		fInitStatus = B_BAD_VALUE;
 		return;
 	}
@@ -97,8 +96,8 @@ void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space 
 {
 	if (!IsValid() || data == nullptr || length <= 0 || offset < 0 || offset >= fBitsLength)
 		return;
-	bool compatible = space == fSpace
-		|| ((space == B_RGB32 || space == B_RGBA32) && (fSpace == B_RGB32 || fSpace == B_RGBA32));
+	bool compatible = space == fSpace || ((space == B_RGB32 || space == B_RGBA32) &&
+	                                      (fSpace == B_RGB32 || fSpace == B_RGBA32));
 	if (!compatible)
 		return;
 	int32 count = length < fBitsLength - offset ? length : fBitsLength - offset;

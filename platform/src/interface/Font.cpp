@@ -65,7 +65,7 @@ float BFont::StringWidth(const char* text, int32 length) const
 }
 
 void BFont::GetStringWidths(const char* strings[], const int32 lengths[], int32 count,
-	float widths[]) const
+                            float widths[]) const
 {
 	for (int32 i = 0; i < count; i++)
 		widths[i] = StringWidth(strings[i], lengths != nullptr ? lengths[i] : -1);

@@ -30,7 +30,7 @@ struct FcConfigDeleter {
 };
 
 typedef std::unique_ptr<std::remove_pointer<FT_Library>::type, FreeTypeLibraryDeleter>
-	FreeTypeLibrary;
+    FreeTypeLibrary;
 typedef std::unique_ptr<std::remove_pointer<FT_Face>::type, FreeTypeFaceDeleter> FreeTypeFace;
 typedef std::unique_ptr<FcPattern, FcPatternDeleter> FontPattern;
 typedef std::unique_ptr<FcConfig, FcConfigDeleter> FontConfig;
@@ -43,12 +43,12 @@ struct FaceWish {
 
 // Slots: sans, sans bold, fixed, fixed bold, fallback, fallback bold.
 const FaceWish kWishes[6] = {
-	{"Liberation Sans", false, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
-	{"Liberation Sans", true, "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
-	{"Liberation Mono", false, "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"},
-	{"Liberation Mono", true, "/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf"},
-	{"DejaVu Sans", false, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-	{"DejaVu Sans", true, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+    {"Liberation Sans", false, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
+    {"Liberation Sans", true, "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
+    {"Liberation Mono", false, "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"},
+    {"Liberation Mono", true, "/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf"},
+    {"DejaVu Sans", false, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"DejaVu Sans", true, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
 };
 
 std::string MatchFile(FcConfig* config, const FaceWish& wish)
@@ -57,17 +57,17 @@ std::string MatchFile(FcConfig* config, const FaceWish& wish)
 		FontPattern pattern(FcPatternCreate());
 		if (pattern) {
 			FcPatternAddString(pattern.get(), FC_FAMILY,
-				reinterpret_cast<const FcChar8*>(wish.family));
+			                   reinterpret_cast<const FcChar8*>(wish.family));
 			FcPatternAddInteger(pattern.get(), FC_WEIGHT,
-				wish.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+			                    wish.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
 			FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
 			FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
 			FcDefaultSubstitute(pattern.get());
 			FcResult result;
 			FontPattern match(FcFontMatch(config, pattern.get(), &result));
 			FcChar8* file = nullptr;
-			if (match && FcPatternGetString(match.get(), FC_FILE, 0, &file) == FcResultMatch
-				&& file != nullptr)
+			if (match && FcPatternGetString(match.get(), FC_FILE, 0, &file) == FcResultMatch &&
+			    file != nullptr)
 				return reinterpret_cast<const char*>(file);
 		}
 	}
@@ -168,7 +168,7 @@ void FontEngine::_LoadFaces()
 			face->face.reset(ftFace);
 		else
 			printf("font: no font file for %s%s\n", kWishes[slot].family,
-				kWishes[slot].bold ? " Bold" : "");
+			       kWishes[slot].bold ? " Bold" : "");
 		fFaces.push_back(std::move(face));
 	}
 }
@@ -226,8 +226,8 @@ const Glyph* FontEngine::_Glyph(Face* face, int32 sizeKey, uint32 codePoint)
 	if (sizeKey > 0 && (codePoint >= 0x20 || index != 0)) {
 		_SetSize(use, sizeKey);
 		FT_Face ft = use->face.get();
-		if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0
-			&& FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+		if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0 &&
+		    FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
 			FT_GlyphSlot slot = ft->glyph;
 			glyph->advance = int32(slot->advance.x);
 			const FT_Bitmap& bitmap = slot->bitmap;
@@ -239,7 +239,7 @@ const Glyph* FontEngine::_Glyph(Face* face, int32 sizeKey, uint32 codePoint)
 				glyph->coverage.resize(size_t(glyph->width) * glyph->height);
 				for (int32 y = 0; y < glyph->height; y++)
 					memcpy(&glyph->coverage[size_t(y) * glyph->width],
-						bitmap.buffer + ptrdiff_t(y) * bitmap.pitch, size_t(glyph->width));
+					       bitmap.buffer + ptrdiff_t(y) * bitmap.pitch, size_t(glyph->width));
 			}
 		}
 	}
@@ -249,7 +249,7 @@ const Glyph* FontEngine::_Glyph(Face* face, int32 sizeKey, uint32 codePoint)
 }
 
 int64 FontEngine::Layout(const BFont& font, const char* text, int32 length,
-	std::vector<std::pair<const Glyph*, int64>>* glyphs)
+                         std::vector<std::pair<const Glyph*, int64>>* glyphs)
 {
 	if (glyphs != nullptr)
 		glyphs->clear();
@@ -276,7 +276,7 @@ int64 FontEngine::Layout(const BFont& font, const char* text, int32 length,
 }
 
 void FontEngine::Advances(const BFont& font, const char* text, int32 length,
-	std::vector<std::pair<int32, int32>>* offsetAndAdvance)
+                          std::vector<std::pair<int32, int32>>* offsetAndAdvance)
 {
 	offsetAndAdvance->clear();
 	if (text == nullptr)

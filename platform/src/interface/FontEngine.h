@@ -37,10 +37,10 @@ public:
 	// Glyphs of text in order, with the pen x (26.6) where each starts; the
 	// vector's glyph pointers stay valid. Returns the total advance (26.6).
 	int64 Layout(const BFont& font, const char* text, int32 length,
-		std::vector<std::pair<const Glyph*, int64>>* glyphs);
+	             std::vector<std::pair<const Glyph*, int64>>* glyphs);
 	// Advance of each character (26.6), with the byte offset where it starts.
 	void Advances(const BFont& font, const char* text, int32 length,
-		std::vector<std::pair<int32, int32>>* offsetAndAdvance);
+	              std::vector<std::pair<int32, int32>>* offsetAndAdvance);
 	void GetHeight(const BFont& font, font_height* height);
 	// Path of the font file used for a family and boldness ("" when none).
 	std::string FilePath(font_family_id family, bool bold);

@@ -90,13 +90,13 @@ void Painter::SetTarget(uint8* bits, int32 width, int32 height, int32 bytesPerRo
 
 void Painter::SetTarget(BBitmap* bitmap)
 {
-	if (bitmap == nullptr || !bitmap->IsValid()
-		|| (bitmap->ColorSpace() != B_RGB32 && bitmap->ColorSpace() != B_RGBA32)) {
+	if (bitmap == nullptr || !bitmap->IsValid() ||
+	    (bitmap->ColorSpace() != B_RGB32 && bitmap->ColorSpace() != B_RGBA32)) {
 		SetTarget(nullptr, 0, 0, 0);
 		return;
 	}
 	SetTarget(static_cast<uint8*>(bitmap->Bits()), bitmap->PixelWidth(), bitmap->PixelHeight(),
-		bitmap->BytesPerRow());
+	          bitmap->BytesPerRow());
 }
 
 void Painter::PushState()
@@ -152,7 +152,7 @@ std::vector<clipping_rect> Painter::ClippingRects() const
 	}
 	for (const clipping_rect& c : fState.clip) {
 		clipping_rect r = {std::max(c.left, all.left), std::max(c.top, all.top),
-			std::min(c.right, all.right), std::min(c.bottom, all.bottom)};
+		                   std::min(c.right, all.right), std::min(c.bottom, all.bottom)};
 		if (r.left <= r.right && r.top <= r.bottom)
 			result.push_back(r);
 	}
@@ -162,7 +162,7 @@ std::vector<clipping_rect> Painter::ClippingRects() const
 void Painter::ClipToRect(BRect rect)
 {
 	clipping_rect wanted = {_DevX(rect.left), _DevY(rect.top), _DevX(rect.right),
-		_DevY(rect.bottom)};
+	                        _DevY(rect.bottom)};
 	std::vector<clipping_rect> current;
 	if (fState.clip.empty() && !fState.clipAll)
 		current.push_back(clipping_rect{0, 0, std::max(fWidth - 1, 0), std::max(fHeight - 1, 0)});
@@ -171,7 +171,7 @@ void Painter::ClipToRect(BRect rect)
 	std::vector<clipping_rect> result;
 	for (const clipping_rect& c : current) {
 		clipping_rect r = {std::max(c.left, wanted.left), std::max(c.top, wanted.top),
-			std::min(c.right, wanted.right), std::min(c.bottom, wanted.bottom)};
+		                   std::min(c.right, wanted.right), std::min(c.bottom, wanted.bottom)};
 		if (r.left <= r.right && r.top <= r.bottom)
 			result.push_back(r);
 	}
@@ -227,8 +227,8 @@ namespace {
 
 bool Usable(BRect r)
 {
-	return !std::isnan(r.left) && !std::isnan(r.top) && !std::isnan(r.right)
-		&& !std::isnan(r.bottom);
+	return !std::isnan(r.left) && !std::isnan(r.top) && !std::isnan(r.right) &&
+	       !std::isnan(r.bottom);
 }
 
 bool Usable(BPoint p)
@@ -295,7 +295,8 @@ void Painter::_FillSpan(int32 y, int32 x0, int32 x1, const pattern& p)
 					return;
 				case B_OP_ERASE:
 					if (solidHigh)
-						std::fill(px + a, px + b + 1, Pack(low.blue, low.green, low.red, low.alpha));
+						std::fill(px + a, px + b + 1,
+						          Pack(low.blue, low.green, low.red, low.alpha));
 					return;
 				case B_OP_INVERT:
 					if (solidHigh)
@@ -326,7 +327,7 @@ void Painter::_FillSpan(int32 y, int32 x0, int32 x1, const pattern& p)
 			switch (mode) {
 				case B_OP_COPY:
 					px[x] = on ? Pack(high.blue, high.green, high.red, high.alpha)
-							   : Pack(low.blue, low.green, low.red, low.alpha);
+					           : Pack(low.blue, low.green, low.red, low.alpha);
 					break;
 				case B_OP_OVER:
 					if (on)
@@ -435,7 +436,7 @@ namespace {
 // Scanline filling of a polygon in buffer coordinates: a pixel belongs when
 // its centre lies inside (even-odd), edges taken half-open.
 void ScanPolygon(const std::vector<std::pair<double, double>>& pts, int32 rowFrom, int32 rowTo,
-	std::vector<std::pair<int32, std::pair<int32, int32>>>& spans)
+                 std::vector<std::pair<int32, std::pair<int32, int32>>>& spans)
 {
 	size_t n = pts.size();
 	if (n < 3)
@@ -489,10 +490,10 @@ void Painter::_ThickLine(BPoint a, BPoint b, std::vector<Span>& out) const
 	double ex = ux * 0.5, ey = uy * 0.5;
 	double nx = -uy * w / 2, ny = ux * w / 2;
 	std::vector<std::pair<double, double>> quad = {
-		{ax - ex + nx, ay - ey + ny},
-		{bx + ex + nx, by + ey + ny},
-		{bx + ex - nx, by + ey - ny},
-		{ax - ex - nx, ay - ey - ny},
+	    {ax - ex + nx, ay - ey + ny},
+	    {bx + ex + nx, by + ey + ny},
+	    {bx + ex - nx, by + ey - ny},
+	    {ax - ex - nx, ay - ey - ny},
 	};
 	std::vector<std::pair<int32, std::pair<int32, int32>>> spans;
 	ScanPolygon(quad, 0, fHeight - 1, spans);
@@ -558,7 +559,7 @@ void Painter::StrokeRect(BRect rect, const pattern& p)
 // buffer coordinates; a pixel belongs when its centre lies inside. The shape
 // is symmetric: both corners of a row share one centre distance.
 void Painter::_RoundRectSpans(int32 l, int32 t, int32 r, int32 b, float xr, float yr,
-	std::vector<Span>& out) const
+                              std::vector<Span>& out) const
 {
 	double width = double(r) - l + 1, height = double(b) - t + 1;
 	double rx = std::min(double(xr), width / 2), ry = std::min(double(yr), height / 2);
@@ -594,8 +595,7 @@ void Painter::_RoundRectSpans(int32 l, int32 t, int32 r, int32 b, float xr, floa
 	}
 }
 
-void Painter::_StrokeShape(int32 l, int32 t, int32 r, int32 b, float xr, float yr,
-	const pattern& p)
+void Painter::_StrokeShape(int32 l, int32 t, int32 r, int32 b, float xr, float yr, const pattern& p)
 {
 	std::vector<Span> outer;
 	_RoundRectSpans(l, t, r, b, xr, yr, outer);
@@ -635,7 +635,7 @@ void Painter::_StrokeShape(int32 l, int32 t, int32 r, int32 b, float xr, float y
 		std::vector<Span> inner;
 		if (r - l + 1 > 2 * in && b - t + 1 > 2 * in)
 			_RoundRectSpans(l + in, t + in, r - in, b - in, std::max(0.0f, xr - in),
-				std::max(0.0f, yr - in), inner);
+			                std::max(0.0f, yr - in), inner);
 		size_t k = 0;
 		for (const Span& s : outer) {
 			while (k < inner.size() && inner[k].y < s.y)
@@ -701,16 +701,14 @@ void Painter::StrokeEllipse(BRect rect, const pattern& p)
 
 void Painter::FillEllipse(BPoint center, float xRadius, float yRadius, const pattern& p)
 {
-	FillEllipse(BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius,
-					center.y + yRadius),
-		p);
+	FillEllipse(
+	    BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius, center.y + yRadius), p);
 }
 
 void Painter::StrokeEllipse(BPoint center, float xRadius, float yRadius, const pattern& p)
 {
-	StrokeEllipse(BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius,
-					  center.y + yRadius),
-		p);
+	StrokeEllipse(
+	    BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius, center.y + yRadius), p);
 }
 
 // #pragma mark - arcs
@@ -741,8 +739,8 @@ void Painter::_Arc(BRect rect, float start, float span, bool fill, const pattern
 		_RoundRectSpans(l, t, r, b, xr, yr, outer);
 		for (size_t i = 0; i < outer.size(); i++) {
 			const Span& s = outer[i];
-			bool edge = i == 0 || i + 1 == outer.size() || outer[i - 1].y != s.y - 1
-				|| outer[i + 1].y != s.y + 1 || s.y == t || s.y == b;
+			bool edge = i == 0 || i + 1 == outer.size() || outer[i - 1].y != s.y - 1 ||
+			            outer[i + 1].y != s.y + 1 || s.y == t || s.y == b;
 			if (edge) {
 				shape.push_back(s);
 				continue;
@@ -798,8 +796,7 @@ void Painter::FillArc(BRect rect, float startAngle, float arcAngle, const patter
 
 // #pragma mark - polygons
 
-void Painter::_Polygon(const BPoint* points, int32 count, bool fill, bool closed,
-	const pattern& p)
+void Painter::_Polygon(const BPoint* points, int32 count, bool fill, bool closed, const pattern& p)
 {
 	if (fBits == nullptr || points == nullptr || count <= 0)
 		return;
@@ -973,10 +970,10 @@ struct SourcePixels {
 } // namespace
 
 void Painter::DrawPixels(const uint8* bits, int32 width, int32 height, int32 bytesPerRow,
-	color_space space, BRect source, BRect destination)
+                         color_space space, BRect source, BRect destination)
 {
-	if (fBits == nullptr || fState.clipAll || bits == nullptr || width <= 0 || height <= 0
-		|| !Usable(source) || !Usable(destination))
+	if (fBits == nullptr || fState.clipAll || bits == nullptr || width <= 0 || height <= 0 ||
+	    !Usable(source) || !Usable(destination))
 		return;
 	if (space != B_RGB32 && space != B_RGBA32 && space != B_GRAY8 && space != B_CMAP8)
 		return;
@@ -1002,8 +999,8 @@ void Painter::DrawPixels(const uint8* bits, int32 width, int32 height, int32 byt
 			if (sy < 0 || sy >= height)
 				continue;
 			uint8* row = fBits + ptrdiff_t(y) * fBytesPerRow;
-			if (!scaled && (space == B_RGB32 || space == B_RGBA32) && x0 <= x1
-				&& sl + (int64(x0) - dl) >= 0 && sl + (int64(x1) - dl) < width) {
+			if (!scaled && (space == B_RGB32 || space == B_RGBA32) && x0 <= x1 &&
+			    sl + (int64(x0) - dl) >= 0 && sl + (int64(x1) - dl) < width) {
 				// One for one from 32-bit pixels: the common cases without
 				// the per-pixel dispatch.
 				const uint8* from = bits + ptrdiff_t(sy) * bytesPerRow + (sl + (x0 - dl)) * 4;
@@ -1020,8 +1017,8 @@ void Painter::DrawPixels(const uint8* bits, int32 width, int32 height, int32 byt
 					}
 					continue;
 				}
-				if (mode == B_OP_ALPHA && fState.alphaSource == B_PIXEL_ALPHA
-					&& fState.alphaFunction == B_ALPHA_OVERLAY) {
+				if (mode == B_OP_ALPHA && fState.alphaSource == B_PIXEL_ALPHA &&
+				    fState.alphaFunction == B_ALPHA_OVERLAY) {
 					for (int32 i = 0; i < count; i++, from += 4, to += 4) {
 						uint32 a = space == B_RGBA32 ? from[3] : 255;
 						if (a == 0)
@@ -1040,15 +1037,16 @@ void Painter::DrawPixels(const uint8* bits, int32 width, int32 height, int32 byt
 				}
 			}
 			for (int32 x = x0; x <= x1; x++) {
-				int64 sx = scaled ? sl + ((2 * (int64(x) - dl) + 1) * sw) / (2 * dw) : sl + (x - dl);
+				int64 sx =
+				    scaled ? sl + ((2 * (int64(x) - dl) + 1) * sw) / (2 * dw) : sl + (x - dl);
 				if (sx < 0 || sx >= width)
 					continue;
 				uint8 b, g, r, a;
 				src.Get(int32(sx), int32(sy), &b, &g, &r, &a);
 				uint8* d = row + x * 4;
-				bool transparent = (space == B_RGB32 || space == B_RGBA32)
-					&& b == B_TRANSPARENT_32_BIT.blue && g == B_TRANSPARENT_32_BIT.green
-					&& r == B_TRANSPARENT_32_BIT.red;
+				bool transparent = (space == B_RGB32 || space == B_RGBA32) &&
+				                   b == B_TRANSPARENT_32_BIT.blue &&
+				                   g == B_TRANSPARENT_32_BIT.green && r == B_TRANSPARENT_32_BIT.red;
 				if (space == B_CMAP8)
 					transparent = b == B_TRANSPARENT_MAGIC_CMAP8;
 				switch (mode) {
@@ -1082,7 +1080,8 @@ void Painter::DrawPixels(const uint8* bits, int32 width, int32 height, int32 byt
 						}
 						break;
 					case B_OP_ALPHA: {
-						uint8 alpha = fState.alphaSource == B_CONSTANT_ALPHA ? fState.high.alpha : a;
+						uint8 alpha =
+						    fState.alphaSource == B_CONSTANT_ALPHA ? fState.high.alpha : a;
 						_BlendPixel(d, b, g, r, alpha, 255);
 						break;
 					}
@@ -1136,7 +1135,7 @@ void Painter::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
 	if (!s.IsValid() || !d.IsValid())
 		return;
 	DrawPixels(static_cast<const uint8*>(bitmap->Bits()), bitmap->PixelWidth(),
-		bitmap->PixelHeight(), bitmap->BytesPerRow(), bitmap->ColorSpace(), s, d);
+	           bitmap->PixelHeight(), bitmap->BytesPerRow(), bitmap->ColorSpace(), s, d);
 }
 
 void Painter::DrawBitmap(const BBitmap* bitmap, BPoint where)
@@ -1145,8 +1144,8 @@ void Painter::DrawBitmap(const BBitmap* bitmap, BPoint where)
 		return;
 	BRect bounds = bitmap->Bounds();
 	DrawBitmap(bitmap, bounds,
-		BRect(where.x, where.y, where.x + float(bitmap->PixelWidth() - 1),
-			where.y + float(bitmap->PixelHeight() - 1)));
+	           BRect(where.x, where.y, where.x + float(bitmap->PixelWidth() - 1),
+	                 where.y + float(bitmap->PixelHeight() - 1)));
 }
 
 void Painter::TileBitmap(const BBitmap* bitmap, BRect source, BRect destination, BPoint phase)
@@ -1177,15 +1176,43 @@ void Painter::TileBitmap(const BBitmap* bitmap, BRect source, BRect destination,
 	int64 startY = py + FloorDiv(int64(dt) - py, th) * th;
 	PushState();
 	ClipToRect(BRect(float(dl) - fState.origin.x, float(dt) - fState.origin.y,
-		float(dr) - fState.origin.x, float(db) - fState.origin.y));
+	                 float(dr) - fState.origin.x, float(db) - fState.origin.y));
 	BPoint origin = fState.origin;
+	color_space space = bitmap->ColorSpace();
+	if (space == B_RGB32 || space == B_RGBA32) {
+		// One band of tiles across the whole width, then that band drawn
+		// once per tile row: a few calls even for one-pixel tiles.
+		int32 dw = dr - dl + 1;
+		int32 offset = int32(int64(dl) - startX);
+		std::vector<uint32> band(size_t(dw) * th);
+		for (int32 ty = 0; ty < th; ty++) {
+			const uint8* row = static_cast<const uint8*>(bitmap->Bits()) +
+			                   ptrdiff_t(st + ty) * bitmap->BytesPerRow();
+			const uint32* from = reinterpret_cast<const uint32*>(row) + sl;
+			uint32* to = &band[size_t(ty) * dw];
+			int32 tx = offset;
+			for (int32 x = 0; x < dw; x++) {
+				to[x] = from[tx];
+				if (++tx == tw)
+					tx = 0;
+			}
+		}
+		for (int64 y = startY; y <= db; y += th) {
+			float lx = float(dl) - origin.x, ly = float(y) - origin.y;
+			DrawPixels(reinterpret_cast<const uint8*>(band.data()), dw, th, dw * 4, space,
+			           BRect(0, 0, float(dw - 1), float(th - 1)),
+			           BRect(lx, ly, lx + float(dw - 1), ly + float(th - 1)));
+		}
+		PopState();
+		return;
+	}
 	for (int64 y = startY; y <= db; y += th) {
 		for (int64 x = startX; x <= dr; x += tw) {
 			float lx = float(x) - origin.x, ly = float(y) - origin.y;
 			DrawPixels(static_cast<const uint8*>(bitmap->Bits()), bitmap->PixelWidth(),
-				bitmap->PixelHeight(), bitmap->BytesPerRow(), bitmap->ColorSpace(),
-				BRect(float(sl), float(st), float(sr), float(sb)),
-				BRect(lx, ly, lx + float(tw - 1), ly + float(th - 1)));
+			           bitmap->PixelHeight(), bitmap->BytesPerRow(), bitmap->ColorSpace(),
+			           BRect(float(sl), float(st), float(sr), float(sb)),
+			           BRect(lx, ly, lx + float(tw - 1), ly + float(th - 1)));
 		}
 	}
 	PopState();

@@ -6,10 +6,9 @@
 #include <vector>
 
 status_t write_png_file(const char* path, const uint8* bits, int32 width, int32 height,
-	int32 bytesPerRow, bool keepAlpha)
+                        int32 bytesPerRow, bool keepAlpha)
 {
-	if (path == nullptr || bits == nullptr || width <= 0 || height <= 0
-		|| bytesPerRow < width * 4)
+	if (path == nullptr || bits == nullptr || width <= 0 || height <= 0 || bytesPerRow < width * 4)
 		return B_BAD_VALUE;
 	int channels = keepAlpha ? 4 : 3;
 	std::vector<uint8> out(size_t(width) * height * channels);
@@ -39,7 +38,7 @@ status_t write_png_file(const char* path, const BBitmap* bitmap)
 		case B_RGB32:
 		case B_RGBA32:
 			return write_png_file(path, bits, w, h, bitmap->BytesPerRow(),
-				bitmap->ColorSpace() == B_RGBA32);
+			                      bitmap->ColorSpace() == B_RGBA32);
 		case B_GRAY8: {
 			std::vector<uint8> bgra(size_t(w) * h * 4);
 			for (int32 y = 0; y < h; y++)

@@ -58,7 +58,7 @@ BBitmap* BTranslationUtils::GetBitmap(const void* data, size_t length)
 	if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
 		return nullptr;
 	std::unique_ptr<stbi_uc, StbImageDeleter> pixels(
-		stbi_load_from_memory(bytes, int(length), &width, &height, &channels, 4));
+	    stbi_load_from_memory(bytes, int(length), &width, &height, &channels, 4));
 	if (!pixels || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
 		return nullptr;
 
@@ -78,7 +78,7 @@ BBitmap* BTranslationUtils::GetBitmap(const void* data, size_t length)
 		}
 	}
 	BBitmap* bitmap = new BBitmap(BRect(0, 0, float(width - 1), float(height - 1)),
-		hasAlpha ? B_RGBA32 : B_RGB32);
+	                              hasAlpha ? B_RGBA32 : B_RGB32);
 	if (!bitmap->IsValid()) {
 		delete bitmap;
 		return nullptr;

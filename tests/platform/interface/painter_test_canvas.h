@@ -12,7 +12,7 @@ struct Canvas {
 	Painter painter;
 
 	Canvas(int32 width, int32 height, rgb_color background = make_color(255, 255, 255))
-		: bitmap(BRect(0, 0, float(width - 1), float(height - 1)), B_RGB32), painter(&bitmap)
+	    : bitmap(BRect(0, 0, float(width - 1), float(height - 1)), B_RGB32), painter(&bitmap)
 	{
 		painter.SetHighColor(background);
 		painter.FillRect(bitmap.Bounds());

@@ -15,10 +15,10 @@ TEST(Bitmap, LayoutFollowsBoundsAndColourSpace)
 		color_space space;
 		int32 width, height, bytesPerRow;
 	} cases[] = {
-		{BRect(0, 0, 9, 4), B_RGB32, 10, 5, 40},
-		{BRect(10, 10, 19, 29), B_RGBA32, 10, 20, 40},
-		{BRect(0, 0, 4, 1), B_GRAY8, 5, 2, 8},
-		{BRect(0, 0, 0, 0), B_RGBA32, 1, 1, 4},
+	    {BRect(0, 0, 9, 4), B_RGB32, 10, 5, 40},
+	    {BRect(10, 10, 19, 29), B_RGBA32, 10, 20, 40},
+	    {BRect(0, 0, 4, 1), B_GRAY8, 5, 2, 8},
+	    {BRect(0, 0, 0, 0), B_RGBA32, 1, 1, 4},
 	};
 	for (const Case& k : cases) {
 		BBitmap b(k.bounds, k.space);

@@ -24,10 +24,10 @@ TEST(PainterAlpha, ShapeBlendFollowsTheHighColoursAlpha)
 		rgb_color source;
 		rgb_color dest;
 	} cases[] = {
-		{make_color(0, 0, 0, 128), kWhite},
-		{make_color(200, 10, 90, 64), make_color(100, 250, 0)},
-		{make_color(255, 255, 255, 1), make_color(0, 0, 0)},
-		{make_color(17, 34, 51, 254), make_color(240, 120, 60)},
+	    {make_color(0, 0, 0, 128), kWhite},
+	    {make_color(200, 10, 90, 64), make_color(100, 250, 0)},
+	    {make_color(255, 255, 255, 1), make_color(0, 0, 0)},
+	    {make_color(17, 34, 51, 254), make_color(240, 120, 60)},
 	};
 	for (const Case& k : cases) {
 		Canvas c(4, 4, k.dest);
@@ -160,9 +160,46 @@ TEST(PainterBitmaps, TilingRepeatsFromThePhaseInEveryDirection)
 				int32 tx = ((x - int32(phase.x)) % 3 + 3) % 3;
 				int32 ty = ((y - int32(phase.y)) % 2 + 2) % 2;
 				EXPECT_EQ(c.Pixel(x, y), make_color(99, uint8(ty), uint8(tx)))
-					<< x << "," << y << " phase " << phase.x;
+				    << x << "," << y << " phase " << phase.x;
 			}
 	}
+}
+
+TEST(PainterBitmaps, OnePixelTilesAndAlphaTilesFollowTheMode)
+{
+	BBitmap dot(BRect(0, 0, 0, 0), B_RGBA32);
+	uint8* p = static_cast<uint8*>(dot.Bits());
+	p[0] = 0;
+	p[1] = 0;
+	p[2] = 255;
+	p[3] = 128;
+	Canvas copy(40, 30), alpha(40, 30);
+	copy.painter.TileBitmap(&dot, dot.Bounds(), BRect(0, 0, 39, 29), BPoint(3, 3));
+	alpha.painter.SetDrawingMode(B_OP_ALPHA);
+	alpha.painter.TileBitmap(&dot, dot.Bounds(), BRect(5, 5, 34, 24), BPoint(0, 0));
+	for (int32 y = 0; y < 30; y++)
+		for (int32 x = 0; x < 40; x++) {
+			EXPECT_EQ(copy.Pixel(x, y), make_color(255, 0, 0, 128));
+			bool inside = x >= 5 && x <= 34 && y >= 5 && y <= 24;
+			EXPECT_EQ(alpha.Pixel(x, y),
+			          inside ? make_color(255, Expected(0, 255, 128), Expected(0, 255, 128))
+			                 : kWhite);
+		}
+	// With an origin and a clipping rect, as a view draws its background.
+	BBitmap tile(BRect(0, 0, 1, 0), B_RGB32);
+	uint8* t = static_cast<uint8*>(tile.Bits());
+	t[2] = 10;
+	t[6] = 20;
+	Canvas view(20, 10);
+	view.painter.SetOrigin(BPoint(5, 2));
+	clipping_rect clip = {0, 0, 9, 9};
+	view.painter.SetClipping(&clip, 1);
+	view.painter.TileBitmap(&tile, tile.Bounds(), BRect(0, 0, 14, 7), BPoint(0, 0));
+	for (int32 x = 0; x < 20; x++) {
+		bool inside = x >= 5 && x <= 9;
+		EXPECT_EQ(view.Pixel(x, 4).red, inside ? ((x - 5) % 2 ? 20 : 10) : 255) << x;
+	}
+	EXPECT_EQ(view.Pixel(6, 1), kWhite);
 }
 
 TEST(PainterModes, InvertEraseAndChannelModes)
@@ -247,7 +284,7 @@ TEST(PainterText, ColourAlphaAndBrokenText)
 	EXPECT_EQ(broken.painter.DrawString(nullptr, BPoint(3, 3)), BPoint(3, 3));
 	// A length cuts the text.
 	EXPECT_FLOAT_EQ(broken.painter.DrawString("AB", BPoint(0, 15), 1).x,
-		be_plain_font->StringWidth("A"));
+	                be_plain_font->StringWidth("A"));
 }
 
 } // namespace

@@ -27,9 +27,9 @@ TEST(PainterRects, FloatCoordinatesRoundHalfUp)
 		BRect rect;
 		int32 l, t, r, b;
 	} cases[] = {
-		{BRect(0.4f, 0.6f, 2.5f, 3.49f), 0, 1, 3, 3},
-		{BRect(1.5f, 1.5f, 1.5f, 1.5f), 2, 2, 2, 2},
-		{BRect(-0.5f, 2.49f, 0.49f, 2.5f), 0, 2, 0, 3},
+	    {BRect(0.4f, 0.6f, 2.5f, 3.49f), 0, 1, 3, 3},
+	    {BRect(1.5f, 1.5f, 1.5f, 1.5f), 2, 2, 2, 2},
+	    {BRect(-0.5f, 2.49f, 0.49f, 2.5f), 0, 2, 0, 3},
 	};
 	for (const Case& k : cases) {
 		Canvas c(8, 8);
@@ -88,13 +88,10 @@ TEST(PainterLines, LengthsAndEndsAreInclusive)
 		BPoint a, b;
 		int32 pixels;
 	} cases[] = {
-		{BPoint(0, 0), BPoint(9, 0), 10},
-		{BPoint(9, 3), BPoint(0, 3), 10},
-		{BPoint(2, 0), BPoint(2, 7), 8},
-		{BPoint(0, 0), BPoint(7, 7), 8},
-		{BPoint(0, 0), BPoint(9, 4), 10},
-		{BPoint(1, 7), BPoint(4, 0), 8},
-		{BPoint(3, 3), BPoint(3, 3), 1},
+	    {BPoint(0, 0), BPoint(9, 0), 10}, {BPoint(9, 3), BPoint(0, 3), 10},
+	    {BPoint(2, 0), BPoint(2, 7), 8},  {BPoint(0, 0), BPoint(7, 7), 8},
+	    {BPoint(0, 0), BPoint(9, 4), 10}, {BPoint(1, 7), BPoint(4, 0), 8},
+	    {BPoint(3, 3), BPoint(3, 3), 1},
 	};
 	for (const Case& k : cases) {
 		Canvas c(10, 8);
@@ -142,17 +139,15 @@ void ExpectSymmetricInside(const Canvas& c, int32 l, int32 t, int32 r, int32 b)
 				EXPECT_FALSE(c.IsInk(x, y)) << x << "," << y << "\n" << c.Picture();
 				continue;
 			}
-			EXPECT_EQ(c.IsInk(x, y), c.IsInk(l + r - x, y)) << x << "," << y << "\n"
-															 << c.Picture();
-			EXPECT_EQ(c.IsInk(x, y), c.IsInk(x, t + b - y)) << x << "," << y << "\n"
-															 << c.Picture();
+			EXPECT_EQ(c.IsInk(x, y), c.IsInk(l + r - x, y)) << x << "," << y << "\n" << c.Picture();
+			EXPECT_EQ(c.IsInk(x, y), c.IsInk(x, t + b - y)) << x << "," << y << "\n" << c.Picture();
 		}
 }
 
 TEST(PainterEllipses, FilledEllipseIsSymmetricAndTouchesItsRect)
 {
 	BRect rects[] = {BRect(2, 3, 21, 14), BRect(1, 1, 10, 10), BRect(3, 2, 17, 12),
-		BRect(0, 0, 0, 0), BRect(4, 4, 5, 12)};
+	                 BRect(0, 0, 0, 0), BRect(4, 4, 5, 12)};
 	for (BRect r : rects) {
 		Canvas c(24, 18);
 		c.painter.FillEllipse(r);

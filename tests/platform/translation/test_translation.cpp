@@ -30,12 +30,13 @@ Pixel At(const BBitmap* bitmap, int32 x, int32 y)
 void MakeImage(const std::string& path, bool alpha)
 {
 	std::string last = alpha ? "rgba(0,0,0,0.5)" : "black";
-	std::vector<std::string> argv = {"convert", "-size", "4x2", "xc:black", "-fill", "red",
-		"-draw", "point 0,0", "-fill", "lime", "-draw", "point 1,0", "-fill", "blue", "-draw",
-		"point 2,0", "-fill", "white", "-draw", "point 3,0"};
+	std::vector<std::string> argv = {
+	    "convert",   "-size",     "4x2",   "xc:black", "-fill",     "red",      "-draw",
+	    "point 0,0", "-fill",     "lime",  "-draw",    "point 1,0", "-fill",    "blue",
+	    "-draw",     "point 2,0", "-fill", "white",    "-draw",     "point 3,0"};
 	if (alpha) {
-		argv.insert(argv.end(), {"-alpha", "set", "-region", "1x1+3+1", "-alpha", "transparent",
-									"+region"});
+		argv.insert(argv.end(),
+		            {"-alpha", "set", "-region", "1x1+3+1", "-alpha", "transparent", "+region"});
 	}
 	argv.push_back(path);
 	std::string output;
@@ -65,12 +66,9 @@ TEST(GetBitmap, EveryFormatByContent)
 		int tolerance;
 		color_space space;
 	} cases[] = {
-		{"plain.png", false, 0, B_RGB32},
-		{"alpha.png", true, 0, B_RGBA32},
-		{"photo.jpg", false, 60, B_RGB32},
-		{"plain.bmp", false, 0, B_RGB32},
-		{"plain.gif", false, 0, B_RGB32},
-		{"alpha.gif", true, 0, B_RGBA32},
+	    {"plain.png", false, 0, B_RGB32},  {"alpha.png", true, 0, B_RGBA32},
+	    {"photo.jpg", false, 60, B_RGB32}, {"plain.bmp", false, 0, B_RGB32},
+	    {"plain.gif", false, 0, B_RGB32},  {"alpha.gif", true, 0, B_RGBA32},
 	};
 	for (const Case& k : cases) {
 		SCOPED_TRACE(k.name);
@@ -127,8 +125,8 @@ TEST(GetBitmap, MutatedImagesNeverCrash)
 	if (const char* env = getenv("CANTOBOX_FUZZ_SECONDS"))
 		seconds = std::min(atof(env), 20.0);
 	std::mt19937 random(1234);
-	auto deadline = std::chrono::steady_clock::now()
-		+ std::chrono::milliseconds(int64(seconds * 1000));
+	auto deadline =
+	    std::chrono::steady_clock::now() + std::chrono::milliseconds(int64(seconds * 1000));
 	int rounds = 0;
 	while (std::chrono::steady_clock::now() < deadline || rounds < 200) {
 		std::string data = images[rounds % images.size()];

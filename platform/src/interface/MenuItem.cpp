@@ -1,0 +1,216 @@
+#include <MenuItem.h>
+
+#include <Menu.h>
+#include <OS.h>
+
+#include "StylePainter.h"
+
+#include <cmath>
+
+using BPrivate::StylePainter;
+
+BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
+	: fLabel(label != NULL ? label : ""),
+	  fMessage(message),
+	  fHasTarget(false),
+	  fSubmenu(NULL),
+	  fMenu(NULL),
+	  fEnabled(true),
+	  fMarked(false),
+	  fSelected(false),
+	  fShortcut(shortcut),
+	  fModifiers(modifiers)
+{
+}
+
+BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
+	: fLabel(submenu != NULL && submenu->Name() != NULL ? submenu->Name() : ""),
+	  fMessage(message),
+	  fHasTarget(false),
+	  fSubmenu(submenu),
+	  fMenu(NULL),
+	  fEnabled(true),
+	  fMarked(false),
+	  fSelected(false),
+	  fShortcut(0),
+	  fModifiers(0)
+{
+	if (submenu != NULL)
+		submenu->fSuperitem = this;
+}
+
+BMenuItem::~BMenuItem()
+{
+	if (fMenu != NULL)
+		fMenu->RemoveItem(this);
+	delete fSubmenu;
+	delete fMessage;
+}
+
+void BMenuItem::SetLabel(const char* label)
+{
+	fLabel = label != NULL ? label : "";
+	if (fMenu != NULL) {
+		fMenu->fLayoutValid = false;
+		if (fMenu->Window() != NULL)
+			fMenu->Invalidate();
+	}
+}
+
+void BMenuItem::SetEnabled(bool enabled)
+{
+	fEnabled = enabled;
+	if (fMenu != NULL && fMenu->Window() != NULL)
+		fMenu->Invalidate();
+}
+
+bool BMenuItem::IsEnabled() const
+{
+	if (!fEnabled)
+		return false;
+	return fMenu == NULL || fMenu->IsEnabled();
+}
+
+void BMenuItem::SetMarked(bool marked)
+{
+	fMarked = marked;
+	if (marked && fMenu != NULL)
+		fMenu->_ItemMarked(this);
+	if (fMenu != NULL && fMenu->Window() != NULL)
+		fMenu->Invalidate();
+}
+
+void BMenuItem::SetShortcut(char shortcut, uint32 modifiers)
+{
+	fShortcut = shortcut;
+	fModifiers = modifiers;
+}
+
+char BMenuItem::Shortcut(uint32* modifiers) const
+{
+	if (modifiers != NULL)
+		*modifiers = fModifiers;
+	return fShortcut;
+}
+
+status_t BMenuItem::SetMessage(BMessage* message)
+{
+	if (message != fMessage)
+		delete fMessage;
+	fMessage = message;
+	return B_OK;
+}
+
+status_t BMenuItem::SetTarget(const BHandler* handler, const BLooper* looper)
+{
+	fHasTarget = handler != NULL || looper != NULL;
+	status_t result = B_OK;
+	fMessenger = fHasTarget ? BMessenger(handler, looper, &result) : BMessenger();
+	return result;
+}
+
+status_t BMenuItem::SetTarget(BMessenger messenger)
+{
+	fHasTarget = true;
+	fMessenger = messenger;
+	return B_OK;
+}
+
+BHandler* BMenuItem::Target(BLooper** looper) const
+{
+	return fMessenger.Target(looper);
+}
+
+status_t BMenuItem::Invoke(BMessage* message)
+{
+	if (message != NULL) {
+		if (!fHasTarget || !fMessenger.IsValid())
+			return B_BAD_PORT_ID;
+		BMessage copy(*message);
+		copy.AddInt64("when", system_time());
+		copy.AddPointer("source", this);
+		return fMessenger.SendMessage(&copy);
+	}
+	return InvokeWithFallback(BMessenger());
+}
+
+status_t BMenuItem::InvokeWithFallback(const BMessenger& fallback)
+{
+	if (fMessage == NULL)
+		return B_BAD_VALUE;
+	BMessage copy(*fMessage);
+	copy.AddInt64("when", system_time());
+	copy.AddPointer("source", this);
+	copy.AddInt32("index", fMenu != NULL ? fMenu->IndexOf(this) : -1);
+	const BMessenger& target = fHasTarget ? fMessenger : fallback;
+	if (!target.IsValid())
+		return B_BAD_PORT_ID;
+	return target.SendMessage(&copy);
+}
+
+BView* BMenuItem::MenuView() const
+{
+	return fMenu;
+}
+
+void BMenuItem::GetContentSize(float* width, float* height)
+{
+	BView* view = MenuView();
+	font_height fh;
+	if (view != NULL) {
+		view->GetFontHeight(&fh);
+		if (width != NULL)
+			*width = ceilf(view->StringWidth(fLabel.String()));
+	} else {
+		be_plain_font->GetHeight(&fh);
+		if (width != NULL)
+			*width = ceilf(be_plain_font->StringWidth(fLabel.String()));
+	}
+	if (height != NULL)
+		*height = ceilf(fh.ascent) + ceilf(fh.descent);
+}
+
+void BMenuItem::Draw()
+{
+	DrawContent();
+}
+
+void BMenuItem::DrawContent()
+{
+	BView* view = MenuView();
+	if (view == NULL)
+		return;
+	uint32 state = 0;
+	if (IsEnabled())
+		state |= BPrivate::kStateEnabled;
+	if (fMarked)
+		state |= BPrivate::kStateMarked;
+	if (fSelected)
+		state |= BPrivate::kStateHighlighted;
+	StylePainter::DrawMenuItem(view, fFrame, fLabel.String(), state, fSubmenu != NULL, fShortcut);
+}
+
+// BSeparatorItem --------------------------------------------------------
+
+BSeparatorItem::BSeparatorItem() : BMenuItem("", NULL)
+{
+	BMenuItem::SetEnabled(false);
+}
+
+BSeparatorItem::~BSeparatorItem() {}
+
+void BSeparatorItem::SetEnabled(bool) {}
+
+void BSeparatorItem::GetContentSize(float* width, float* height)
+{
+	if (width != NULL)
+		*width = 0;
+	if (height != NULL)
+		*height = 3;
+}
+
+void BSeparatorItem::Draw()
+{
+	if (BView* view = MenuView())
+		StylePainter::DrawMenuSeparator(view, Frame());
+}
