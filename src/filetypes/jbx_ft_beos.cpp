@@ -10,6 +10,7 @@
 #include <NodeInfo.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -52,12 +53,23 @@ bool YMusicType::ReadBeOSAttr()
 	if (node.InitCheck() != B_OK)
 		return false;
 	// Almost no file here carries these attributes: without any of them the
-	// reader reports failure, so that the tags fill the record instead.
+	// reader reports failure, so that the tags fill the record instead. One
+	// listing finds out, so a file without attributes costs one call.
 	bool any = false;
-	for (const char* name : kAudioAttributes) {
-		attr_info info;
-		if (node.GetAttrInfo(name, &info) == B_OK)
-			any = true;
+	char name[B_ATTR_NAME_LENGTH];
+	while (!any && node.GetNextAttrName(name) == B_OK) {
+		for (const char* audio : kAudioAttributes) {
+			if (std::strcmp(name, audio) == 0)
+				any = true;
+		}
+	}
+	if (!any) {
+		artist = "";
+		album = "";
+		title = "";
+		bitrate = 0;
+		tracknum = 0;
+		return false;
 	}
 
 	artist = getAttr(node, "Audio:Artist");

@@ -307,6 +307,33 @@ TEST(ConverterCopy, OntoItselfKeepsTheSource)
 	}
 }
 
+// Only a regular file is emptied and written: a device, a directory or a
+// symbolic link at the destination's place is refused and left alone.
+TEST(ConverterCopy, RefusesNonRegularDestination)
+{
+	TempDir tmp;
+	std::string src = tmp.File("a.wav");
+	WriteFile(src, "data");
+	std::string target = tmp.File("target");
+	WriteFile(target, "target");
+	ASSERT_EQ(symlink(target.c_str(), tmp.File("link.wav").c_str()), 0);
+	ASSERT_EQ(mkdir(tmp.File("dir.wav").c_str(), 0755), 0);
+	for (const std::string& dst :
+	     {std::string("/dev/null"), tmp.File("dir.wav"), tmp.File("link.wav")}) {
+		Recorder recorder;
+		run_job(recorder, src, JBX_MUSIC_WAV, dst, JBX_MUSIC_WAV, 0, 0);
+		EXPECT_EQ(recorder.FinalValue("JBXEncode_END"), 0) << dst;
+	}
+	struct stat st;
+	ASSERT_EQ(stat("/dev/null", &st), 0);
+	EXPECT_TRUE(S_ISCHR(st.st_mode));
+	ASSERT_EQ(lstat(tmp.File("link.wav").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
+	EXPECT_EQ(ReadFile(target), "target");
+	ASSERT_EQ(stat(tmp.File("dir.wav").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
 // A write that fails or falls short (here: the file size limit, which also
 // holds for root) ends with 0 and leaves no truncated copy.
 TEST(ConverterCopy, WriteErrorRemovesThePartialFile)

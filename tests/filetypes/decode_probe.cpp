@@ -43,7 +43,7 @@ ProbeResult ProbeFile(const std::string& path, int maxBuffers)
 		}
 		for (;;) {
 			if (++calls > maxBuffers) {
-				result.bounded = false;
+				result.truncated = true;
 				result.problem = "more than " + std::to_string(maxBuffers) + " buffers, "
 					+ std::to_string(result.frames) + " frames in the first pass, pass "
 					+ std::to_string(pass);

@@ -15,7 +15,8 @@ struct ProbeResult {
 	bool opened = false;  // BMediaFile::InitCheck() == B_OK with a track
 	bool decoded = false;  // DecodedFormat accepted
 	int64 frames = 0;
-	bool bounded = true;  // false when a loop hit its bound
+	bool bounded = true;  // false when a call returned more than one buffer
+	bool truncated = false;  // the decoding loop stopped at its bound
 	std::string problem;
 };
 

@@ -107,7 +107,7 @@ TEST(FuzzAudio, DamagedFilesNeverCrashOrHang)
 
 	bigtime_t end = system_time() + static_cast<bigtime_t>(FuzzSeconds() * 1e6);
 	bigtime_t slowest = 0;
-	int iterations = 0, typed = 0, decoded = 0;
+	int iterations = 0, typed = 0, decoded = 0, truncated = 0;
 	while (system_time() < end) {
 		const Seed& s = seeds[rng() % seeds.size()];
 		// Sometimes under another name, so typing by content is fuzzed too.
@@ -119,6 +119,10 @@ TEST(FuzzAudio, DamagedFilesNeverCrashOrHang)
 		slowest = std::max(slowest, took);
 		EXPECT_TRUE(probe.bounded) << probe.problem << ", iteration " << iterations << " of seed " << seed;
 		EXPECT_LT(took, 30000000) << "iteration " << iterations << " of seed " << seed;
+		// A damaged header may announce hours of sound that the decoder then
+		// really delivers (FFmpeg does the same); what counts is that each
+		// call stays within one buffer and the file is done in bounded time.
+		truncated += probe.truncated;
 		typed += probe.typed;
 		decoded += probe.decoded;
 		iterations++;
@@ -130,7 +134,8 @@ TEST(FuzzAudio, DamagedFilesNeverCrashOrHang)
 		}
 		std::remove(path.c_str());
 	}
-	std::printf("%d damaged files: %d typed, %d decoded; slowest %.3f s\n", iterations, typed,
-		decoded, slowest / 1e6);
+	std::printf("%d damaged files: %d typed, %d decoded, %d cut at the decoding bound; slowest "
+				"%.3f s\n",
+		iterations, typed, decoded, truncated, slowest / 1e6);
 	EXPECT_GT(iterations, 0);
 }

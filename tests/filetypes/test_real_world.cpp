@@ -55,6 +55,7 @@ TEST_P(RealWorld, TypedDecodedAndWrittenSafely)
 
 	ProbeResult probe = ProbeFile(path, 20000);
 	EXPECT_TRUE(probe.bounded) << probe.problem;
+	EXPECT_FALSE(probe.truncated) << probe.problem;
 	std::printf("%s: %s (type %d), media %s, %lld frames\n", GetParam().c_str(),
 		probe.typed ? "recognised" : "refused", probe.type,
 		probe.decoded ? "decoded" : (probe.opened ? "refused by decoder" : "refused"),

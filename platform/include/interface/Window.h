@@ -19,6 +19,7 @@
 #include <WindowConstants.h>
 #include <server/DisplayServer.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -100,7 +101,8 @@ public:
 	void SetWorkspaces(uint32 workspaces);
 
 	void Activate(bool active = true);
-	bool IsActive() const { return fActive; }
+	// Readable without the lock (tests poll it).
+	bool IsActive() const { return fActive.load(); }
 	bool IsFront() const;
 	void Minimize(bool minimize);
 
@@ -154,7 +156,7 @@ private:
 	uint32 fWorkspaces;
 	int32 fShowLevel; // > 0: hidden
 	bool fStarted;
-	bool fActive;
+	std::atomic<bool> fActive;
 	bool fMinimized;
 	bigtime_t fPulseRate;
 	float fMinWidth, fMaxWidth, fMinHeight, fMaxHeight;

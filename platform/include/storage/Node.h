@@ -20,7 +20,7 @@
 #include <EntryRef.h>
 #include <Statable.h>
 #include <StorageDefs.h>
-#include <TypeConstants.h>
+#include <TypeConstants.h>  // in the app kit headers, shared with BMessage
 
 #include <string>
 #include <vector>

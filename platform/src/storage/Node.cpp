@@ -264,7 +264,7 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 	if (size < 0)
 		return XattrError(errno);
 	type_code type;
-	info->type = ReadType(name, &type) ? type : B_RAW_TYPE;
+	info->type = ReadType(name, &type) ? type : static_cast<type_code>(B_RAW_TYPE);
 	info->size = size;
 	return B_OK;
 }

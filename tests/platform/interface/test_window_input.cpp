@@ -424,6 +424,8 @@ TEST(WindowInput, CloseBoxAsksQuitRequestedAndTheDestructorRunsOnTheWindowThread
 	EXPECT_TRUE(asked.load());
 	EXPECT_EQ(destroyedOn.load(), windowThread);
 	EXPECT_TRUE(Server()->StackingOrder().empty()) << "the window left the screen";
+	status_t exitValue;
+	EXPECT_EQ(wait_for_thread(windowThread, &exitValue), B_OK) << "its thread ends";
 }
 
 TEST(WindowInput, PulsesReachPulseViewsAlsoWhileHidden)
