@@ -4,6 +4,8 @@
 
 #include <Application.h>
 #include <Bitmap.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
 #include <TranslationUtils.h>
 #include <View.h>
 #include <Window.h>
@@ -14,32 +16,46 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 #include <thread>
 
 namespace {
 
 class PaintView : public BView {
 public:
-	PaintView(BRect frame, BPoint* downAt)
-		: BView(frame, "paint", B_FOLLOW_ALL, B_WILL_DRAW), fDownAt(downAt)
+	PaintView(BRect frame, BPoint* downAt, std::vector<std::string>* keys,
+		std::vector<int32>* clicks)
+		: BView(frame, "paint", B_FOLLOW_ALL, B_WILL_DRAW),
+		  fDownAt(downAt),
+		  fKeys(keys),
+		  fClicks(clicks)
 	{
 		SetViewColor(0, 0, 255);
 	}
 	void MouseDown(BPoint where) override
 	{
 		*fDownAt = where;
+		fClicks->push_back(Window()->CurrentMessage()->GetInt32("clicks", 0));
 		SetViewColor(0, 255, 0);
 		Invalidate();
 	}
 	void KeyDown(const char* bytes, int32 numBytes) override
 	{
+		std::string key(bytes, numBytes);
+		if (modifiers() & B_COMMAND_KEY)
+			key = "command+" + key;
+		fKeys->push_back(key);
 		if (numBytes == 1 && bytes[0] == 'r') {
 			// Drawn outside Draw, at once.
 			SetHighColor(255, 0, 0);
 			FillRect(Bounds());
 		}
 	}
-	BPoint* fDownAt; // the test's: the view goes with its window
+	// The test's: the view goes with its window.
+	BPoint* fDownAt;
+	std::vector<std::string>* fKeys;
+	std::vector<int32>* fClicks;
 
 };
 
@@ -82,7 +98,9 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 	ASSERT_FALSE(BPrivate::DisplayServer::Default()->IsHeadless()) << "SDL opened the display";
 	BWindow* window = new BWindow(BRect(40, 40, 239, 189), "Cantobox test", B_TITLED_WINDOW, 0);
 	BPoint downAt(-1, -1);
-	PaintView* view = new PaintView(window->Bounds(), &downAt);
+	std::vector<std::string> keys;
+	std::vector<int32> clicks;
+	PaintView* view = new PaintView(window->Bounds(), &downAt, &keys, &clicks);
 	window->AddChild(view);
 	view->MakeFocus(true);
 	window->Show();
@@ -96,6 +114,12 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 			sawGreen = WaitForColour(shot, 100, 100, 0x00ff00, &green);
 			cantobox_test::RunCommand({"xdotool", "key", "r"});
 			sawRed = WaitForColour(shot, 150, 120, 0xff0000, &red);
+			// Keys that make no text arrive as single bytes; Ctrl is Command.
+			cantobox_test::RunCommand({"xdotool", "key", "Up", "Return", "BackSpace", "Escape",
+				"Delete", "Home", "ctrl+a", "shift+b"});
+			usleep(600000); // past the double-click time of the first click
+			cantobox_test::RunCommand({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+			usleep(300000);
 		}
 		be_app->PostMessage(B_QUIT_REQUESTED);
 	});
@@ -105,6 +129,10 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 	EXPECT_TRUE(sawBlue) << "the window's view colour on screen; saw " << std::hex << blue;
 	EXPECT_TRUE(sawGreen) << "the click redrew the view; saw " << std::hex << green;
 	EXPECT_TRUE(sawRed) << "the key drew outside Draw; saw " << std::hex << red;
+	std::vector<std::string> expectedKeys = {"r", "\x1e", "\n", "\x08", "\x1b", "\x7f", "\x01",
+		"command+a", "B"};
+	EXPECT_EQ(keys, expectedKeys);
+	EXPECT_EQ(clicks, (std::vector<int32>{1, 1, 2})) << "the second quick click is a double click";
 	EXPECT_EQ(downAt, BPoint(60, 60)) << "screen (100, 100) in the view's coordinates";
 	BPrivate::DisplayServer::DestroyDefault();
 }
