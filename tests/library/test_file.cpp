@@ -1,5 +1,7 @@
 #include "library_fixture.h"
 
+#include "jbx_ft_music.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -360,13 +362,16 @@ TEST_F(LibraryTest, AKillDuringSaveNeverLosesTheLibrary)
 {
 	Open();
 	const int kSongs = 5000;
+	_opt->SetIntValue("music_max_id", kSongs); // no settings write per song below
 	for (int i = 0; i < 40; i++)
 		Album(("Artist " + std::to_string(i)).c_str(), ("Album " + std::to_string(i)).c_str());
 	for (int i = 0; i < kSongs; i++) {
 		std::string n = std::to_string(i);
 		JBXAlbum* album = Db().FindAlbum(YString(("Album " + std::to_string(i % 40)).c_str()), nullptr);
-		Song(album, ("Some fairly long song title number " + n).c_str(),
-			"/home/user/Music/Some Artist/Some Album/" + n + " - song.mp3");
+		JBXMusic* m = new JBXMusic(YString(("Some fairly long song title number " + n).c_str()),
+			album, YPath(YString(("/home/user/Music/Some Artist/Some Album/" + n + " - song.mp3").c_str())));
+		m->id = static_cast<uint32>(i + 1);
+		Db().AddMusic(m, true, 1, false, nullptr); // as if loaded: no settings write per song
 	}
 	Quiet(Db());
 	std::string reference = ReadFile(LibFile());
@@ -432,6 +437,45 @@ std::string Mutate(std::string s, std::mt19937& random)
 	return s;
 }
 
+// The reading the library file's helpers give (getparam, then the line-break
+// escapes, then replacechars): the parsers must agree with it on any line.
+YString ReferenceText(const char* name, const YString& line)
+{
+	std::string raw = getparam(YString(name), line).StdString();
+	std::string plain;
+	for (size_t i = 0; i < raw.size(); i++) {
+		if (raw[i] == '\\' && i + 1 < raw.size()) {
+			char next = raw[i + 1];
+			if (next == 'n' || next == 'r' || next == '=')
+				plain += next == 'n' ? '\n' : (next == 'r' ? '\r' : '=');
+			else
+				plain += raw.substr(i, 2);
+			i++;
+			continue;
+		}
+		plain += raw[i];
+	}
+	return replacechars(YString(BString(plain)), false);
+}
+
+uint32 ReferenceUint32(const char* name, const YString& line)
+{
+	long long v = std::strtoll(getparam(YString(name), line).String(), nullptr, 10);
+	return v < 0 ? 0 : (v > static_cast<long long>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32>(v));
+}
+
+void ExpectSameAsReference(const JBXMusic& m, const YString& line, const std::string& raw)
+{
+	ASSERT_EQ(m.title, ReferenceText("TITLE", line)) << raw;
+	ASSERT_EQ(m.version, ReferenceText("VERSION", line)) << raw;
+	YPath path(ReferenceText("PATH", line));
+	ASSERT_EQ(m.path.text, path.text) << raw;
+	ASSERT_EQ(m.path.valid, path.valid) << raw;
+	ASSERT_EQ(m.tracknum, ReferenceUint32("TRACKNUM", line)) << raw;
+	ASSERT_EQ(m.length, ReferenceUint32("LENGTH", line)) << raw;
+	ASSERT_EQ(m.id, ReferenceUint32("ID", line)) << raw;
+}
+
 bool SameSong(const JBXMusic& a, const JBXMusic& b)
 {
 	return a.title == b.title && a.version == b.version && a.album == b.album &&
@@ -479,7 +523,9 @@ TEST_F(LibraryTest, FuzzLineParsers)
 		JBXAlbum album;
 		JBXArtist artist{YString()};
 		JBXGenre genre{YString()};
-		if (jbx_parse_music(&m, line, Db())) {
+		bool parsed = jbx_parse_music(&m, line, Db());
+		ExpectSameAsReference(m, line, raw);
+		if (parsed) {
 			// What the parser accepted, the writer writes and the parser reads
 			// back the same.
 			std::ostringstream out;
@@ -491,6 +537,7 @@ TEST_F(LibraryTest, FuzzLineParsers)
 			ASSERT_TRUE(SameSong(m, again)) << raw;
 		}
 		jbx_parse_album(&album, line, Db());
+		ASSERT_EQ(album.name, ReferenceText("NAME", line)) << raw;
 		jbx_parse_artist(&artist, line);
 		jbx_parse_genre(&genre, line);
 		std::ostringstream out;
