@@ -21,7 +21,7 @@ using namespace cantobox_test;
 namespace {
 
 std::string Make(const TempDir& dir, const std::string& name,
-	std::map<std::string, std::string> tags = {}, double seconds = 2.0)
+                 std::map<std::string, std::string> tags = {}, double seconds = 2.0)
 {
 	std::string path = dir.File(name), error;
 	SineSpec spec;
@@ -56,13 +56,15 @@ TagsRead ReadTags(const std::string& path)
 	return t;
 }
 
-#define REQUIRE_XATTRS(dir)                                                                    \
-	if (!UserXattrsWork((dir).Path()))                                                         \
-	GTEST_SKIP() << "the temporary file system (" << (dir).Path()                              \
-				 << ") has no user extended attributes: attribute case skipped"
+#define REQUIRE_XATTRS(dir)                                                                        \
+	if (!UserXattrsWork((dir).Path()))                                                             \
+	GTEST_SKIP() << "the temporary file system (" << (dir).Path()                                  \
+	             << ") has no user extended attributes: attribute case skipped"
 
 const std::map<std::string, std::string> kTags = {{"title", "Song (Live Mix)"},
-	{"artist", "  The Artist\t"}, {"album", "The Album"}, {"track", "7"}};
+                                                  {"artist", "  The Artist\t"},
+                                                  {"album", "The Album"},
+                                                  {"track", "7"}};
 
 } // namespace
 
@@ -100,9 +102,14 @@ TEST(MusicType, TagsFillFilesWithoutAttributes)
 TEST(MusicType, VersionSplit)
 {
 	TempDir dir;
-	struct { const char* tag; const char* title; const char* version; } cases[] = {
-		{"A (x) (y)", "A (x)", "y"}, {"Open (ended", "Open", "ended"},
-		{"Odd) (z", "Odd)", "z"}, {"Plain", "Plain", ""}, {" ( ) ", "", ""},
+	struct {
+		const char* tag;
+		const char* title;
+		const char* version;
+	} cases[] = {
+	    {"A (x) (y)", "A (x)", "y"}, {"Open (ended", "Open", "ended"},
+	    {"Odd) (z", "Odd)", "z"},    {"Plain", "Plain", ""},
+	    {" ( ) ", "", ""},
 	};
 	std::string path = Make(dir, "v.mp3");
 	for (auto& c : cases) {
@@ -137,17 +144,22 @@ TEST(MusicType, RecognitionByExtensionAndMime)
 	std::string ape = dir.File("a.ape");
 	WriteFile(ape, "MAC \x96\x0f junk that is not a real monkey's audio file");
 
-	struct { std::string path; bool valid; JBX_MUSIC_TYPES type; const char* title; } cases[] = {
-		{upper, true, JBX_MUSIC_MP3, "Song"},
-		{bak, true, JBX_MUSIC_MP3, "Song"},  // by content: audio/x-mpeg
-		{noext, true, JBX_MUSIC_WAV, ""},     // WAV probe: no title
-		{m4a, true, JBX_MUSIC_M4A, "Tune"},  // nothing read
-		{text, false, JBX_MUSIC_NONE, "notes"},
-		{dir.File("x.mp3"), false, JBX_MUSIC_MP3, ""},
-		{fakeMp3, true, JBX_MUSIC_MP3, ""},  // only the extension counts
-		{empty, true, JBX_MUSIC_MP3, ""},
-		{ape, true, JBX_MUSIC_APE, ""},
-		{dir.File("missing.ogg"), false, JBX_MUSIC_OGG, "missing"},  // nothing could be read
+	struct {
+		std::string path;
+		bool valid;
+		JBX_MUSIC_TYPES type;
+		const char* title;
+	} cases[] = {
+	    {upper, true, JBX_MUSIC_MP3, "Song"},
+	    {bak, true, JBX_MUSIC_MP3, "Song"}, // by content: audio/x-mpeg
+	    {noext, true, JBX_MUSIC_WAV, ""},   // WAV probe: no title
+	    {m4a, true, JBX_MUSIC_M4A, "Tune"}, // nothing read
+	    {text, false, JBX_MUSIC_NONE, "notes"},
+	    {dir.File("x.mp3"), false, JBX_MUSIC_MP3, ""},
+	    {fakeMp3, true, JBX_MUSIC_MP3, ""}, // only the extension counts
+	    {empty, true, JBX_MUSIC_MP3, ""},
+	    {ape, true, JBX_MUSIC_APE, ""},
+	    {dir.File("missing.ogg"), false, JBX_MUSIC_OGG, "missing"}, // nothing could be read
 	};
 	for (auto& c : cases) {
 		YMusicType m(YPath(c.path.c_str()));
@@ -171,10 +183,13 @@ TEST(MusicType, MimeAttributeGivesTheType)
 {
 	TempDir dir;
 	REQUIRE_XATTRS(dir);
-	struct { const char* mime; JBX_MUSIC_TYPES type; } cases[] = {
-		{"audio/x-wav", JBX_MUSIC_WAV}, {"AUDIO/X-MPEG", JBX_MUSIC_MP3},
-		{"audio/x-vorbis", JBX_MUSIC_OGG}, {"audio/x-aac", JBX_MUSIC_M4A},
-		{"audio/x-ape", JBX_MUSIC_APE}, {"audio/flac", JBX_MUSIC_NONE},
+	struct {
+		const char* mime;
+		JBX_MUSIC_TYPES type;
+	} cases[] = {
+	    {"audio/x-wav", JBX_MUSIC_WAV},    {"AUDIO/X-MPEG", JBX_MUSIC_MP3},
+	    {"audio/x-vorbis", JBX_MUSIC_OGG}, {"audio/x-aac", JBX_MUSIC_M4A},
+	    {"audio/x-ape", JBX_MUSIC_APE},    {"audio/flac", JBX_MUSIC_NONE},
 	};
 	std::string path = dir.File("track");
 	WriteFile(path, "whatever");
@@ -261,7 +276,7 @@ TEST(MusicType, WriteTagStoresTagsAndAttributes)
 	bool xattrs = UserXattrsWork(dir.Path());
 	if (!xattrs)
 		std::printf("no user extended attributes in %s: attribute checks skipped\n",
-			dir.Path().c_str());
+		            dir.Path().c_str());
 	for (const char* name : {"w.mp3", "w.ogg"}) {
 		SCOPED_TRACE(name);
 		std::string path = Make(dir, name, kTags);
@@ -393,7 +408,7 @@ TEST(MusicType, OddNamesAndHostileContent)
 	YMusicType r(YPath(path.c_str()));
 	EXPECT_EQ(r.title.Length(), 100000);
 	EXPECT_STREQ(r.artist.String(), "bad \xef\xbf\xbd\xef\xbf\xbd utf8")
-		<< "invalid bytes are replaced, the rest is kept";
+	    << "invalid bytes are replaced, the rest is kept";
 
 	// A pipe named like a song must not block the reader.
 	std::string fifo = dir.File("pipe.mp3");
