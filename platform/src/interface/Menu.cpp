@@ -701,9 +701,8 @@ void BMenu::KeyDown(const char* bytes, int32 numBytes)
 
 void BMenu::WindowActivated(bool active)
 {
-	// Another window of the program took the focus: the menu gives up.
-	if (!active && fTracker != NULL && fTracker->IsRoot(this))
-		fTracker->Finish(NULL);
+	// Focus changes do not end the menu (window managers move the focus
+	// as they like); a click outside it or Escape does.
 	BView::WindowActivated(active);
 }
 
