@@ -90,6 +90,21 @@ TEST(MusicType, TagsFillFilesWithoutAttributes)
 		ASSERT_EQ(stat(path.c_str(), &st), 0);
 		EXPECT_EQ(m.size, st.st_size);
 	}
+	// Ogg Vorbis from the other encoder, with its own comment names.
+	std::string raw = Make(dir, "src.wav"), oggenc = dir.File("enc.ogg"), output;
+	ASSERT_EQ(RunCommand({"oggenc", "-Q", "-t", "Other (Demo)", "-a", "Enc", "-l", "Alb", "-N", "4",
+	                      "-o", oggenc, raw},
+	                     &output),
+	          0)
+	    << output;
+	YMusicType o(YPath(oggenc.c_str()));
+	EXPECT_TRUE(o.valid);
+	EXPECT_STREQ(o.title.String(), "Other");
+	EXPECT_STREQ(o.version.String(), "Demo");
+	EXPECT_STREQ(o.artist.String(), "Enc");
+	EXPECT_EQ(o.tracknum, 4);
+	EXPECT_EQ(o.length, 2u);
+
 	// Without a tag title, the title is empty (the import fills it from the
 	// name), and the numbers still come from the audio properties.
 	std::string bare = Make(dir, "bare.ogg");
@@ -328,9 +343,16 @@ TEST(MusicType, WriteTagLeavesOtherTypesAlone)
 {
 	TempDir dir;
 	std::string wav = Make(dir, "a.wav", kTags), m4a = Make(dir, "a.m4a", kTags);
-	std::string ape = dir.File("a.ape");
-	WriteFile(ape, "MAC junk");
-	for (const std::string& path : {wav, m4a, ape}) {
+	std::string junkApe = dir.File("junk.ape");
+	WriteFile(junkApe, "MAC junk");
+	// A real Monkey's Audio file with tags, and a WAV that only carries the
+	// name of one.
+	std::string ape = dir.File("tagged.ape");
+	WriteFile(ape, ReadFile(RealWorldDataDir() + "/mac-399-tagged.ape"));
+	ASSERT_FALSE(ReadFile(ape).empty());
+	std::string named = dir.File("named.ape");
+	ASSERT_EQ(rename(Make(dir, "n.wav").c_str(), named.c_str()), 0);
+	for (const std::string& path : {wav, m4a, junkApe, ape, named}) {
 		std::string before = ReadFile(path);
 		YMusicType m(YPath(path.c_str()));
 		m.title = "Changed";
