@@ -223,16 +223,17 @@ void StylePainter::DrawRadioButton(BView* view, BRect circle, uint32 state)
 	StateSaver saver(view);
 	bool enabled = (state & kStateEnabled) != 0;
 	bool pressed = (state & kStatePressed) != 0;
-	// A sunken ring: dark on the upper left, light on the lower right.
-	view->SetHighColor(Light());
+	// A sunken ring: dark on the upper left, light on the lower right,
+	// around a white well with a darker inner edge at the top left.
+	view->SetHighColor(pressed ? Grey(200) : FieldBackground(enabled));
 	view->FillEllipse(circle);
+	view->SetHighColor(Light());
+	view->StrokeEllipse(circle);
 	view->SetHighColor(Shadow());
 	view->StrokeArc(circle, 45, 180);
 	BRect well = circle.InsetByCopy(1, 1);
-	view->SetHighColor(pressed ? Grey(200) : FieldBackground(enabled));
-	view->FillEllipse(well);
 	view->SetHighColor(enabled ? DarkShadow() : Shadow());
-	view->StrokeArc(well, 45, 180);
+	view->StrokeArc(well, 60, 150);
 	if ((state & kStateMarked) != 0) {
 		view->SetHighColor(Mark(enabled));
 		view->FillEllipse(well.InsetByCopy(2, 2));
