@@ -50,7 +50,10 @@ private:
 // failed (a full disk shows up here).
 class FdWriteBuf : public std::streambuf {
 public:
-	explicit FdWriteBuf(int fd) : fFd(fd), fFailed(false) { setp(fBuffer, fBuffer + sizeof(fBuffer)); }
+	explicit FdWriteBuf(int fd) : fFd(fd), fFailed(false)
+	{
+		setp(fBuffer, fBuffer + sizeof(fBuffer));
+	}
 	bool Failed() const { return fFailed; }
 	bool Flush()
 	{
@@ -140,10 +143,18 @@ void append_text(std::string& out, const YString& value)
 			continue;
 		out.append(s + start, i - start);
 		switch (s[i]) {
-			case '\\': out.append("\\\\", 2); break;
-			case '"': out.append("\\\"", 2); break;
-			case '\n': out.append("\\n", 2); break;
-			default: out.append("\\r", 2); break;
+			case '\\':
+				out.append("\\\\", 2);
+				break;
+			case '"':
+				out.append("\\\"", 2);
+				break;
+			case '\n':
+				out.append("\\n", 2);
+				break;
+			default:
+				out.append("\\r", 2);
+				break;
 		}
 		start = i + 1;
 	}
@@ -236,11 +247,21 @@ YString unescape(std::string_view raw)
 		if (c == '\\' && i + 1 < raw.size()) {
 			char next = raw[i + 1];
 			switch (next) {
-				case '\\': plain += '\\'; break;
-				case '"': plain += '"'; break;
-				case 'n': plain += '\n'; break;
-				case 'r': plain += '\r'; break;
-				case '=': plain += '='; break;
+				case '\\':
+					plain += '\\';
+					break;
+				case '"':
+					plain += '"';
+					break;
+				case 'n':
+					plain += '\n';
+					break;
+				case 'r':
+					plain += '\r';
+					break;
+				case '=':
+					plain += '=';
+					break;
 				default:
 					plain += c;
 					plain += next;
@@ -266,8 +287,8 @@ int64 number_value(std::string_view line, std::string_view name)
 {
 	std::string_view raw = raw_param(line, name);
 	size_t i = 0;
-	while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t' || raw[i] == '\n' ||
-								 raw[i] == '\r' || raw[i] == '\f' || raw[i] == '\v'))
+	while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t' || raw[i] == '\n' || raw[i] == '\r' ||
+	                          raw[i] == '\f' || raw[i] == '\v'))
 		i++;
 	bool negative = false;
 	if (i < raw.size() && (raw[i] == '+' || raw[i] == '-')) {
@@ -560,8 +581,8 @@ void JBXDataBase::Load()
 		// Hand out every complete line; the rest waits for more input (at the
 		// end of input it is the last line).
 		while (begin < end || (atEnd && !pending.empty())) {
-			const char* newline =
-				static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
+			const char* newline = static_cast<const char*>(
+			    std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
 			if (!newline && !atEnd) {
 				pending.append(begin, end);
 				break;
@@ -619,7 +640,8 @@ void JBXDataBase::Save()
 	// One fixed name: a temporary file left by a killed save is simply
 	// overwritten by the next one.
 	YString temp = name + ".tmp";
-	FileHandle file(::open(temp.String(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0664));
+	FileHandle file(
+	    ::open(temp.String(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0664));
 	if (!file.IsValid()) {
 		std::cout << "HIBA Az adatbázis elmentésekor: Nem nyitható meg a file!" << std::endl;
 		return;
@@ -654,7 +676,7 @@ void JBXDataBase::Save()
 	}
 	// The rename itself reaches the disk with the directory.
 	FileHandle directory(::open(dir.text.Length() > 0 ? dir.text.String() : "/",
-		O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+	                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 	if (directory.IsValid())
 		::fsync(directory.Get());
 	std::cout << "SAVE:: END" << std::endl;
