@@ -522,7 +522,7 @@ private:
 			}
 			case SDL_KEYDOWN:
 			case SDL_KEYUP: {
-				uint32 mods = ModifiersFrom(event.key.keysym.mod);
+				uint32 mods = ModifiersFrom(SDL_GetModState());
 				fServer->InputModifiers(mods);
 				bool down = event.type == SDL_KEYDOWN;
 				SDL_Keycode sym = event.key.keysym.sym;

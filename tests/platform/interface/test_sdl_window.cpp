@@ -107,6 +107,7 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 
 	uint32 blue = 0, green = 0, red = 0;
 	bool sawBlue = false, sawGreen = false, sawRed = false;
+	std::string clipboard;
 	std::thread user([&] {
 		sawBlue = WaitForColour(shot, 100, 100, 0x0000ff, &blue);
 		if (sawBlue) {
@@ -121,6 +122,9 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 			cantobox_test::RunCommand({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
 			usleep(300000);
 		}
+		// The desktop clipboard, from a thread that is not the pump's.
+		BPrivate::DisplayServer::Default()->SetClipboardText("Cantobox \xE2\x99\xAA");
+		clipboard = BPrivate::DisplayServer::Default()->ClipboardText();
 		be_app->PostMessage(B_QUIT_REQUESTED);
 	});
 	app.Run();
@@ -129,6 +133,7 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 	EXPECT_TRUE(sawBlue) << "the window's view colour on screen; saw " << std::hex << blue;
 	EXPECT_TRUE(sawGreen) << "the click redrew the view; saw " << std::hex << green;
 	EXPECT_TRUE(sawRed) << "the key drew outside Draw; saw " << std::hex << red;
+	EXPECT_EQ(clipboard, "Cantobox \xE2\x99\xAA");
 	std::vector<std::string> expectedKeys = {"r", "\x1e", "\n", "\x08", "\x1b", "\x7f", "\x01",
 		"command+a", "B"};
 	EXPECT_EQ(keys, expectedKeys);
