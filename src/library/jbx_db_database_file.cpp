@@ -237,7 +237,8 @@ YString unescape(std::string_view raw)
 {
 	YString result;
 	if (raw.find('\\') == std::string_view::npos) {
-		result = BString(std::string(raw));
+		// raw holds no NUL (raw_param cuts there), so nothing is cut here.
+		result.SetTo(raw.data(), static_cast<int32>(raw.size()));
 		return result;
 	}
 	std::string plain;
@@ -272,7 +273,7 @@ YString unescape(std::string_view raw)
 		}
 		plain += c;
 	}
-	result = BString(plain);
+	result.SetTo(plain.data(), static_cast<int32>(plain.size()));
 	return result;
 }
 

@@ -112,7 +112,10 @@ private:
 	BMenuItem* fSuperitem;
 	int32 fHighlight;
 	float fMaxContentWidth;
+	// Set while the menu is shown; only the first menu of a run (which
+	// holds the pointer and the keyboard) passes input to the tracker.
 	BPrivate::MenuTracker* fTracker;
+	bool fTrackingRoot;
 };
 
 #endif

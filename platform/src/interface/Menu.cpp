@@ -90,6 +90,7 @@ public:
 		menu->MoveTo(0, 0);
 		menu->ResizeTo(width, height);
 		menu->fTracker = this;
+		menu->fTrackingRoot = root;
 		menu->fHighlight = -1;
 		window->AddChild(menu);
 		fLevels.push_back(Level{menu, window, frame});
@@ -248,11 +249,6 @@ public:
 		}
 	}
 
-	bool IsRoot(const BMenu* menu) const
-	{
-		return !fLevels.empty() && fLevels.front().menu == menu;
-	}
-
 private:
 	BMenuItem* _ItemAt(BPoint screen, int32* level)
 	{
@@ -306,6 +302,7 @@ private:
 			return;
 		l.menu->_SetHighlight(-1);
 		l.menu->fTracker = NULL;
+		l.menu->fTrackingRoot = false;
 		l.window->RemoveChild(l.menu);
 		l.window->Quit();
 	}
@@ -340,7 +337,8 @@ BMenu::BMenu(const char* name, menu_layout layout)
 	  fSuperitem(NULL),
 	  fHighlight(-1),
 	  fMaxContentWidth(0),
-	  fTracker(NULL)
+	  fTracker(NULL),
+	  fTrackingRoot(false)
 {
 	SetFont(be_plain_font);
 	SetViewColor(StylePainter::MenuBackground());
@@ -674,25 +672,25 @@ void BMenu::Draw(BRect)
 
 void BMenu::MouseDown(BPoint where)
 {
-	if (fTracker != NULL && fTracker->IsRoot(this))
+	if (fTracker != NULL && fTrackingRoot)
 		fTracker->MouseDown(ConvertToScreen(where));
 }
 
 void BMenu::MouseUp(BPoint where)
 {
-	if (fTracker != NULL && fTracker->IsRoot(this))
+	if (fTracker != NULL && fTrackingRoot)
 		fTracker->MouseUp(ConvertToScreen(where));
 }
 
 void BMenu::MouseMoved(BPoint where, uint32, const BMessage*)
 {
-	if (fTracker != NULL && fTracker->IsRoot(this))
+	if (fTracker != NULL && fTrackingRoot)
 		fTracker->MouseMoved(ConvertToScreen(where));
 }
 
 void BMenu::KeyDown(const char* bytes, int32 numBytes)
 {
-	if (fTracker != NULL && fTracker->IsRoot(this)) {
+	if (fTracker != NULL && fTrackingRoot) {
 		fTracker->KeyDown(bytes, numBytes);
 		return;
 	}
