@@ -4,6 +4,8 @@
 
 #include <Message.h>
 #include <Messenger.h>
+#include <Application.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -656,4 +658,22 @@ TEST(WindowInput, WheelKeyUpActivationAndZoomReachTheirHooks)
 	window->Unlock();
 	Close(other);
 	Close(window);
+}
+
+TEST(WindowInput, ApplicationRunDrivesTheServerAndQuittingClosesTheWindows)
+{
+	BApplication app("application/x-vnd.JBX.Test");
+	std::atomic<thread_id> destroyedOn{-1};
+	std::atomic<bool> asked{false};
+	CloseWindow* window = new CloseWindow(&destroyedOn, &asked);
+	EXPECT_NE(app.EventSource(), nullptr) << "the first window hands the server to the loop";
+	window->Show();
+	std::thread quitter([&] {
+		WaitFor([&] { return window->IsActive(); });
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	});
+	app.Run();
+	quitter.join();
+	EXPECT_NE(destroyedOn.load(), -1) << "the remaining window was closed";
+	EXPECT_TRUE(Server()->StackingOrder().empty());
 }
