@@ -112,6 +112,7 @@ TEST(FilePanel, TwoDirectoriesChosenWithTheMouse)
 	Server()->InputModifiers(B_COMMAND_KEY);
 	Click(f.Row(2)); // + Zappa
 	Server()->InputModifiers(0);
+	Screenshot(f.panel->Window(), "file_panel");
 	Click(f.Button("open"));
 	ASSERT_TRUE(WaitFor([&] { return f.looper->Count() == 1; }));
 	EXPECT_EQ(f.looper->What(), kImportDirs);
