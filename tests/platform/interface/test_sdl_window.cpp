@@ -104,12 +104,21 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 	window->AddChild(view);
 	view->MakeFocus(true);
 	window->Show();
+	// A tool tip: no border, above everything, never focused.
+	BWindow* tip = new BWindow(BRect(300, 40, 349, 69), "tip", B_NO_BORDER_WINDOW_LOOK,
+		B_FLOATING_ALL_WINDOW_FEEL, B_AVOID_FOCUS);
+	BView* tipView = new BView(tip->Bounds(), "tip view", B_FOLLOW_ALL, B_WILL_DRAW);
+	tipView->SetViewColor(255, 255, 0);
+	tip->AddChild(tipView);
+	tip->Show();
 
 	uint32 blue = 0, green = 0, red = 0;
-	bool sawBlue = false, sawGreen = false, sawRed = false;
+	bool sawBlue = false, sawGreen = false, sawRed = false, sawTip = false;
+	uint32 tipColour = 0;
 	std::string clipboard;
 	std::thread user([&] {
 		sawBlue = WaitForColour(shot, 100, 100, 0x0000ff, &blue);
+		sawTip = WaitForColour(shot, 320, 50, 0xffff00, &tipColour);
 		if (sawBlue) {
 			cantobox_test::RunCommand({"xdotool", "mousemove", "100", "100", "click", "1"});
 			sawGreen = WaitForColour(shot, 100, 100, 0x00ff00, &green);
@@ -131,6 +140,7 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 	user.join();
 
 	EXPECT_TRUE(sawBlue) << "the window's view colour on screen; saw " << std::hex << blue;
+	EXPECT_TRUE(sawTip) << "the tool tip window shows; saw " << std::hex << tipColour;
 	EXPECT_TRUE(sawGreen) << "the click redrew the view; saw " << std::hex << green;
 	EXPECT_TRUE(sawRed) << "the key drew outside Draw; saw " << std::hex << red;
 	EXPECT_EQ(clipboard, "Cantobox \xE2\x99\xAA");
