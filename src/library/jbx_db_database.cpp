@@ -1,5 +1,7 @@
 #include "jbx_db_database.h"
 
+#include "jbx_db_load_index.h"
+
 #include "jbx_globals.h"
 #include "jbx_utils_options.h"
 
@@ -58,7 +60,8 @@ bool contains_lowered(const std::string& text, const std::string& word)
 JBXDataBase::JBXDataBase(YPath directory)
     : dir(directory), albums(new YRBTree<JBXAlbum>(false)), artists(new YRBTree<JBXArtist>(false)),
       genres(new YRBTree<JBXGenre>(false)), paths(true), artistCursor(nullptr), artistRestart(true),
-      albumCursor(nullptr), albumRestart(true), fLoading(false), fLoadedMaxId(0)
+      albumCursor(nullptr), albumRestart(true), fLoading(false), fLoadedMaxId(0),
+      fLoadIndex(nullptr)
 {
 	_db = this;
 	AddMusicDB();
@@ -175,7 +178,8 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 			delete entry;
 	} else if (index == 1) {
 		YPath* entry = new YPath(music->path);
-		if (!paths.AddItem(entry)) {
+		bool added = fLoadIndex ? fLoadIndex->AddPath(entry) : paths.AddItem(entry) != nullptr;
+		if (!added) {
 			delete entry;
 			std::cout << " WARNING: JBXDataBase::AddMusic JBX_IS_EXISTS: " << music->path.text
 			          << std::endl;
@@ -184,12 +188,23 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 		}
 	}
 
-	musicDBs[index]->AddItem(music);
-	if (music->album)
-		music->album->AddMusic(music);
-	for (JBXGenre* genre : music->genres) {
-		if (genre)
-			genre->AddMusic(music);
+	if (fLoadIndex) {
+		// Load puts the songs into their trees at its end, in order.
+		fLoadIndex->AddSong(musicDBs[index], music);
+		if (music->album)
+			fLoadIndex->AddSong(music->album->songs, music);
+		for (JBXGenre* genre : music->genres) {
+			if (genre)
+				fLoadIndex->AddSong(genre->songs, music);
+		}
+	} else {
+		musicDBs[index]->AddItem(music);
+		if (music->album)
+			music->album->AddMusic(music);
+		for (JBXGenre* genre : music->genres) {
+			if (genre)
+				genre->AddMusic(music);
+		}
 	}
 
 	if (loading) {

@@ -24,6 +24,8 @@
 
 #define JBX_IS_EXISTS 2
 
+class JBXLoadIndex;
+
 // Cursor of one song iteration; made by FirstMusic, owned by the caller.
 struct MusicNode {
 	MusicNode() : node(nullptr), db(0), all(false) {}
@@ -121,6 +123,8 @@ private:
 	std::vector<JBXMusic*> fRetired;
 	bool fLoading;
 	uint32 fLoadedMaxId;
+	// Lookups and the gathered song paths while Load runs, else null.
+	JBXLoadIndex* fLoadIndex;
 };
 
 // The library file's record lines. Writers put one whole line, newline

@@ -2,6 +2,7 @@
 // genre and song, read by Load and rewritten whole by Save.
 #include "jbx_db_database.h"
 
+#include "jbx_db_load_index.h"
 #include "jbx_globals.h"
 #include "jbx_utils_options.h"
 
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iostream>
 #include <streambuf>
 #include <string_view>
@@ -198,38 +200,97 @@ const YString& name_of(const JBXAlbum* album)
 	return album ? album->name : empty;
 }
 
-// The raw (still escaped) value of the attribute name="..." in line, as the
-// library file's attribute reader gives it (getparam): the first occurrence
-// of the key anywhere but at the line's first character, up to the next
-// quote not escaped by a backslash; empty when missing, empty or unclosed.
-// Works on the line in place instead of copying it for every attribute.
-std::string_view raw_param(std::string_view line, std::string_view name)
-{
-	char key[32];
-	size_t keyLength = name.size() + 2;
-	if (keyLength > sizeof(key))
-		return std::string_view();
-	std::memcpy(key, name.data(), name.size());
-	key[name.size()] = '=';
-	key[name.size() + 1] = '"';
-	size_t at = line.find(std::string_view(key, keyLength));
-	if (at == std::string_view::npos || at == 0)
-		return std::string_view();
-	size_t begin = at + keyLength;
-	for (size_t i = begin; i < line.size(); i++) {
-		if (line[i] == '\\') {
-			i++;
-			continue;
-		}
-		if (line[i] == '"') {
-			std::string_view value = line.substr(begin, i - begin);
-			// The reader's value is a C text: it ends at a NUL byte.
-			size_t nul = value.find('\0');
-			return nul == std::string_view::npos ? value : value.substr(0, nul);
+// The raw (still escaped) values of a fixed set of attributes name="..." in
+// one line, as the library file's attribute reader (getparam) gives each: the
+// first occurrence of the key anywhere but at the line's first character, up
+// to the next quote not escaped by a backslash; empty when missing, empty or
+// unclosed; cut at a NUL byte. One pass over the line's quotes finds them
+// all, instead of one search of the whole line per attribute.
+class AttrSet {
+public:
+	AttrSet(std::initializer_list<const char*> names)
+	{
+		for (const char* name : names)
+			fNames[fCount++] = std::string_view(name);
+		for (size_t i = 0; i < fCount; i++) {
+			unsigned char last = static_cast<unsigned char>(fNames[i].back());
+			fByLast[last][fByLastCount[last]++] = static_cast<unsigned char>(i);
 		}
 	}
-	return std::string_view();
-}
+	size_t Count() const { return fCount; }
+
+	// values receives Count() views into line.
+	void Scan(std::string_view line, std::string_view* values) const
+	{
+		bool found[kMax] = {};
+		for (size_t i = 0; i < fCount; i++)
+			values[i] = std::string_view();
+		size_t left = fCount;
+		const char* data = line.data();
+		size_t size = line.size();
+		// A key ends right before a quote that follows "="; every such
+		// quote counts, inside a value or not, as it does for the reader.
+		size_t from = 2;
+		while (left > 0 && from < size) {
+			const char* q = static_cast<const char*>(std::memchr(data + from, '"', size - from));
+			if (!q)
+				break;
+			size_t quote = static_cast<size_t>(q - data);
+			from = quote + 1;
+			size_t equals = quote - 1;
+			if (data[equals] != '=')
+				continue;
+			unsigned char last = static_cast<unsigned char>(data[equals - 1]);
+			for (unsigned char k = 0; k < fByLastCount[last]; k++) {
+				size_t i = fByLast[last][k];
+				if (found[i])
+					continue;
+				size_t length = fNames[i].size();
+				if (equals < length ||
+				    std::memcmp(data + equals - length, fNames[i].data(), length) != 0)
+					continue;
+				found[i] = true;
+				left--;
+				if (equals - length != 0)
+					values[i] = Value(line, quote + 1);
+			}
+		}
+	}
+
+private:
+	static const size_t kMax = 24;
+
+	// The value starting at begin, up to its closing quote: a quote after an
+	// even run of backslashes (each pair is one escaped backslash).
+	static std::string_view Value(std::string_view line, size_t begin)
+	{
+		const char* data = line.data();
+		size_t from = begin;
+		while (from < line.size()) {
+			const char* q =
+			    static_cast<const char*>(std::memchr(data + from, '"', line.size() - from));
+			if (!q)
+				break;
+			size_t quote = static_cast<size_t>(q - data);
+			size_t run = quote;
+			while (run > begin && data[run - 1] == '\\')
+				run--;
+			if (((quote - run) & 1) == 0) {
+				std::string_view value = line.substr(begin, quote - begin);
+				// The reader's value is a C text: it ends at a NUL byte.
+				size_t nul = value.find('\0');
+				return nul == std::string_view::npos ? value : value.substr(0, nul);
+			}
+			from = quote + 1;
+		}
+		return std::string_view();
+	}
+
+	std::string_view fNames[kMax];
+	size_t fCount = 0;
+	unsigned char fByLast[256][kMax] = {};
+	unsigned char fByLastCount[256] = {};
+};
 
 // Reverses write_text in one pass: \\ and \" (the library file's quoting),
 // and \n, \r and \= give their characters back; any other backslash stays.
@@ -277,16 +338,20 @@ YString unescape(std::string_view raw)
 	return result;
 }
 
-YString text_value(std::string_view line, std::string_view name)
+// A text value's characters in scratch, or raw itself when it holds no escape.
+std::string_view unescape_view(std::string_view raw, std::string& scratch)
 {
-	return unescape(raw_param(line, name));
+	if (raw.find('\\') == std::string_view::npos)
+		return raw;
+	YString plain = unescape(raw);
+	scratch = plain.StdString();
+	return scratch;
 }
 
 // Base-10 with leading white space and a sign; stops at the first other
 // character; saturates instead of overflowing; no digits gives 0.
-int64 number_value(std::string_view line, std::string_view name)
+int64 number_value(std::string_view raw)
 {
-	std::string_view raw = raw_param(line, name);
 	size_t i = 0;
 	while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t' || raw[i] == '\n' || raw[i] == '\r' ||
 	                          raw[i] == '\f' || raw[i] == '\v'))
@@ -308,9 +373,9 @@ int64 number_value(std::string_view line, std::string_view name)
 	return negative ? -v : v;
 }
 
-uint32 uint32_value(std::string_view line, std::string_view name)
+uint32 uint32_value(std::string_view raw)
 {
-	int64 v = number_value(line, name);
+	int64 v = number_value(raw);
 	if (v < 0)
 		return 0;
 	if (v > static_cast<int64>(UINT32_MAX))
@@ -318,9 +383,9 @@ uint32 uint32_value(std::string_view line, std::string_view name)
 	return static_cast<uint32>(v);
 }
 
-int int_value(std::string_view line, std::string_view name)
+int int_value(std::string_view raw)
 {
-	int64 v = number_value(line, name);
+	int64 v = number_value(raw);
 	if (v < INT_MIN)
 		return INT_MIN;
 	if (v > INT_MAX)
@@ -375,38 +440,104 @@ bool is_normal_path(std::string_view p)
 	}
 }
 
+// Where the parsers find the records a line names: the database's own
+// searches, or the load index while Load runs.
+struct DataBaseFinder {
+	static YString Text(std::string_view name)
+	{
+		YString text;
+		text.SetTo(name.data(), static_cast<int32>(name.size()));
+		return text;
+	}
+	JBXArtist* Artist(std::string_view name) { return db.FindArtist(Text(name)); }
+	JBXAlbum* Album(JBXArtist* artist, std::string_view name)
+	{
+		return artist->FindAlbum(Text(name));
+	}
+	JBXGenre* Genre(std::string_view name) { return db.FindGenre(Text(name)); }
+
+	JBXDataBase& db;
+};
+
+struct LoadFinder {
+	JBXArtist* Artist(std::string_view name) { return index.FindArtist(name); }
+	JBXAlbum* Album(JBXArtist* artist, std::string_view name)
+	{
+		return index.FindAlbum(artist, name);
+	}
+	JBXGenre* Genre(std::string_view name) { return index.FindGenre(name); }
+
+	const JBXLoadIndex& index;
+};
+
 bool parse_artist(JBXArtist* artist, std::string_view line)
 {
-	artist->name = text_value(line, "NAME");
+	static const AttrSet attrs{"NAME"};
+	std::string_view v[1];
+	attrs.Scan(line, v);
+	artist->name = unescape(v[0]);
 	return true;
 }
 
 bool parse_genre(JBXGenre* genre, std::string_view line)
 {
-	genre->name = text_value(line, "NAME");
+	static const AttrSet attrs{"NAME"};
+	std::string_view v[1];
+	attrs.Scan(line, v);
+	genre->name = unescape(v[0]);
 	return true;
 }
 
-bool parse_album(JBXAlbum* album, std::string_view line, JBXDataBase& db)
+template <class Finder> bool parse_album(JBXAlbum* album, std::string_view line, Finder finder)
 {
-	album->name = text_value(line, "NAME");
-	album->date = YDate(int_value(line, "DATE"), 1, 1, 0, 0);
-	JBXArtist* artist = db.FindArtist(text_value(line, "ARTIST"));
+	static const AttrSet attrs{"NAME", "DATE", "ARTIST"};
+	std::string_view v[3];
+	attrs.Scan(line, v);
+	album->name = unescape(v[0]);
+	album->date = YDate(int_value(v[1]), 1, 1, 0, 0);
+	std::string scratch;
+	JBXArtist* artist = finder.Artist(unescape_view(v[2], scratch));
 	if (!artist)
 		return false;
 	album->artist = artist;
 	return true;
 }
 
-bool parse_music(JBXMusic* music, std::string_view line, JBXDataBase& db)
+template <class Finder> bool parse_music(JBXMusic* music, std::string_view line, Finder finder)
 {
-	static const char* const genreNames[3] = {"GENRE0", "GENRE1", "GENRE2"};
-	music->title = text_value(line, "TITLE");
-	YString albumName = text_value(line, "ALBUM");
-	YString artistName = text_value(line, "ALBUMARTIST");
+	enum {
+		kTitle,
+		kAlbum,
+		kAlbumArtist,
+		kGenre0,
+		kVersion = kGenre0 + 3,
+		kType,
+		kTrackNum,
+		kDiscNum,
+		kChannels,
+		kSampleRate,
+		kBitRate,
+		kLength,
+		kSize,
+		kPath,
+		kStarCount,
+		kDate,
+		kID,
+		kCount
+	};
+	static const AttrSet attrs{"TITLE",   "ALBUM",     "ALBUMARTIST", "GENRE0",   "GENRE1",
+	                           "GENRE2",  "VERSION",   "TYPE",        "TRACKNUM", "DISCNUM",
+	                           "CHANNELS", "SAMPLERATE", "BITRATE",    "LENGTH",   "SIZE",
+	                           "PATH",    "STARCOUNT", "DATE",        "ID"};
+	std::string_view v[kCount];
+	attrs.Scan(line, v);
+	music->title = unescape(v[kTitle]);
+	std::string albumScratch, artistScratch, genreScratch;
+	std::string_view albumName = unescape_view(v[kAlbum], albumScratch);
+	std::string_view artistName = unescape_view(v[kAlbumArtist], artistScratch);
 	for (int i = 0; i < 3; i++) {
-		YString name = text_value(line, genreNames[i]);
-		music->genres[i] = name.Length() > 0 ? db.FindGenre(name) : nullptr;
+		std::string_view name = unescape_view(v[kGenre0 + i], genreScratch);
+		music->genres[i] = name.size() > 0 ? finder.Genre(name) : nullptr;
 	}
 	// One genre in two slots would break the library's links: keep the first.
 	for (int i = 1; i < 3; i++) {
@@ -415,31 +546,31 @@ bool parse_music(JBXMusic* music, std::string_view line, JBXDataBase& db)
 				music->genres[i] = nullptr;
 		}
 	}
-	music->version = text_value(line, "VERSION");
-	music->type = int_value(line, "TYPE");
-	music->tracknum = uint32_value(line, "TRACKNUM");
-	music->discnum = uint32_value(line, "DISCNUM");
-	music->channels = uint32_value(line, "CHANNELS");
-	music->samplerate = uint32_value(line, "SAMPLERATE");
-	music->bitrate = uint32_value(line, "BITRATE");
-	music->SetLength(uint32_value(line, "LENGTH"));
-	int64 size = number_value(line, "SIZE");
+	music->version = unescape(v[kVersion]);
+	music->type = int_value(v[kType]);
+	music->tracknum = uint32_value(v[kTrackNum]);
+	music->discnum = uint32_value(v[kDiscNum]);
+	music->channels = uint32_value(v[kChannels]);
+	music->samplerate = uint32_value(v[kSampleRate]);
+	music->bitrate = uint32_value(v[kBitRate]);
+	music->SetLength(uint32_value(v[kLength]));
+	int64 size = number_value(v[kSize]);
 	music->size = size < 0 ? 0 : static_cast<uint64>(size);
-	YString path = text_value(line, "PATH");
+	YString path = unescape(v[kPath]);
 	if (is_normal_path(path.StdString())) {
-		music->path.text = path;
+		music->path.text = std::move(path);
 		music->path.valid = true;
 	} else {
 		music->path.SetTo(path);
 	}
-	music->starcount = uint32_value(line, "STARCOUNT");
-	music->date = YDate(int_value(line, "DATE"), 1, 1, 0, 0);
-	music->id = uint32_value(line, "ID");
+	music->starcount = uint32_value(v[kStarCount]);
+	music->date = YDate(int_value(v[kDate]), 1, 1, 0, 0);
+	music->id = uint32_value(v[kID]);
 
-	JBXArtist* artist = db.FindArtist(artistName);
+	JBXArtist* artist = finder.Artist(artistName);
 	if (!artist)
 		return false;
-	JBXAlbum* album = artist->FindAlbum(albumName);
+	JBXAlbum* album = finder.Album(artist, albumName);
 	if (!album)
 		return false;
 	music->album = album;
@@ -530,12 +661,12 @@ bool jbx_parse_genre(JBXGenre* genre, const YString& line)
 
 bool jbx_parse_album(JBXAlbum* album, const YString& line, JBXDataBase& db)
 {
-	return parse_album(album, line.StdString(), db);
+	return parse_album(album, line.StdString(), DataBaseFinder{db});
 }
 
 bool jbx_parse_music(JBXMusic* music, const YString& line, JBXDataBase& db)
 {
-	return parse_music(music, line.StdString(), db);
+	return parse_music(music, line.StdString(), DataBaseFinder{db});
 }
 
 YString removecomment(YString line)
@@ -567,6 +698,21 @@ void JBXDataBase::Load()
 
 	fLoading = true;
 	fLoadedMaxId = 0;
+	JBXLoadIndex index(paths);
+	for (Node<JBXArtist>* n = artists->Min(artists->root); n; n = artists->NextItem(n)) {
+		index.AddArtist(n->item);
+		YRBTree<JBXAlbum>* own = n->item->albums;
+		for (Node<JBXAlbum>* m = own->Min(own->root); m; m = own->NextItem(m)) {
+			if (m->item->artist == n->item)
+				index.AddAlbum(m->item);
+		}
+	}
+	for (Node<JBXGenre>* n = genres->Min(genres->root); n; n = genres->NextItem(n))
+		index.AddGenre(n->item);
+	// A song line takes about 400 bytes.
+	index.Reserve(static_cast<size_t>(st.st_size / 400) + 16);
+	fLoadIndex = &index;
+	LoadFinder finder{index};
 	std::vector<char> storage(1 << 16);
 	char* buffer = storage.data();
 	std::string pending;
@@ -604,18 +750,24 @@ void JBXDataBase::Load()
 				parse_artist(artist, line);
 				if (AddArtist(artist, true) != 0)
 					delete artist;
+				else
+					index.AddArtist(artist);
 			} else if (starts_with(line, "<ALBUM ", 7)) {
 				JBXAlbum* album = new JBXAlbum();
-				if (!parse_album(album, line, *this) || AddAlbum(album, true) != 0)
+				if (!parse_album(album, line, finder) || AddAlbum(album, true) != 0)
 					delete album;
+				else
+					index.AddAlbum(album);
 			} else if (starts_with(line, "<GENRE ", 7)) {
 				JBXGenre* genre = new JBXGenre(YString());
 				parse_genre(genre, line);
 				if (!genres->AddItem(genre))
 					delete genre;
+				else
+					index.AddGenre(genre);
 			} else if (starts_with(line, "<MUSIC ", 7)) {
 				JBXMusic* music = new JBXMusic();
-				if (parse_music(music, line, *this))
+				if (parse_music(music, line, finder))
 					AddMusic(music, true, 1, false, nullptr);
 				else
 					delete music;
@@ -625,6 +777,8 @@ void JBXDataBase::Load()
 				break;
 		}
 	}
+	fLoadIndex = nullptr;
+	index.Finish();
 	fLoading = false;
 	if (_opt && fLoadedMaxId > 0 && static_cast<int>(fLoadedMaxId) > _opt->GI("music_max_id"))
 		_opt->SetIntValue("music_max_id", static_cast<int>(fLoadedMaxId));

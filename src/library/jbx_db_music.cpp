@@ -72,15 +72,29 @@ bool JBXMusic::GetAlert()
 
 void JBXMusic::SetLength(uint32 seconds)
 {
+	// "H:MM:SS" from one hour on, else "MM:SS"; written by hand, as every
+	// loaded song comes through here.
 	length = seconds;
 	char buffer[32];
+	char* p = buffer;
 	uint32 hours = seconds / 3600;
 	uint32 rest = seconds % 3600;
-	if (hours > 0)
-		snprintf(buffer, sizeof(buffer), "%u:%02u:%02u", hours, rest / 60, rest % 60);
-	else
-		snprintf(buffer, sizeof(buffer), "%02u:%02u", rest / 60, rest % 60);
-	lengthText = buffer;
+	if (hours > 0) {
+		char digits[16];
+		int n = 0;
+		for (uint32 h = hours; h > 0; h /= 10)
+			digits[n++] = static_cast<char>('0' + h % 10);
+		while (n > 0)
+			*p++ = digits[--n];
+		*p++ = ':';
+	}
+	uint32 minutes = rest / 60, secs = rest % 60;
+	*p++ = static_cast<char>('0' + minutes / 10);
+	*p++ = static_cast<char>('0' + minutes % 10);
+	*p++ = ':';
+	*p++ = static_cast<char>('0' + secs / 10);
+	*p++ = static_cast<char>('0' + secs % 10);
+	lengthText.SetTo(buffer, static_cast<int32>(p - buffer));
 }
 
 bool JBXMusic::HasGenre(const JBXGenre* genre) const

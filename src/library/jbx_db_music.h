@@ -157,4 +157,30 @@ template <> struct YRBTreeKey<JBXGenre> {
 	static const YString& Name(const JBXGenre& g) { return g.name; }
 };
 
+// One compare per tree step, the same order as the operators above.
+template <> struct YRBTreeOrder<JBXMusic> {
+	static int Compare(const JBXMusic& a, const JBXMusic& b)
+	{
+		return jbx_key_compare(a.title, b.title);
+	}
+};
+template <> struct YRBTreeOrder<JBXAlbum> {
+	static int Compare(const JBXAlbum& a, const JBXAlbum& b)
+	{
+		return jbx_key_compare(a.name, b.name);
+	}
+};
+template <> struct YRBTreeOrder<JBXArtist> {
+	static int Compare(const JBXArtist& a, const JBXArtist& b)
+	{
+		return jbx_key_compare(a.name, b.name);
+	}
+};
+template <> struct YRBTreeOrder<JBXGenre> {
+	static int Compare(const JBXGenre& a, const JBXGenre& b)
+	{
+		return jbx_key_compare(a.name, b.name);
+	}
+};
+
 #endif

@@ -20,6 +20,10 @@
 // names). SearchItem(const T*) finds an item equal by key (for YPath: the
 // same path text).
 //
+// Three-way order: YRBTreeOrder<T>::Compare gives <0, 0 or >0 and must agree
+// with T's operator< and operator==. The default asks both operators; a
+// specialisation that compares once makes every step of a walk one compare.
+//
 // No locking: a tree is used from one thread at a time.
 #ifndef JBX_UTILS_RBTREE_H
 #define JBX_UTILS_RBTREE_H
@@ -29,6 +33,15 @@
 #include <functional>
 
 template <class T> struct YRBTreeKey;
+
+template <class T> struct YRBTreeOrder {
+	static int Compare(const T& a, const T& b)
+	{
+		if (a == b)
+			return 0;
+		return a < b ? -1 : 1;
+	}
+};
 
 template <class T> class Node {
 public:
@@ -82,9 +95,10 @@ private:
 	// True when a goes before b: by key, then by address.
 	static bool Before(const T* a, const T* b)
 	{
-		if (*a == *b)
+		int c = YRBTreeOrder<T>::Compare(*a, *b);
+		if (c == 0)
 			return std::less<const T*>()(a, b);
-		return *a < *b;
+		return c < 0;
 	}
 	// Byte order of the ASCII-lowered texts.
 	static int CompareLowered(const YString& a, const YString& b);
@@ -150,22 +164,34 @@ template <class T> Node<T>* YRBTree<T>::AddItem(T* p)
 		count++;
 		return n;
 	}
+	// Items often come in order (a library file is written sorted): when p
+	// goes after the last item, the walk would end at the rightmost node, so
+	// attach it there after one compare. Otherwise walk down from the root.
 	Node<T>* y = root;
+	while (y->right != nil)
+		y = y->right;
+	if (y->item == p)
+		return nullptr;
 	bool goLeft = false;
-	for (;;) {
-		if (y->item == p)
-			return nullptr;
-		if (*p == *y->item) {
-			if (unique)
+	int last = YRBTreeOrder<T>::Compare(*p, *y->item);
+	if (!(last > 0 || (last == 0 && !unique && std::less<const T*>()(y->item, p)))) {
+		y = root;
+		for (;;) {
+			if (y->item == p)
 				return nullptr;
-			goLeft = std::less<const T*>()(p, y->item);
-		} else {
-			goLeft = *p < *y->item;
+			int c = YRBTreeOrder<T>::Compare(*p, *y->item);
+			if (c == 0) {
+				if (unique)
+					return nullptr;
+				goLeft = std::less<const T*>()(p, y->item);
+			} else {
+				goLeft = c < 0;
+			}
+			Node<T>* next = goLeft ? y->left : y->right;
+			if (next == nil)
+				break;
+			y = next;
 		}
-		Node<T>* next = goLeft ? y->left : y->right;
-		if (next == nil)
-			break;
-		y = next;
 	}
 	Node<T>* n = MakeNode(p);
 	n->parent = y;
@@ -288,9 +314,10 @@ template <class T> Node<T>* YRBTree<T>::SearchItem(const T* key) const
 		return nullptr;
 	Node<T>* n = root;
 	while (n != nil) {
-		if (*n->item == *key)
+		int c = YRBTreeOrder<T>::Compare(*n->item, *key);
+		if (c == 0)
 			break;
-		n = *n->item < *key ? n->right : n->left;
+		n = c < 0 ? n->right : n->left;
 	}
 	if (n == nil)
 		return nullptr;
@@ -299,11 +326,12 @@ template <class T> Node<T>* YRBTree<T>::SearchItem(const T* key) const
 	Node<T>* found = n;
 	n = n->left;
 	while (n != nil) {
-		if (*n->item == *key) {
+		int c = YRBTreeOrder<T>::Compare(*n->item, *key);
+		if (c == 0) {
 			found = n;
 			n = n->left;
 		} else {
-			n = *n->item < *key ? n->right : n->left;
+			n = c < 0 ? n->right : n->left;
 		}
 	}
 	return found;
