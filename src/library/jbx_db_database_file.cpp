@@ -467,7 +467,7 @@ struct LoadFinder {
 	}
 	JBXGenre* Genre(std::string_view name) { return index.FindGenre(name); }
 
-	const JBXLoadIndex& index;
+	JBXLoadIndex& index;
 };
 
 bool parse_artist(JBXArtist* artist, std::string_view line)

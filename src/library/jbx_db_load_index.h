@@ -15,7 +15,6 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -27,21 +26,21 @@ public:
 			fPathTexts.insert(View(n->item->text));
 	}
 
-	void AddArtist(JBXArtist* artist) { Keep(fArtists, Key{nullptr, View(artist->name)}, artist); }
-	void AddGenre(JBXGenre* genre) { Keep(fGenres, Key{nullptr, View(genre->name)}, genre); }
+	void AddArtist(JBXArtist* artist) { fArtists.Keep(nullptr, View(artist->name), artist); }
+	void AddGenre(JBXGenre* genre) { fGenres.Keep(nullptr, View(genre->name), genre); }
 	// An album joins its artist's album tree.
 	void AddAlbum(JBXAlbum* album)
 	{
 		if (album->artist)
-			Keep(fAlbums, Key{album->artist, View(album->name)}, album);
+			fAlbums.Keep(album->artist, View(album->name), album);
 	}
 
-	JBXArtist* FindArtist(std::string_view name) const { return Find(fArtists, Key{nullptr, name}); }
-	JBXGenre* FindGenre(std::string_view name) const { return Find(fGenres, Key{nullptr, name}); }
+	JBXArtist* FindArtist(std::string_view name) { return fArtists.Find(nullptr, name); }
+	JBXGenre* FindGenre(std::string_view name) { return fGenres.Find(nullptr, name); }
 	// The artist's album of that name (JBXArtist::FindAlbum).
-	JBXAlbum* FindAlbum(const JBXArtist* artist, std::string_view name) const
+	JBXAlbum* FindAlbum(const JBXArtist* artist, std::string_view name)
 	{
-		return Find(fAlbums, Key{artist, name});
+		return fAlbums.Find(artist, name);
 	}
 
 	// Takes entry for the path set unless its text is already there; false
@@ -166,64 +165,116 @@ private:
 		YRBTree<JBXMusic>* tree;
 		JBXMusic* music;
 	};
-	struct Key {
-		const void* owner;
-		std::string_view name;
-	};
-	static unsigned char Lower(unsigned char c)
-	{
-		return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-	}
-	struct KeyHash {
-		size_t operator()(const Key& k) const
+	// Open addressing over one array; the lowered names sit together in one
+	// text, so a lookup reads no record.
+	template <class T> class NameTable {
+	public:
+		// Keeps item for (owner, name) unless one at a lower address is there.
+		void Keep(const void* owner, std::string_view name, T* item)
 		{
-			// FNV-1a over the lowered bytes, mixed with the owner.
-			uint64 h = 1469598103934665603ull ^ reinterpret_cast<uintptr_t>(k.owner);
-			for (char c : k.name) {
-				h ^= Lower(static_cast<unsigned char>(c));
+			if ((fUsed + 1) * 2 > fSlots.size())
+				Grow();
+			std::string_view lowered = Lowered(name);
+			uint64 hash = Hash(owner, lowered);
+			Slot* slot = Probe(owner, lowered, hash);
+			if (slot->item) {
+				if (std::less<const T*>()(item, slot->item))
+					slot->item = item;
+				return;
+			}
+			slot->hash = hash;
+			slot->owner = owner;
+			slot->offset = fText.size();
+			slot->length = lowered.size();
+			slot->item = item;
+			fText.append(lowered);
+			fUsed++;
+		}
+		T* Find(const void* owner, std::string_view name)
+		{
+			if (fUsed == 0)
+				return nullptr;
+			std::string_view lowered = Lowered(name);
+			return Probe(owner, lowered, Hash(owner, lowered))->item;
+		}
+
+	private:
+		struct Slot {
+			uint64 hash = 0;
+			const void* owner = nullptr;
+			size_t offset = 0;
+			size_t length = 0;
+			T* item = nullptr;
+		};
+		static unsigned char Lower(unsigned char c)
+		{
+			return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+		}
+		std::string_view Lowered(std::string_view name)
+		{
+			fScratch.resize(name.size());
+			for (size_t i = 0; i < name.size(); i++)
+				fScratch[i] = static_cast<char>(Lower(static_cast<unsigned char>(name[i])));
+			return fScratch;
+		}
+		static uint64 Hash(const void* owner, std::string_view lowered)
+		{
+			uint64 h = 1469598103934665603ull ^ reinterpret_cast<uintptr_t>(owner);
+			for (char c : lowered) {
+				h ^= static_cast<unsigned char>(c);
 				h *= 1099511628211ull;
 			}
-			return static_cast<size_t>(h ^ (h >> 29));
+			h ^= h >> 31;
+			h *= 0x9e3779b97f4a7c15ull;
+			return h ^ (h >> 29);
 		}
-	};
-	struct KeyEqual {
-		bool operator()(const Key& a, const Key& b) const
+		// The slot of (owner, lowered), or the empty slot where it would go.
+		Slot* Probe(const void* owner, std::string_view lowered, uint64 hash)
 		{
-			if (a.owner != b.owner || a.name.size() != b.name.size())
-				return false;
-			for (size_t i = 0; i < a.name.size(); i++) {
-				if (Lower(static_cast<unsigned char>(a.name[i])) !=
-				    Lower(static_cast<unsigned char>(b.name[i])))
-					return false;
+			size_t mask = fSlots.size() - 1;
+			for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+				Slot& slot = fSlots[i];
+				if (!slot.item)
+					return &slot;
+				if (slot.hash == hash && slot.owner == owner && slot.length == lowered.size() &&
+				    std::memcmp(fText.data() + slot.offset, lowered.data(), lowered.size()) == 0)
+					return &slot;
 			}
-			return true;
 		}
+		void Grow()
+		{
+			std::vector<Slot> old;
+			old.swap(fSlots);
+			fSlots.resize(old.empty() ? 64 : old.size() * 2);
+			size_t mask = fSlots.size() - 1;
+			for (const Slot& slot : old) {
+				if (!slot.item)
+					continue;
+				size_t i = static_cast<size_t>(slot.hash) & mask;
+				while (fSlots[i].item)
+					i = (i + 1) & mask;
+				fSlots[i] = slot;
+			}
+		}
+
+		std::vector<Slot> fSlots;
+		size_t fUsed = 0;
+		std::string fText;
+		std::string fScratch;
 	};
-	template <class T> using Map = std::unordered_map<Key, T*, KeyHash, KeyEqual>;
 
 	static std::string_view View(const YString& s)
 	{
 		return std::string_view(s.String(), static_cast<size_t>(s.Length()));
-	}
-	template <class T> static void Keep(Map<T>& map, const Key& key, T* item)
-	{
-		auto result = map.emplace(key, item);
-		if (!result.second && std::less<const T*>()(item, result.first->second))
-			result.first->second = item;
-	}
-	template <class T> static T* Find(const Map<T>& map, const Key& key)
-	{
-		auto it = map.find(key);
-		return it == map.end() ? nullptr : it->second;
 	}
 
 	YRBTree<YPath>& fPaths;
 	std::unordered_set<std::string_view> fPathTexts;
 	std::vector<YPath*> fPending;
 	std::vector<Song> fSongs;
-	Map<JBXArtist> fArtists;
-	Map<JBXGenre> fGenres;
-	Map<JBXAlbum> fAlbums;
+	NameTable<JBXArtist> fArtists;
+	NameTable<JBXGenre> fGenres;
+	NameTable<JBXAlbum> fAlbums;
 };
 
 #endif
