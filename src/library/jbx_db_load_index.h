@@ -54,7 +54,15 @@ public:
 	}
 
 	// Takes a song for one of its trees (the library, its album, a genre).
-	void AddSong(YRBTree<JBXMusic>* tree, JBXMusic* music) { fSongs.push_back({tree, music}); }
+	void AddSong(YRBTree<JBXMusic>* tree, JBXMusic* music)
+	{
+		Song song;
+		song.tree = tree;
+		song.music = music;
+		song.key = MakePrefix(View(music->title), 0, true);
+		song.length = static_cast<size_t>(music->title.Length());
+		fSongs.push_back(song);
+	}
 
 	// Puts the gathered songs and paths into their trees, each tree's items
 	// in the tree's order: each one then goes after the last node, which the
@@ -79,9 +87,42 @@ public:
 	}
 
 private:
+	// The first 16 bytes of text from offset on (lowered when asked), as two
+	// numbers that order like the bytes; missing bytes count as 0.
+	struct Prefix {
+		uint64 high;
+		uint64 low;
+		bool operator==(const Prefix& o) const { return high == o.high && low == o.low; }
+		bool operator<(const Prefix& o) const
+		{
+			return high != o.high ? high < o.high : low < o.low;
+		}
+	};
+	struct Song {
+		YRBTree<JBXMusic>* tree;
+		JBXMusic* music;
+		Prefix key; // of the lowered title
+		size_t length; // of the title
+	};
+	static Prefix MakePrefix(std::string_view text, size_t offset, bool lowered)
+	{
+		uint64 part[2] = {0, 0};
+		for (size_t i = 0; i < 16; i++) {
+			unsigned char c = offset + i < text.size() ? static_cast<unsigned char>(text[offset + i]) : 0;
+			if (lowered)
+				c = Lower(c);
+			part[i / 8] = (part[i / 8] << 8) | c;
+		}
+		return Prefix{part[0], part[1]};
+	}
+	static unsigned char Lower(unsigned char c)
+	{
+		return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+	}
+
 	// Sorts the gathered paths by text. The texts share the library's
-	// directory: past that common part, their next 8 bytes (as one number)
-	// decide most comparisons without reading the texts again.
+	// directory: past that common part, their next 16 bytes decide most
+	// comparisons without reading the texts again.
 	void SortPaths()
 	{
 		if (fPending.empty())
@@ -97,27 +138,31 @@ private:
 			common = i;
 		}
 		struct Entry {
-			uint64 prefix;
+			Prefix prefix;
 			YPath* path;
 		};
 		std::vector<Entry> entries;
 		entries.reserve(fPending.size());
-		for (YPath* p : fPending) {
-			std::string_view t = View(p->text);
-			uint64 prefix = 0;
-			for (size_t i = 0; i < 8; i++) {
-				unsigned char c = common + i < t.size() ? static_cast<unsigned char>(t[common + i]) : 0;
-				prefix = (prefix << 8) | c;
-			}
-			entries.push_back({prefix, p});
-		}
+		for (YPath* p : fPending)
+			entries.push_back({MakePrefix(View(p->text), common, false), p});
 		std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-			if (a.prefix != b.prefix)
+			if (!(a.prefix == b.prefix))
 				return a.prefix < b.prefix;
 			return a.path->text.StdString() < b.path->text.StdString();
 		});
 		for (size_t i = 0; i < entries.size(); i++)
 			fPending[i] = entries[i].path;
+	}
+
+	// The songs' order by title (YRBTreeOrder<JBXMusic>), mostly from the
+	// prefixes: titles of at most 16 bytes compare without being read.
+	static int CompareSongs(const Song& a, const Song& b)
+	{
+		if (!(a.key == b.key))
+			return a.key < b.key ? -1 : 1;
+		if (a.length <= 16 && b.length <= 16)
+			return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
+		return YRBTreeOrder<JBXMusic>::Compare(*a.music, *b.music);
 	}
 
 	void FinishSongs()
@@ -127,7 +172,7 @@ private:
 			return std::less<const YRBTree<JBXMusic>*>()(a.tree, b.tree);
 		});
 		auto before = [](const Song& a, const Song& b) {
-			int c = YRBTreeOrder<JBXMusic>::Compare(*a.music, *b.music);
+			int c = CompareSongs(a, b);
 			return c != 0 ? c < 0 : std::less<const JBXMusic*>()(a.music, b.music);
 		};
 		for (size_t begin = 0; begin < fSongs.size();) {
@@ -139,9 +184,7 @@ private:
 			bool sorted = true;
 			size_t run = begin;
 			for (size_t i = begin + 1; i <= end; i++) {
-				int c = i < end ? YRBTreeOrder<JBXMusic>::Compare(*fSongs[i - 1].music,
-				                                                  *fSongs[i].music)
-				                : -1;
+				int c = i < end ? CompareSongs(fSongs[i - 1], fSongs[i]) : -1;
 				if (c > 0) {
 					sorted = false;
 					break;
@@ -161,10 +204,7 @@ private:
 		fSongs.clear();
 	}
 
-	struct Song {
-		YRBTree<JBXMusic>* tree;
-		JBXMusic* music;
-	};
+
 	// Open addressing over one array; the lowered names sit together in one
 	// text, so a lookup reads no record.
 	template <class T> class NameTable {
