@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 using cantobox_test::FileExists;
@@ -587,4 +591,143 @@ TEST_F(LibraryTest, FuzzLineParsers)
 	RecordProperty("rounds", static_cast<int>(rounds));
 	RecordProperty("files", static_cast<int>(files));
 	EXPECT_GT(rounds, 0);
+}
+
+namespace {
+
+// Every red-black and link invariant of tree, its count, and that its walk is
+// strictly ascending by key, then by address. Returns the black height.
+template <class T>
+int CheckNodes(const YRBTree<T>& tree, Node<T>* n, Node<T>* parent, int* nodes, bool* ok)
+{
+	if (n == tree.nil)
+		return 1;
+	(*nodes)++;
+	if (n->parent != parent || (n->red && parent && parent->red))
+		*ok = false;
+	int left = CheckNodes(tree, n->left, n, nodes, ok);
+	int right = CheckNodes(tree, n->right, n, nodes, ok);
+	if (left != right)
+		*ok = false;
+	return left + (n->red ? 0 : 1);
+}
+
+template <class T> void CheckTree(const YRBTree<T>& tree, const char* what)
+{
+	bool ok = !tree.root->red && tree.nil->left == tree.nil && tree.nil->right == tree.nil &&
+	          !tree.nil->red;
+	int nodes = 0;
+	CheckNodes(tree, tree.root, static_cast<Node<T>*>(nullptr), &nodes, &ok);
+	EXPECT_TRUE(ok) << what << ": red-black or link invariant broken";
+	EXPECT_EQ(nodes, tree.count) << what;
+	T* last = nullptr;
+	for (Node<T>* n = tree.Min(tree.root); n; n = tree.NextItem(n)) {
+		if (last) {
+			int c = YRBTreeOrder<T>::Compare(*last, *n->item);
+			EXPECT_TRUE(c < 0 || (c == 0 && !tree.unique && std::less<T*>()(last, n->item)))
+			    << what << ": out of order";
+		}
+		last = n->item;
+	}
+}
+
+struct LineNames {
+	std::string artist, album, genres[3];
+};
+
+} // namespace
+
+// Load builds its indexes through lookups and ordered fills of its own; the
+// result must be what the trees and their searches give: valid trees in their
+// order, each song on the album and genres the searches find for its names.
+TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
+{
+	std::mt19937 rng(11);
+	const char* titles[] = {"a", "A", "b", "Love", "love", "LOVE", "Night",
+	                        "This title is longer than sixteen A", "this title is longer than sixteen a",
+	                        "This title is longer than sixteen B", ""};
+	const char* albums[][2] = {{"Gold", "Abba"}, {"gold", "ABBA"}, {"Gold", "abba"},
+	                           {"Arrival", "Abba"}, {"Zed", "Other"}, {"None", "Nobody"}};
+	const char* genres[] = {"Pop", "pop", "Rock", "", "Jazz"};
+	std::vector<std::string> lines = {"<ARTIST NAME=\"Abba\">", "<ARTIST NAME=\"ABBA\">",
+	                                  "<ARTIST NAME=\"Other\">", "<GENRE NAME=\"Pop\">",
+	                                  "<GENRE NAME=\"POP\">", "<GENRE NAME=\"Rock\">"};
+	for (auto& a : albums)
+		lines.push_back("<ALBUM NAME=\""s + a[0] + "\" ARTIST=\"" + a[1] + "\" DATE=\"1970\">");
+	std::map<uint32, LineNames> names;
+	std::set<std::string> seenPaths;
+	size_t expected = 0;
+	for (uint32 id = 1; id <= 600; id++) {
+		LineNames n;
+		auto& a = albums[rng() % 6];
+		n.album = a[0];
+		n.artist = a[1];
+		std::string line = "<MUSIC TITLE=\""s + titles[rng() % 11] + "\" ALBUM=\"" + n.album +
+		                   "\" ALBUMARTIST=\"" + n.artist + "\"";
+		for (int g = 0; g < 3; g++) {
+			n.genres[g] = genres[rng() % 5];
+			line += " GENRE" + std::to_string(g) + "=\"" + n.genres[g] + "\"";
+		}
+		// Some paths repeat: the later song is dropped.
+		std::string path = "/m/" + std::to_string(rng() % 550) + ".mp3";
+		line += " PATH=\"" + path + "\" ID=\"" + std::to_string(id) + "\">";
+		lines.push_back(line);
+		names[id] = n;
+		if (n.artist != "Nobody" && seenPaths.insert(path).second)
+			expected++;
+	}
+	// First the lines in a random order (as a hand-edited file may be), then
+	// as Save writes them (by title).
+	std::shuffle(lines.begin() + 6 + 6, lines.end(), rng);
+	std::filesystem::create_directories(LibDir());
+	std::string text;
+	for (const std::string& l : lines)
+		text += l + "\n";
+	WriteFile(LibFile(), text);
+
+	for (int round = 0; round < 2; round++) {
+		SCOPED_TRACE(round == 0 ? "shuffled file" : "saved file");
+		JBXDataBase& db = Open();
+		YRBTree<JBXMusic>* lib = db.musicDBs[1];
+		EXPECT_EQ(lib->count, static_cast<int>(expected));
+		EXPECT_EQ(db.paths.count, static_cast<int>(expected));
+		CheckTree(*lib, "library");
+		CheckTree(db.paths, "paths");
+		CheckTree(*db.artists, "artists");
+		CheckTree(*db.albums, "albums");
+		CheckTree(*db.genres, "genres");
+		int inAlbums = 0;
+		for (Node<JBXAlbum>* n = db.albums->Min(db.albums->root); n; n = db.albums->NextItem(n)) {
+			CheckTree(*n->item->songs, "album songs");
+			inAlbums += n->item->songs->count;
+		}
+		EXPECT_EQ(inAlbums, lib->count);
+		for (Node<JBXGenre>* n = db.genres->Min(db.genres->root); n; n = db.genres->NextItem(n))
+			CheckTree(*n->item->songs, "genre songs");
+		for (Node<JBXMusic>* n = lib->Min(lib->root); n; n = lib->NextItem(n)) {
+			JBXMusic* m = n->item;
+			const LineNames& want = names[m->id];
+			JBXArtist* artist = db.FindArtist(YString(want.artist.c_str()));
+			ASSERT_NE(artist, nullptr);
+			if (round == 0) {
+				EXPECT_EQ(m->album, db.FindAlbum(YString(want.album.c_str()), artist)) << m->id;
+			} else {
+				// Saved by name: the same search from the saved names.
+				EXPECT_EQ(m->album->name.ICompare(want.album.c_str()), 0);
+				EXPECT_EQ(m->album, db.FindAlbum(m->album->name, db.FindArtist(m->album->artist->name)));
+			}
+			EXPECT_NE(m->album->songs->SearchItemPointer(m), nullptr);
+			for (JBXGenre* g : m->genres) {
+				if (g)
+					EXPECT_NE(g->songs->SearchItemPointer(m), nullptr);
+			}
+			if (round == 0) {
+				JBXGenre* first = want.genres[0].empty()
+				                      ? nullptr
+				                      : db.FindGenre(YString(want.genres[0].c_str()));
+				EXPECT_EQ(m->genres[0], first) << m->id;
+			}
+		}
+		Quiet(db);
+	}
 }
