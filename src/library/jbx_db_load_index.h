@@ -15,7 +15,6 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 // Fills the empty tree with items, which are in the tree's order (by key,
@@ -58,7 +57,7 @@ public:
 	explicit JBXLoadIndex(YRBTree<YPath>& paths) : fPaths(paths)
 	{
 		for (Node<YPath>* n = paths.Min(paths.root); n; n = paths.NextItem(n))
-			fPathTexts.insert(View(n->item->text));
+			fPathTexts.Insert(n->item);
 	}
 
 	void AddArtist(JBXArtist* artist) { fArtists.Keep(nullptr, View(artist->name), artist); }
@@ -82,7 +81,7 @@ public:
 	// (entry not taken) for a repeated path.
 	bool AddPath(YPath* entry)
 	{
-		if (!fPathTexts.insert(View(entry->text)).second)
+		if (!fPathTexts.Insert(entry))
 			return false;
 		fPending.push_back(entry);
 		return true;
@@ -120,7 +119,7 @@ public:
 	// Room for about this many songs.
 	void Reserve(size_t songs)
 	{
-		fPathTexts.reserve(songs);
+		fPathTexts.Reserve(songs);
 		fPending.reserve(songs);
 		fSongs.reserve(songs * 3);
 	}
@@ -355,8 +354,63 @@ private:
 		return std::string_view(s.String(), static_cast<size_t>(s.Length()));
 	}
 
+	// A set of path texts: open addressing over one array of hashes and
+	// entries.
+	class PathSet {
+	public:
+		void Reserve(size_t count)
+		{
+			while (fSlots.size() < count * 2)
+				Grow();
+		}
+		// False when a path of the same text is there already.
+		bool Insert(YPath* entry)
+		{
+			if ((fUsed + 1) * 2 > fSlots.size())
+				Grow();
+			std::string_view text = View(entry->text);
+			size_t hash = std::hash<std::string_view>()(text);
+			size_t mask = fSlots.size() - 1;
+			for (size_t i = hash & mask;; i = (i + 1) & mask) {
+				Slot& slot = fSlots[i];
+				if (!slot.entry) {
+					slot.hash = hash;
+					slot.entry = entry;
+					fUsed++;
+					return true;
+				}
+				if (slot.hash == hash && View(slot.entry->text) == text)
+					return false;
+			}
+		}
+
+	private:
+		struct Slot {
+			size_t hash = 0;
+			YPath* entry = nullptr;
+		};
+		void Grow()
+		{
+			std::vector<Slot> old;
+			old.swap(fSlots);
+			fSlots.resize(old.empty() ? 64 : old.size() * 2);
+			size_t mask = fSlots.size() - 1;
+			for (const Slot& slot : old) {
+				if (!slot.entry)
+					continue;
+				size_t i = slot.hash & mask;
+				while (fSlots[i].entry)
+					i = (i + 1) & mask;
+				fSlots[i] = slot;
+			}
+		}
+
+		std::vector<Slot> fSlots;
+		size_t fUsed = 0;
+	};
+
 	YRBTree<YPath>& fPaths;
-	std::unordered_set<std::string_view> fPathTexts;
+	PathSet fPathTexts;
 	std::vector<YPath*> fPending;
 	std::vector<Song> fSongs;
 	std::vector<JBXMusic*> fItems;
