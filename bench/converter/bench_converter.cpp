@@ -121,9 +121,10 @@ double median(std::vector<double> values)
 	return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Counters: median wall times, the median of the paired ratios, the tools'
-// CPU time in both runs (the processes waited for) and the converter's own
-// CPU time (this process, whose other thread only waits).
+// Counters: median wall times, the median of the paired ratios, the ratio
+// of the fastest runs, the tools' CPU time in both runs (the processes
+// waited for) and the converter's own CPU time (this process, whose other
+// thread only waits).
 void compare(benchmark::State& state, JBX_MUSIC_TYPES to, const char* extension,
              const std::vector<std::string>& bare)
 {
@@ -167,6 +168,12 @@ void compare(benchmark::State& state, JBX_MUSIC_TYPES to, const char* extension,
 	state.counters["bare_s"] = median(bareTimes);
 	state.counters["converter_s"] = median(converterTimes);
 	state.counters["overhead_pct"] = (median(ratios) - 1) * 100;
+	// The least disturbed run of each, on a machine shared with other work.
+	state.counters["best_overhead_pct"] =
+	    (*std::min_element(converterTimes.begin(), converterTimes.end()) /
+	         *std::min_element(bareTimes.begin(), bareTimes.end()) -
+	     1) *
+	    100;
 	state.counters["tool_cpu_bare_s"] = bareToolCpu / n;
 	state.counters["tool_cpu_conv_s"] = converterToolCpu / n;
 	state.counters["self_cpu_s"] = selfCpu / n;
