@@ -426,8 +426,10 @@ TEST(WindowInput, CloseBoxAsksQuitRequestedAndTheDestructorRunsOnTheWindowThread
 	EXPECT_TRUE(asked.load());
 	EXPECT_EQ(destroyedOn.load(), windowThread);
 	EXPECT_TRUE(Server()->StackingOrder().empty()) << "the window left the screen";
-	status_t exitValue;
-	EXPECT_EQ(wait_for_thread(windowThread, &exitValue), B_OK) << "its thread ends";
+	// Nobody waits for a window that closed itself: its thread ends and frees itself.
+	char name[B_OS_NAME_LENGTH];
+	EXPECT_TRUE(WaitFor([&] { return get_thread_name(windowThread, name, sizeof(name)) != B_OK; }))
+		<< "its thread ends";
 }
 
 TEST(WindowInput, PulsesReachPulseViewsAlsoWhileHidden)
