@@ -37,9 +37,11 @@ struct StateSaver {
 
 } // namespace
 
+// The colours that the interface kit names come from ui_color, so that
+// controls match the program's own drawing (progress bars, panels).
 rgb_color StylePainter::Panel()
 {
-	return Grey(216);
+	return ui_color(B_PANEL_BACKGROUND_COLOR);
 }
 
 rgb_color StylePainter::Light()
@@ -65,7 +67,7 @@ rgb_color StylePainter::Frame()
 rgb_color StylePainter::Focus()
 {
 	// The keyboard focus mark: yellow-orange.
-	return make_color(255, 172, 0);
+	return ui_color(B_KEYBOARD_NAVIGATION_COLOR);
 }
 
 rgb_color StylePainter::Text(bool enabled)
@@ -80,12 +82,12 @@ rgb_color StylePainter::FieldBackground(bool enabled)
 
 rgb_color StylePainter::MenuBackground()
 {
-	return Grey(219);
+	return ui_color(B_MENU_BACKGROUND_COLOR);
 }
 
 rgb_color StylePainter::MenuSelection()
 {
-	return Grey(168);
+	return ui_color(B_MENU_SELECTION_BACKGROUND_COLOR);
 }
 
 rgb_color StylePainter::Mark(bool enabled)
