@@ -66,8 +66,8 @@ struct Corpus {
 		std::vector<std::string> data;
 		for (int i = 0; i < 4; i++) {
 			std::string path = dir + "/" + bases[i];
-			Run("ffmpeg -nostdin -y -f lavfi -i sine=frequency=" + std::to_string(330 + 110 * i)
-				+ ":duration=4 -ac 2 -b:a " + rates[i] + " -metadata title=Base " + path);
+			Run("ffmpeg -nostdin -y -f lavfi -i sine=frequency=" + std::to_string(330 + 110 * i) +
+			    ":duration=4 -ac 2 -b:a " + rates[i] + " -metadata title=Base " + path);
 			data.push_back(ReadAll(path));
 		}
 		for (int i = 0; i < kFiles; i++) {
@@ -75,7 +75,8 @@ struct Corpus {
 			std::string path = dir + "/song" + std::to_string(i) + (which < 2 ? ".mp3" : ".ogg");
 			std::ofstream(path, std::ios::binary) << data[which];
 			YMusicType tag{YPath(path.c_str())};
-			tag.title = ("Title " + std::to_string(i) + " (Mix " + std::to_string(i % 7) + ")").c_str();
+			tag.title =
+			    ("Title " + std::to_string(i) + " (Mix " + std::to_string(i % 7) + ")").c_str();
 			tag.version = "";
 			tag.artist = ("Artist " + std::to_string(i % 97)).c_str();
 			tag.album = ("Album " + std::to_string(i % 311)).c_str();
@@ -84,8 +85,8 @@ struct Corpus {
 			files.push_back(path);
 		}
 		longMp3 = dir + "/long.mp3";
-		Run("ffmpeg -nostdin -y -f lavfi -i sine=frequency=440:duration=60 -ac 2 -b:a 192k "
-			+ longMp3);
+		Run("ffmpeg -nostdin -y -f lavfi -i sine=frequency=440:duration=60 -ac 2 -b:a 192k " +
+		    longMp3);
 	}
 	~Corpus() { Run("rm -rf '" + dir + "'"); }
 };
@@ -111,8 +112,8 @@ void BM_YMusicTypeFromPath(benchmark::State& state)
 	}
 	if (valid != files)
 		state.SkipWithError("some files were not read");
-	state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(files),
-		benchmark::Counter::kIsRate);
+	state.counters["files_per_s"] =
+	    benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
 }
 
 void BM_Read128KiBFloor(benchmark::State& state)
@@ -131,8 +132,8 @@ void BM_Read128KiBFloor(benchmark::State& state)
 		}
 		files += corpus.files.size();
 	}
-	state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(files),
-		benchmark::Counter::kIsRate);
+	state.counters["files_per_s"] =
+	    benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
 	state.SetBytesProcessed(bytes);
 }
 
@@ -149,8 +150,8 @@ void BM_TagLibFileRefOnly(benchmark::State& state)
 		}
 		files += corpus.files.size();
 	}
-	state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(files),
-		benchmark::Counter::kIsRate);
+	state.counters["files_per_s"] =
+	    benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
 }
 
 void BM_DecodeMp3MediaTrack(benchmark::State& state)

@@ -31,13 +31,16 @@ const int kArtists = 5000;
 const int kAlbums = 10000;
 const int kGenres = 40;
 
-const char* const kWords[] = {"love", "night", "heart", "blue", "fire", "dream", "rain", "city",
-	"light", "dance", "summer", "road", "home", "star", "river", "time", "gold", "shadow", "wild",
-	"moon", "girl", "boy", "run", "fall", "sky", "sweet", "cold", "baby", "world", "song", "hope",
-	"again", "young", "free", "stone", "angel", "ghost", "paradise", "midnight", "electric",
-	"forever", "tonight", "yesterday", "believe", "broken", "golden", "silver", "ocean", "wind",
-	"storm", "fever", "magic", "velvet", "highway", "garden", "mirror", "thunder", "crystal",
-	"echo", "horizon", "kingdom", "desert", "winter", "morning", "memory", "secret", "wonder"};
+const char* const kWords[] = {
+    "love",    "night",   "heart",     "blue",    "fire",    "dream",    "rain",     "city",
+    "light",   "dance",   "summer",    "road",    "home",    "star",     "river",    "time",
+    "gold",    "shadow",  "wild",      "moon",    "girl",    "boy",      "run",      "fall",
+    "sky",     "sweet",   "cold",      "baby",    "world",   "song",     "hope",     "again",
+    "young",   "free",    "stone",     "angel",   "ghost",   "paradise", "midnight", "electric",
+    "forever", "tonight", "yesterday", "believe", "broken",  "golden",   "silver",   "ocean",
+    "wind",    "storm",   "fever",     "magic",   "velvet",  "highway",  "garden",   "mirror",
+    "thunder", "crystal", "echo",      "horizon", "kingdom", "desert",   "winter",   "morning",
+    "memory",  "secret",  "wonder"};
 const int kWordCount = sizeof(kWords) / sizeof(kWords[0]);
 
 std::string Words(std::mt19937& rng, int min, int max)
@@ -112,19 +115,21 @@ struct Fixture {
 		std::mt19937 rng(7);
 		std::vector<JBXGenre*> genres;
 		for (int i = 0; i < kGenres; i++) {
-			genres.push_back(new JBXGenre(YString((Words(rng, 1, 2) + " " + std::to_string(i)).c_str())));
+			genres.push_back(
+			    new JBXGenre(YString((Words(rng, 1, 2) + " " + std::to_string(i)).c_str())));
 			db.AddGenre(genres.back());
 		}
 		std::vector<JBXArtist*> artists;
 		for (int i = 0; i < kArtists; i++) {
-			std::string name = (rng() % 4 == 0 ? "The " : "") + Words(rng, 1, 3) + " " + std::to_string(i);
+			std::string name =
+			    (rng() % 4 == 0 ? "The " : "") + Words(rng, 1, 3) + " " + std::to_string(i);
 			artists.push_back(new JBXArtist(YString(name.c_str())));
 			db.AddArtist(artists.back(), true);
 		}
 		std::vector<JBXAlbum*> albums;
 		for (int i = 0; i < kAlbums; i++) {
 			JBXAlbum* album = new JBXAlbum(YString(Words(rng, 1, 4).c_str()), artists[i % kArtists],
-				YDate(1960 + static_cast<int>(rng() % 60), 1, 1));
+			                               YDate(1960 + static_cast<int>(rng() % 60), 1, 1));
 			albums.push_back(album);
 			db.AddAlbum(album, true);
 		}
@@ -133,9 +138,9 @@ struct Fixture {
 			uint32 track = 1 + i % 14;
 			std::string title = Words(rng, 1, 5);
 			std::string artist = album->artist->name.StdString();
-			std::string path = libDir + "/" + artist + "/" + album->name.StdString() + "/" + artist +
-							   " - " + (track < 10 ? "0" : "") + std::to_string(track) + " " + title +
-							   " " + std::to_string(i) + ".mp3";
+			std::string path = libDir + "/" + artist + "/" + album->name.StdString() + "/" +
+			                   artist + " - " + (track < 10 ? "0" : "") + std::to_string(track) +
+			                   " " + title + " " + std::to_string(i) + ".mp3";
 			JBXMusic* m = new JBXMusic(YString(title.c_str()), album, YPath(YString(path.c_str())));
 			if (rng() % 10 == 0)
 				m->version = rng() % 2 ? "Live" : "Radio Edit";
@@ -259,8 +264,9 @@ void BM_SubstringScanBaseline(benchmark::State& state)
 		YRBTree<JBXMusic>* lib = f.loaded->musicDBs[1];
 		for (Node<JBXMusic>* n = lib->Min(lib->root); n; n = lib->NextItem(n)) {
 			JBXMusic* m = n->item;
-			texts.push_back(
-				(m->title + " " + m->album->artist->name + " " + m->album->name).Lower().StdString());
+			texts.push_back((m->title + " " + m->album->artist->name + " " + m->album->name)
+			                    .Lower()
+			                    .StdString());
 		}
 	}
 	size_t found = 0;

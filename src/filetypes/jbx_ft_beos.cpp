@@ -14,8 +14,8 @@
 
 namespace {
 
-const char* const kAudioAttributes[] = {"Audio:Artist", "Audio:Album", "Audio:Title",
-	"Audio:Track", "Audio:Length", "Audio:Bitrate"};
+const char* const kAudioAttributes[] = {"Audio:Artist", "Audio:Album",  "Audio:Title",
+                                        "Audio:Track",  "Audio:Length", "Audio:Bitrate"};
 
 // Value of the decimal digits at the start of text (0 when there are none).
 uint32 LeadingNumber(const YString& text)
@@ -109,7 +109,7 @@ void YMusicType::WriteBeOSAttr()
 
 	char text[64];
 	std::snprintf(text, sizeof text, "%02lu:%02lu", static_cast<unsigned long>(length / 60),
-		static_cast<unsigned long>(length % 60));
+	              static_cast<unsigned long>(length % 60));
 	WriteText(node, "Audio:Length", text);
 	if (bitrate != 0) {
 		std::snprintf(text, sizeof text, "%lu kbit", static_cast<unsigned long>(bitrate));
@@ -129,9 +129,9 @@ JBX_MUSIC_TYPES YMusicType::GetTypeByMime()
 		const char* mime;
 		JBX_MUSIC_TYPES type;
 	} kTypes[] = {
-		{"audio/x-vorbis", JBX_MUSIC_OGG}, {"audio/x-mpeg", JBX_MUSIC_MP3},
-		{"audio/x-aac", JBX_MUSIC_M4A}, {"audio/x-wav", JBX_MUSIC_WAV},
-		{"audio/x-ape", JBX_MUSIC_APE},
+	    {"audio/x-vorbis", JBX_MUSIC_OGG}, {"audio/x-mpeg", JBX_MUSIC_MP3},
+	    {"audio/x-aac", JBX_MUSIC_M4A},    {"audio/x-wav", JBX_MUSIC_WAV},
+	    {"audio/x-ape", JBX_MUSIC_APE},
 	};
 	for (const auto& known : kTypes) {
 		if (type.ICompare(known.mime) == 0)

@@ -3,15 +3,15 @@
 #include "jbx_db_music.h"
 
 YMusicType::YMusicType(YPath filePath)
-	: path(filePath), valid(false), type(JBX_MUSIC_NONE), length(0), size(0), bitrate(0),
-	  samplerate(0), channels(0), tracknum(0)
+    : path(filePath), valid(false), type(JBX_MUSIC_NONE), length(0), size(0), bitrate(0),
+      samplerate(0), channels(0), tracknum(0)
 {
 	valid = Initalize();
 }
 
 YMusicType::YMusicType(JBXMusic* music)
-	: valid(false), type(JBX_MUSIC_NONE), length(0), size(0), bitrate(0), samplerate(0),
-	  channels(0), tracknum(0)
+    : valid(false), type(JBX_MUSIC_NONE), length(0), size(0), bitrate(0), samplerate(0),
+      channels(0), tracknum(0)
 {
 	if (music == nullptr)
 		return;
@@ -47,8 +47,8 @@ bool YMusicType::Initalize()
 		const char* extension;
 		JBX_MUSIC_TYPES type;
 	} kExtensions[] = {
-		{"ogg", JBX_MUSIC_OGG}, {"mp3", JBX_MUSIC_MP3}, {"m4a", JBX_MUSIC_M4A},
-		{"wav", JBX_MUSIC_WAV}, {"ape", JBX_MUSIC_APE},
+	    {"ogg", JBX_MUSIC_OGG}, {"mp3", JBX_MUSIC_MP3}, {"m4a", JBX_MUSIC_M4A},
+	    {"wav", JBX_MUSIC_WAV}, {"ape", JBX_MUSIC_APE},
 	};
 	for (const auto& known : kExtensions) {
 		if (extension.ICompare(known.extension) == 0) {

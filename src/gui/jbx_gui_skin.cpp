@@ -82,9 +82,13 @@ void JBXSkin::Load(YString skinName)
 	path << "skin.txt";
 	printf("load_skin: %s\n", path.String());
 
-	std::ifstream file(path.String(), std::ios::binary);
+	// Only a regular file is read: a FIFO or device could block the start.
 	struct stat info;
-	if (!file.is_open() || (stat(path.String(), &info) == 0 && S_ISDIR(info.st_mode))) {
+	bool regular = stat(path.String(), &info) == 0 && S_ISREG(info.st_mode);
+	std::ifstream file;
+	if (regular)
+		file.open(path.String(), std::ios::binary);
+	if (!file.is_open()) {
 		printf("ERROR: skin.txt file not found: %s\n", skinName.String());
 		fflush(stdout);
 		return;

@@ -56,17 +56,9 @@ bool contains_lowered(const std::string& text, const std::string& word)
 } // namespace
 
 JBXDataBase::JBXDataBase(YPath directory)
-	: dir(directory),
-	  albums(new YRBTree<JBXAlbum>(false)),
-	  artists(new YRBTree<JBXArtist>(false)),
-	  genres(new YRBTree<JBXGenre>(false)),
-	  paths(true),
-	  artistCursor(nullptr),
-	  artistRestart(true),
-	  albumCursor(nullptr),
-	  albumRestart(true),
-	  fLoading(false),
-	  fLoadedMaxId(0)
+    : dir(directory), albums(new YRBTree<JBXAlbum>(false)), artists(new YRBTree<JBXArtist>(false)),
+      genres(new YRBTree<JBXGenre>(false)), paths(true), artistCursor(nullptr), artistRestart(true),
+      albumCursor(nullptr), albumRestart(true), fLoading(false), fLoadedMaxId(0)
 {
 	_db = this;
 	AddMusicDB();
@@ -186,7 +178,7 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 		if (!paths.AddItem(entry)) {
 			delete entry;
 			std::cout << " WARNING: JBXDataBase::AddMusic JBX_IS_EXISTS: " << music->path.text
-					  << std::endl;
+			          << std::endl;
 			delete music;
 			return JBX_IS_EXISTS;
 		}
@@ -548,7 +540,7 @@ MusicNode* JBXDataBase::NextMusic(MusicNode* cursor)
 	cursor->node = cursor->cursors[best];
 	size_t tree = static_cast<size_t>(best) + 1;
 	cursor->cursors[best] =
-		tree < musicDBs.size() ? musicDBs[tree]->NextItem(cursor->node) : nullptr;
+	    tree < musicDBs.size() ? musicDBs[tree]->NextItem(cursor->node) : nullptr;
 	return cursor;
 }
 
@@ -588,11 +580,11 @@ void JBXDataBase::SearchMusic(YString query, int index, YRBTree<JBXMusic>* resul
 		static const std::string empty;
 		const std::string& albumName = album ? album->name.StdString() : empty;
 		const std::string& artistName =
-			album && album->artist ? album->artist->name.StdString() : empty;
+		    album && album->artist ? album->artist->name.StdString() : empty;
 		bool match = true;
 		for (const std::string& w : words) {
 			if (!contains_lowered(title, w) && !contains_lowered(artistName, w) &&
-				!contains_lowered(albumName, w)) {
+			    !contains_lowered(albumName, w)) {
 				match = false;
 				break;
 			}

@@ -2,7 +2,6 @@
 // genre and song, read by Load and rewritten whole by Save.
 #include "jbx_db_database.h"
 
-#include "jbx_ft_music.h"
 #include "jbx_globals.h"
 #include "jbx_utils_options.h"
 
@@ -17,6 +16,7 @@
 #include <cstring>
 #include <iostream>
 #include <streambuf>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -50,7 +50,10 @@ private:
 // failed (a full disk shows up here).
 class FdWriteBuf : public std::streambuf {
 public:
-	explicit FdWriteBuf(int fd) : fFd(fd), fFailed(false) { setp(fBuffer, fBuffer + sizeof(fBuffer)); }
+	explicit FdWriteBuf(int fd) : fFd(fd), fFailed(false)
+	{
+		setp(fBuffer, fBuffer + sizeof(fBuffer));
+	}
 	bool Failed() const { return fFailed; }
 	bool Flush()
 	{
@@ -113,48 +116,74 @@ private:
 	char fBuffer[1 << 16];
 };
 
-// Writes a text value inside its quotes: backslashes doubled, quotes escaped
-// (the library file's quoting), line breaks written as \n and \r so that a
-// value never splits its line, and a final "=" written as \= so that no
-// attribute name (NAME=") can be found across the closing quote.
-void write_text(std::ostream& out, const YString& value)
+// Appends a text value as written inside its quotes: backslashes doubled,
+// quotes escaped (the library file's quoting), line breaks written as \\n and
+// \\r so that a value never splits its line, and a final "=" written as \\= so
+// that no attribute name (NAME=") can be found across the closing quote.
+void append_text(std::string& out, const YString& value)
 {
+	// Bytes that need an escape; most values hold none and are copied whole.
+	static const struct Special {
+		Special()
+		{
+			for (bool& b : is)
+				b = false;
+			is[static_cast<unsigned char>('\\')] = true;
+			is[static_cast<unsigned char>('"')] = true;
+			is[static_cast<unsigned char>('\n')] = true;
+			is[static_cast<unsigned char>('\r')] = true;
+		}
+		bool is[256];
+	} special;
 	const char* s = value.String();
 	size_t n = static_cast<size_t>(value.Length());
 	size_t start = 0;
 	for (size_t i = 0; i < n; i++) {
-		const char* escape = nullptr;
+		if (!special.is[static_cast<unsigned char>(s[i])])
+			continue;
+		out.append(s + start, i - start);
 		switch (s[i]) {
-			case '\\': escape = "\\\\"; break;
-			case '"': escape = "\\\""; break;
-			case '\n': escape = "\\n"; break;
-			case '\r': escape = "\\r"; break;
-			case '=': escape = i + 1 == n ? "\\=" : nullptr; break;
-			default: break;
+			case '\\':
+				out.append("\\\\", 2);
+				break;
+			case '"':
+				out.append("\\\"", 2);
+				break;
+			case '\n':
+				out.append("\\n", 2);
+				break;
+			default:
+				out.append("\\r", 2);
+				break;
 		}
-		if (escape) {
-			out.write(s + start, static_cast<std::streamsize>(i - start));
-			out.write(escape, 2);
-			start = i + 1;
-		}
+		start = i + 1;
 	}
-	out.write(s + start, static_cast<std::streamsize>(n - start));
+	if (n > start && s[n - 1] == '=') {
+		out.append(s + start, n - 1 - start);
+		out.append("\\=", 2);
+	} else {
+		out.append(s + start, n - start);
+	}
 }
 
-void write_attr(std::ostream& out, const char* name, const YString& value)
+void append_attr(std::string& out, const char* name, const YString& value)
 {
-	out << ' ' << name << "=\"";
-	write_text(out, value);
-	out << '"';
+	out += ' ';
+	out += name;
+	out += "=\"";
+	append_text(out, value);
+	out += '"';
 }
 
-template <class N> void write_number(std::ostream& out, const char* name, N value)
+template <class N> void append_number(std::string& out, const char* name, N value)
 {
 	char buffer[32];
 	std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer), value);
-	out << ' ' << name << "=\"";
-	out.write(buffer, r.ptr - buffer);
-	out << '"';
+	out += ' ';
+	out += name;
+	out += "=\"";
+	out.append(buffer, static_cast<size_t>(r.ptr - buffer));
+	out += '"';
 }
 
 const YString& name_of(const JBXArtist* artist)
@@ -169,65 +198,119 @@ const YString& name_of(const JBXAlbum* album)
 	return album ? album->name : empty;
 }
 
-// Reverses write_text: \n, \r and \= give their characters back; everything
-// else is the library file's unescaping.
-YString text_value(const char* name, const YString& line)
+// The raw (still escaped) value of the attribute name="..." in line, as the
+// library file's attribute reader gives it (getparam): the first occurrence
+// of the key anywhere but at the line's first character, up to the next
+// quote not escaped by a backslash; empty when missing, empty or unclosed.
+// Works on the line in place instead of copying it for every attribute.
+std::string_view raw_param(std::string_view line, std::string_view name)
 {
-	YString raw = getparam(YString(name), line);
-	const std::string& s = raw.StdString();
-	if (s.find('\\') == std::string::npos)
-		return raw;
-	std::string plain;
-	plain.reserve(s.size());
-	for (size_t i = 0; i < s.size(); i++) {
-		if (s[i] == '\\' && i + 1 < s.size()) {
-			char next = s[i + 1];
-			if (next == 'n' || next == 'r' || next == '=') {
-				plain += next == 'n' ? '\n' : (next == 'r' ? '\r' : '=');
-				i++;
-				continue;
-			}
-			plain += s[i];
-			plain += next;
+	char key[32];
+	size_t keyLength = name.size() + 2;
+	if (keyLength > sizeof(key))
+		return std::string_view();
+	std::memcpy(key, name.data(), name.size());
+	key[name.size()] = '=';
+	key[name.size() + 1] = '"';
+	size_t at = line.find(std::string_view(key, keyLength));
+	if (at == std::string_view::npos || at == 0)
+		return std::string_view();
+	size_t begin = at + keyLength;
+	for (size_t i = begin; i < line.size(); i++) {
+		if (line[i] == '\\') {
 			i++;
 			continue;
 		}
-		plain += s[i];
+		if (line[i] == '"') {
+			std::string_view value = line.substr(begin, i - begin);
+			// The reader's value is a C text: it ends at a NUL byte.
+			size_t nul = value.find('\0');
+			return nul == std::string_view::npos ? value : value.substr(0, nul);
+		}
 	}
-	return replacechars(YString(BString(plain)), false);
+	return std::string_view();
+}
+
+// Reverses write_text in one pass: \\ and \" (the library file's quoting),
+// and \n, \r and \= give their characters back; any other backslash stays.
+YString unescape(std::string_view raw)
+{
+	YString result;
+	if (raw.find('\\') == std::string_view::npos) {
+		// raw holds no NUL (raw_param cuts there), so nothing is cut here.
+		result.SetTo(raw.data(), static_cast<int32>(raw.size()));
+		return result;
+	}
+	std::string plain;
+	plain.reserve(raw.size());
+	for (size_t i = 0; i < raw.size(); i++) {
+		char c = raw[i];
+		if (c == '\\' && i + 1 < raw.size()) {
+			char next = raw[i + 1];
+			switch (next) {
+				case '\\':
+					plain += '\\';
+					break;
+				case '"':
+					plain += '"';
+					break;
+				case 'n':
+					plain += '\n';
+					break;
+				case 'r':
+					plain += '\r';
+					break;
+				case '=':
+					plain += '=';
+					break;
+				default:
+					plain += c;
+					plain += next;
+					break;
+			}
+			i++;
+			continue;
+		}
+		plain += c;
+	}
+	result.SetTo(plain.data(), static_cast<int32>(plain.size()));
+	return result;
+}
+
+YString text_value(std::string_view line, std::string_view name)
+{
+	return unescape(raw_param(line, name));
 }
 
 // Base-10 with leading white space and a sign; stops at the first other
 // character; saturates instead of overflowing; no digits gives 0.
-int64 number_value(const char* name, const YString& line)
+int64 number_value(std::string_view line, std::string_view name)
 {
-	YString raw = getparam(YString(name), line);
-	const char* s = raw.String();
-	while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\f' || *s == '\v')
-		s++;
+	std::string_view raw = raw_param(line, name);
+	size_t i = 0;
+	while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t' || raw[i] == '\n' || raw[i] == '\r' ||
+	                          raw[i] == '\f' || raw[i] == '\v'))
+		i++;
 	bool negative = false;
-	if (*s == '+' || *s == '-') {
-		negative = *s == '-';
-		s++;
+	if (i < raw.size() && (raw[i] == '+' || raw[i] == '-')) {
+		negative = raw[i] == '-';
+		i++;
 	}
 	uint64 value = 0;
-	bool saturated = false;
-	for (; *s >= '0' && *s <= '9'; s++) {
-		uint64 digit = static_cast<uint64>(*s - '0');
-		if (value > (static_cast<uint64>(INT64_MAX) - digit) / 10) {
-			saturated = true;
+	for (; i < raw.size() && raw[i] >= '0' && raw[i] <= '9'; i++) {
+		uint64 digit = static_cast<uint64>(raw[i] - '0');
+		if (value > (static_cast<uint64>(INT64_MAX) - digit) / 10)
 			value = static_cast<uint64>(INT64_MAX);
-		} else if (!saturated) {
+		else
 			value = value * 10 + digit;
-		}
 	}
 	int64 v = static_cast<int64>(value);
 	return negative ? -v : v;
 }
 
-uint32 uint32_value(const char* name, const YString& line)
+uint32 uint32_value(std::string_view line, std::string_view name)
 {
-	int64 v = number_value(name, line);
+	int64 v = number_value(line, name);
 	if (v < 0)
 		return 0;
 	if (v > static_cast<int64>(UINT32_MAX))
@@ -235,9 +318,9 @@ uint32 uint32_value(const char* name, const YString& line)
 	return static_cast<uint32>(v);
 }
 
-int int_value(const char* name, const YString& line)
+int int_value(std::string_view line, std::string_view name)
 {
-	int64 v = number_value(name, line);
+	int64 v = number_value(line, name);
 	if (v < INT_MIN)
 		return INT_MIN;
 	if (v > INT_MAX)
@@ -245,102 +328,84 @@ int int_value(const char* name, const YString& line)
 	return static_cast<int>(v);
 }
 
-bool starts_with(const YString& line, const char* tag, int32 length)
+bool starts_with(std::string_view line, const char* tag, size_t length)
 {
-	return line.Length() >= length && line.ICompare(tag, length) == 0;
-}
-
-} // namespace
-
-// ---- writers
-
-std::ostream& operator<<(std::ostream& out, const JBXArtist& artist)
-{
-	out << "<ARTIST";
-	write_attr(out, "NAME", artist.name);
-	out << ">\n";
-	return out;
-}
-
-std::ostream& operator<<(std::ostream& out, const JBXAlbum& album)
-{
-	out << "<ALBUM";
-	write_attr(out, "NAME", album.name);
-	write_attr(out, "ARTIST", name_of(album.artist));
-	write_number(out, "DATE", album.date.year);
-	out << ">\n";
-	return out;
-}
-
-std::ostream& operator<<(std::ostream& out, const JBXGenre& genre)
-{
-	out << "<GENRE";
-	write_attr(out, "NAME", genre.name);
-	out << ">\n";
-	return out;
-}
-
-std::ostream& operator<<(std::ostream& out, const JBXMusic& music)
-{
-	static const char* const genreNames[3] = {"GENRE0", "GENRE1", "GENRE2"};
-	out << "<MUSIC";
-	write_attr(out, "TITLE", music.title);
-	write_attr(out, "ALBUM", name_of(music.album));
-	write_attr(out, "ALBUMARTIST", name_of(music.album ? music.album->artist : nullptr));
-	for (int i = 0; i < 3; i++) {
-		if (music.genres[i])
-			write_attr(out, genreNames[i], music.genres[i]->name);
+	if (line.size() < length)
+		return false;
+	for (size_t i = 0; i < length; i++) {
+		char a = line[i], b = tag[i];
+		if (a >= 'a' && a <= 'z')
+			a = static_cast<char>(a - 'a' + 'A');
+		if (a != b)
+			return false;
 	}
-	write_attr(out, "VERSION", music.version);
-	write_number(out, "TYPE", music.type);
-	write_number(out, "TRACKNUM", music.tracknum);
-	write_number(out, "DISCNUM", music.discnum);
-	write_number(out, "CHANNELS", music.channels);
-	write_number(out, "SAMPLERATE", music.samplerate);
-	write_number(out, "BITRATE", music.bitrate);
-	write_number(out, "LENGTH", music.length);
-	write_number(out, "SIZE", music.size);
-	write_attr(out, "PATH", music.path.text);
-	write_number(out, "STARCOUNT", music.starcount);
-	write_number(out, "DATE", music.date.year);
-	write_number(out, "ID", music.id);
-	out << ">\n";
-	return out;
-}
-
-// ---- parsers
-
-bool jbx_parse_artist(JBXArtist* artist, const YString& line)
-{
-	artist->name = text_value("NAME", line);
 	return true;
 }
 
-bool jbx_parse_genre(JBXGenre* genre, const YString& line)
+// removecomment on a view: the line without leading and trailing spaces, or
+// empty for a comment.
+std::string_view trim_comment(std::string_view s)
 {
-	genre->name = text_value("NAME", line);
+	size_t first = 0;
+	while (first < s.size() && s[first] == ' ')
+		first++;
+	if (first == s.size() || s[first] == '#')
+		return std::string_view();
+	size_t last = s.size();
+	while (last > first && s[last - 1] == ' ')
+		last--;
+	return s.substr(first, last - first);
+}
+
+// True when ConvertPath would leave the text as it is: absolute, no empty
+// component, and no "." or ".." before the last component.
+bool is_normal_path(std::string_view p)
+{
+	if (p.size() < 2 || p[0] != '/' || p.back() == '/')
+		return false;
+	size_t begin = 1;
+	for (;;) {
+		size_t end = p.find('/', begin);
+		if (end == std::string_view::npos)
+			return true;
+		std::string_view part = p.substr(begin, end - begin);
+		if (part.empty() || part == "." || part == "..")
+			return false;
+		begin = end + 1;
+	}
+}
+
+bool parse_artist(JBXArtist* artist, std::string_view line)
+{
+	artist->name = text_value(line, "NAME");
 	return true;
 }
 
-bool jbx_parse_album(JBXAlbum* album, const YString& line, JBXDataBase& db)
+bool parse_genre(JBXGenre* genre, std::string_view line)
 {
-	album->name = text_value("NAME", line);
-	album->date = YDate(int_value("DATE", line), 1, 1, 0, 0);
-	JBXArtist* artist = db.FindArtist(text_value("ARTIST", line));
+	genre->name = text_value(line, "NAME");
+	return true;
+}
+
+bool parse_album(JBXAlbum* album, std::string_view line, JBXDataBase& db)
+{
+	album->name = text_value(line, "NAME");
+	album->date = YDate(int_value(line, "DATE"), 1, 1, 0, 0);
+	JBXArtist* artist = db.FindArtist(text_value(line, "ARTIST"));
 	if (!artist)
 		return false;
 	album->artist = artist;
 	return true;
 }
 
-bool jbx_parse_music(JBXMusic* music, const YString& line, JBXDataBase& db)
+bool parse_music(JBXMusic* music, std::string_view line, JBXDataBase& db)
 {
 	static const char* const genreNames[3] = {"GENRE0", "GENRE1", "GENRE2"};
-	music->title = text_value("TITLE", line);
-	YString albumName = text_value("ALBUM", line);
-	YString artistName = text_value("ALBUMARTIST", line);
+	music->title = text_value(line, "TITLE");
+	YString albumName = text_value(line, "ALBUM");
+	YString artistName = text_value(line, "ALBUMARTIST");
 	for (int i = 0; i < 3; i++) {
-		YString name = text_value(genreNames[i], line);
+		YString name = text_value(line, genreNames[i]);
 		music->genres[i] = name.Length() > 0 ? db.FindGenre(name) : nullptr;
 	}
 	// One genre in two slots would break the library's links: keep the first.
@@ -350,20 +415,26 @@ bool jbx_parse_music(JBXMusic* music, const YString& line, JBXDataBase& db)
 				music->genres[i] = nullptr;
 		}
 	}
-	music->version = text_value("VERSION", line);
-	music->type = int_value("TYPE", line);
-	music->tracknum = uint32_value("TRACKNUM", line);
-	music->discnum = uint32_value("DISCNUM", line);
-	music->channels = uint32_value("CHANNELS", line);
-	music->samplerate = uint32_value("SAMPLERATE", line);
-	music->bitrate = uint32_value("BITRATE", line);
-	music->SetLength(uint32_value("LENGTH", line));
-	int64 size = number_value("SIZE", line);
+	music->version = text_value(line, "VERSION");
+	music->type = int_value(line, "TYPE");
+	music->tracknum = uint32_value(line, "TRACKNUM");
+	music->discnum = uint32_value(line, "DISCNUM");
+	music->channels = uint32_value(line, "CHANNELS");
+	music->samplerate = uint32_value(line, "SAMPLERATE");
+	music->bitrate = uint32_value(line, "BITRATE");
+	music->SetLength(uint32_value(line, "LENGTH"));
+	int64 size = number_value(line, "SIZE");
 	music->size = size < 0 ? 0 : static_cast<uint64>(size);
-	music->path.SetTo(text_value("PATH", line));
-	music->starcount = uint32_value("STARCOUNT", line);
-	music->date = YDate(int_value("DATE", line), 1, 1, 0, 0);
-	music->id = uint32_value("ID", line);
+	YString path = text_value(line, "PATH");
+	if (is_normal_path(path.StdString())) {
+		music->path.text = path;
+		music->path.valid = true;
+	} else {
+		music->path.SetTo(path);
+	}
+	music->starcount = uint32_value(line, "STARCOUNT");
+	music->date = YDate(int_value(line, "DATE"), 1, 1, 0, 0);
+	music->id = uint32_value(line, "ID");
 
 	JBXArtist* artist = db.FindArtist(artistName);
 	if (!artist)
@@ -375,20 +446,104 @@ bool jbx_parse_music(JBXMusic* music, const YString& line, JBXDataBase& db)
 	return true;
 }
 
+} // namespace
+
+// ---- writers
+
+namespace {
+
+std::ostream& put_line(std::ostream& out, const std::string& line)
+{
+	out.write(line.data(), static_cast<std::streamsize>(line.size()));
+	return out;
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const JBXArtist& artist)
+{
+	std::string line = "<ARTIST";
+	append_attr(line, "NAME", artist.name);
+	line += ">\n";
+	return put_line(out, line);
+}
+
+std::ostream& operator<<(std::ostream& out, const JBXAlbum& album)
+{
+	std::string line = "<ALBUM";
+	append_attr(line, "NAME", album.name);
+	append_attr(line, "ARTIST", name_of(album.artist));
+	append_number(line, "DATE", album.date.year);
+	line += ">\n";
+	return put_line(out, line);
+}
+
+std::ostream& operator<<(std::ostream& out, const JBXGenre& genre)
+{
+	std::string line = "<GENRE";
+	append_attr(line, "NAME", genre.name);
+	line += ">\n";
+	return put_line(out, line);
+}
+
+std::ostream& operator<<(std::ostream& out, const JBXMusic& music)
+{
+	static const char* const genreNames[3] = {"GENRE0", "GENRE1", "GENRE2"};
+	std::string line;
+	line.reserve(256 + static_cast<size_t>(music.path.text.Length() + music.title.Length()));
+	line = "<MUSIC";
+	append_attr(line, "TITLE", music.title);
+	append_attr(line, "ALBUM", name_of(music.album));
+	append_attr(line, "ALBUMARTIST", name_of(music.album ? music.album->artist : nullptr));
+	for (int i = 0; i < 3; i++) {
+		if (music.genres[i])
+			append_attr(line, genreNames[i], music.genres[i]->name);
+	}
+	append_attr(line, "VERSION", music.version);
+	append_number(line, "TYPE", music.type);
+	append_number(line, "TRACKNUM", music.tracknum);
+	append_number(line, "DISCNUM", music.discnum);
+	append_number(line, "CHANNELS", music.channels);
+	append_number(line, "SAMPLERATE", music.samplerate);
+	append_number(line, "BITRATE", music.bitrate);
+	append_number(line, "LENGTH", music.length);
+	append_number(line, "SIZE", music.size);
+	append_attr(line, "PATH", music.path.text);
+	append_number(line, "STARCOUNT", music.starcount);
+	append_number(line, "DATE", music.date.year);
+	append_number(line, "ID", music.id);
+	line += ">\n";
+	return put_line(out, line);
+}
+
+// ---- parsers
+
+bool jbx_parse_artist(JBXArtist* artist, const YString& line)
+{
+	return parse_artist(artist, line.StdString());
+}
+
+bool jbx_parse_genre(JBXGenre* genre, const YString& line)
+{
+	return parse_genre(genre, line.StdString());
+}
+
+bool jbx_parse_album(JBXAlbum* album, const YString& line, JBXDataBase& db)
+{
+	return parse_album(album, line.StdString(), db);
+}
+
+bool jbx_parse_music(JBXMusic* music, const YString& line, JBXDataBase& db)
+{
+	return parse_music(music, line.StdString(), db);
+}
+
 YString removecomment(YString line)
 {
-	const std::string& s = line.StdString();
-	size_t first = 0;
-	while (first < s.size() && s[first] == ' ')
-		first++;
-	if (first == s.size() || s[first] == '#')
-		return YString();
-	size_t last = s.size();
-	while (last > first && s[last - 1] == ' ')
-		last--;
-	if (first == 0 && last == s.size())
+	std::string_view trimmed = trim_comment(line.StdString());
+	if (trimmed.size() == static_cast<size_t>(line.Length()))
 		return line;
-	return YString(BString(s.substr(first, last - first)));
+	return YString(BString(std::string(trimmed)));
 }
 
 // ---- Load and Save
@@ -427,45 +582,45 @@ void JBXDataBase::Load()
 		// Hand out every complete line; the rest waits for more input (at the
 		// end of input it is the last line).
 		while (begin < end || (atEnd && !pending.empty())) {
-			const char* newline =
-				static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
+			const char* newline = static_cast<const char*>(
+			    std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
 			if (!newline && !atEnd) {
 				pending.append(begin, end);
 				break;
 			}
 			const char* stop = newline ? newline : end;
-			YString line;
+			std::string_view raw;
 			if (pending.empty()) {
-				line = YString(BString(std::string(begin, stop)));
+				raw = std::string_view(begin, static_cast<size_t>(stop - begin));
 			} else {
 				pending.append(begin, stop);
-				line = YString(BString(pending));
-				pending.clear();
+				raw = pending;
 			}
 			begin = newline ? newline + 1 : end;
-			line = removecomment(line);
+			std::string_view line = trim_comment(raw);
 
 			if (starts_with(line, "<ARTIST ", 8)) {
 				JBXArtist* artist = new JBXArtist(YString());
-				jbx_parse_artist(artist, line);
+				parse_artist(artist, line);
 				if (AddArtist(artist, true) != 0)
 					delete artist;
 			} else if (starts_with(line, "<ALBUM ", 7)) {
 				JBXAlbum* album = new JBXAlbum();
-				if (!jbx_parse_album(album, line, *this) || AddAlbum(album, true) != 0)
+				if (!parse_album(album, line, *this) || AddAlbum(album, true) != 0)
 					delete album;
 			} else if (starts_with(line, "<GENRE ", 7)) {
 				JBXGenre* genre = new JBXGenre(YString());
-				jbx_parse_genre(genre, line);
+				parse_genre(genre, line);
 				if (!genres->AddItem(genre))
 					delete genre;
 			} else if (starts_with(line, "<MUSIC ", 7)) {
 				JBXMusic* music = new JBXMusic();
-				if (jbx_parse_music(music, line, *this))
+				if (parse_music(music, line, *this))
 					AddMusic(music, true, 1, false, nullptr);
 				else
 					delete music;
 			}
+			pending.clear();
 			if (!newline)
 				break;
 		}
@@ -486,7 +641,8 @@ void JBXDataBase::Save()
 	// One fixed name: a temporary file left by a killed save is simply
 	// overwritten by the next one.
 	YString temp = name + ".tmp";
-	FileHandle file(::open(temp.String(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0664));
+	FileHandle file(
+	    ::open(temp.String(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0664));
 	if (!file.IsValid()) {
 		std::cout << "HIBA Az adatbázis elmentésekor: Nem nyitható meg a file!" << std::endl;
 		return;
@@ -521,7 +677,7 @@ void JBXDataBase::Save()
 	}
 	// The rename itself reaches the disk with the directory.
 	FileHandle directory(::open(dir.text.Length() > 0 ? dir.text.String() : "/",
-		O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+	                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 	if (directory.IsValid())
 		::fsync(directory.Get());
 	std::cout << "SAVE:: END" << std::endl;

@@ -156,8 +156,8 @@ void JBXDataBase::ChangeMusicPath(JBXMusic* music)
 			music->path.SetTo(place.text);
 		} else {
 			std::cout << "ChangeMusicPath: cannot move '" << music->path.text << "' to '"
-					  << place.text << "': " << std::strerror(errno) << "; the song keeps its path"
-					  << std::endl;
+			          << place.text << "': " << std::strerror(errno) << "; the song keeps its path"
+			          << std::endl;
 		}
 	}
 

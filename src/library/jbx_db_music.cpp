@@ -21,9 +21,14 @@ int jbx_key_compare(const BString& a, const BString& b)
 	const std::string& x = a.StdString();
 	const std::string& y = b.StdString();
 	size_t n = x.size() < y.size() ? x.size() : y.size();
+	const char* s = x.data();
+	const char* t = y.data();
 	for (size_t i = 0; i < n; i++) {
-		unsigned char p = lower_ascii(static_cast<unsigned char>(x[i]));
-		unsigned char q = lower_ascii(static_cast<unsigned char>(y[i]));
+		// Equal bytes are equal lowered too: only a difference needs lowering.
+		if (s[i] == t[i])
+			continue;
+		unsigned char p = lower_ascii(static_cast<unsigned char>(s[i]));
+		unsigned char q = lower_ascii(static_cast<unsigned char>(t[i]));
 		if (p != q)
 			return p < q ? -1 : 1;
 	}
@@ -35,22 +40,9 @@ int jbx_key_compare(const BString& a, const BString& b)
 // ---- JBXMusic
 
 JBXMusic::JBXMusic()
-	: alert(false),
-	  type(0),
-	  db(-1),
-	  album(nullptr),
-	  length(0),
-	  lengthText("00:00"),
-	  size(0),
-	  bitrate(0),
-	  samplerate(0),
-	  channels(0),
-	  tracknum(0),
-	  discnum(0),
-	  starcount(0),
-	  date(2004, 1, 1, 0, 0),
-	  genres{nullptr, nullptr, nullptr},
-	  id(0)
+    : alert(false), type(0), db(-1), album(nullptr), length(0), lengthText("00:00"), size(0),
+      bitrate(0), samplerate(0), channels(0), tracknum(0), discnum(0), starcount(0),
+      date(2004, 1, 1, 0, 0), genres{nullptr, nullptr, nullptr}, id(0)
 {
 }
 
@@ -138,7 +130,7 @@ int JBXArtist::ItemCount() const
 JBXAlbum::JBXAlbum() : artist(nullptr), songs(new YRBTree<JBXMusic>(false)) {}
 
 JBXAlbum::JBXAlbum(YString name_, JBXArtist* artist_, YDate date_)
-	: name(name_), artist(artist_), date(date_), songs(new YRBTree<JBXMusic>(false))
+    : name(name_), artist(artist_), date(date_), songs(new YRBTree<JBXMusic>(false))
 {
 }
 

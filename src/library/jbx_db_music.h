@@ -21,7 +21,7 @@ class JBXGenre;
 struct YDate {
 	YDate() : year(0), month(0), day(0), extra1(0), extra2(0) {}
 	YDate(int y, int m, int d, int e1 = 0, int e2 = 0)
-		: year(y), month(m), day(d), extra1(e1), extra2(e2)
+	    : year(y), month(m), day(d), extra1(e1), extra2(e2)
 	{
 	}
 
@@ -50,7 +50,10 @@ public:
 	bool HasGenre(const JBXGenre* genre) const;
 
 	bool operator<(const JBXMusic& other) const { return jbx_key_compare(title, other.title) < 0; }
-	bool operator==(const JBXMusic& other) const { return jbx_key_compare(title, other.title) == 0; }
+	bool operator==(const JBXMusic& other) const
+	{
+		return jbx_key_compare(title, other.title) == 0;
+	}
 	bool operator<(const YString& key) const { return jbx_key_compare(title, key) < 0; }
 	bool operator==(const YString& key) const { return title.ICompare(key) == 0; }
 	bool operator!=(const YString& key) const { return title.ICompare(key) != 0; }

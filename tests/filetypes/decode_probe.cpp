@@ -31,7 +31,8 @@ ProbeResult ProbeFile(const std::string& path, int maxBuffers)
 		return result;
 	result.decoded = true;
 	std::vector<uint8_t> buffer(raw.buffer_size);
-	size_t frameBytes = (raw.format & media_raw_audio_format::B_AUDIO_SIZE_MASK) * raw.channel_count;
+	size_t frameBytes =
+	    (raw.format & media_raw_audio_format::B_AUDIO_SIZE_MASK) * raw.channel_count;
 	int calls = 0;
 	for (int pass = 0; pass < 3; pass++) {
 		if (pass == 1) {
@@ -44,9 +45,9 @@ ProbeResult ProbeFile(const std::string& path, int maxBuffers)
 		for (;;) {
 			if (++calls > maxBuffers) {
 				result.truncated = true;
-				result.problem = "more than " + std::to_string(maxBuffers) + " buffers, "
-					+ std::to_string(result.frames) + " frames in the first pass, pass "
-					+ std::to_string(pass);
+				result.problem = "more than " + std::to_string(maxBuffers) + " buffers, " +
+				                 std::to_string(result.frames) +
+				                 " frames in the first pass, pass " + std::to_string(pass);
 				return result;
 			}
 			int64 count = -1;

@@ -10,13 +10,13 @@
 namespace cantobox_test {
 
 struct ProbeResult {
-	bool typed = false;  // YMusicType::valid
+	bool typed = false; // YMusicType::valid
 	int type = 0;
 	bool opened = false;  // BMediaFile::InitCheck() == B_OK with a track
-	bool decoded = false;  // DecodedFormat accepted
+	bool decoded = false; // DecodedFormat accepted
 	int64 frames = 0;
-	bool bounded = true;  // false when a call returned more than one buffer
-	bool truncated = false;  // the decoding loop stopped at its bound
+	bool bounded = true;    // false when a call returned more than one buffer
+	bool truncated = false; // the decoding loop stopped at its bound
 	std::string problem;
 };
 

@@ -25,31 +25,33 @@ double FuzzSeconds()
 
 std::string Mutate(std::string data, std::mt19937& rng)
 {
-	auto pick = [&](size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+	auto pick = [&](size_t n) {
+		return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng);
+	};
 	int rounds = 1 + static_cast<int>(pick(8));
 	for (int r = 0; r < rounds && !data.empty(); r++) {
 		switch (pick(7)) {
-			case 0:  // flip bits
+			case 0: // flip bits
 				for (int i = 0; i < 1 + static_cast<int>(pick(16)); i++)
 					data[pick(data.size())] ^= static_cast<char>(1 << pick(8));
 				break;
-			case 1:  // random bytes over a run
+			case 1: // random bytes over a run
 			{
 				size_t at = pick(data.size()), n = std::min(data.size() - at, 1 + pick(64));
 				for (size_t i = 0; i < n; i++)
 					data[at + i] = static_cast<char>(pick(256));
 				break;
 			}
-			case 2:  // truncate
+			case 2: // truncate
 				data.resize(pick(data.size()));
 				break;
-			case 3:  // duplicate a region
+			case 3: // duplicate a region
 			{
 				size_t at = pick(data.size()), n = std::min(data.size() - at, 1 + pick(4096));
 				data.insert(pick(data.size()), data.substr(at, n));
 				break;
 			}
-			case 4:  // 0xff or 0x00 runs (sizes, sync words)
+			case 4: // 0xff or 0x00 runs (sizes, sync words)
 			{
 				size_t at = pick(data.size()), n = std::min(data.size() - at, 1 + pick(8));
 				char v = pick(2) ? '\xff' : '\0';
@@ -57,13 +59,13 @@ std::string Mutate(std::string data, std::mt19937& rng)
 					data[at + i] = v;
 				break;
 			}
-			case 5:  // erase a region
+			case 5: // erase a region
 			{
 				size_t at = pick(data.size()), n = std::min(data.size() - at, 1 + pick(2048));
 				data.erase(at, n);
 				break;
 			}
-			default:  // damage the header area, where sizes live
+			default: // damage the header area, where sizes live
 				for (int i = 0; i < 4; i++)
 					data[pick(std::min<size_t>(data.size(), 64))] = static_cast<char>(pick(256));
 				break;
@@ -81,8 +83,8 @@ TEST(FuzzAudio, DamagedFilesNeverCrashOrHang)
 		std::string ext, data;
 	};
 	std::vector<Seed> seeds;
-	const std::map<std::string, std::string> tags = {{"title", "T (v)"}, {"artist", "A"},
-		{"album", "B"}, {"track", "2"}};
+	const std::map<std::string, std::string> tags = {
+	    {"title", "T (v)"}, {"artist", "A"}, {"album", "B"}, {"track", "2"}};
 	for (const char* ext : {"mp3", "ogg", "wav", "m4a"}) {
 		SineSpec spec;
 		spec.seconds = 0.5;
@@ -91,8 +93,8 @@ TEST(FuzzAudio, DamagedFilesNeverCrashOrHang)
 		ASSERT_TRUE(MakeSine(path, spec, &error)) << error;
 		seeds.push_back({ext, ReadFile(path)});
 	}
-	for (const char* name : {"xing.mp3", "test.ogg", "mac-399.ape", "float64.wav", "has-tags.m4a",
-			 "multiplex.ogg"}) {
+	for (const char* name :
+	     {"xing.mp3", "test.ogg", "mac-399.ape", "float64.wav", "has-tags.m4a", "multiplex.ogg"}) {
 		std::string data = ReadFile(RealWorldDataDir() + "/" + name);
 		std::string ext = std::string(name).substr(std::string(name).rfind('.') + 1);
 		if (!data.empty())
@@ -117,7 +119,8 @@ TEST(FuzzAudio, DamagedFilesNeverCrashOrHang)
 		ProbeResult probe = ProbeFile(path, 20000);
 		bigtime_t took = system_time() - start;
 		slowest = std::max(slowest, took);
-		EXPECT_TRUE(probe.bounded) << probe.problem << ", iteration " << iterations << " of seed " << seed;
+		EXPECT_TRUE(probe.bounded)
+		    << probe.problem << ", iteration " << iterations << " of seed " << seed;
 		EXPECT_LT(took, 30000000) << "iteration " << iterations << " of seed " << seed;
 		// A damaged header may announce hours of sound that the decoder then
 		// really delivers (FFmpeg does the same); what counts is that each
@@ -135,7 +138,7 @@ TEST(FuzzAudio, DamagedFilesNeverCrashOrHang)
 		std::remove(path.c_str());
 	}
 	std::printf("%d damaged files: %d typed, %d decoded, %d cut at the decoding bound; slowest "
-				"%.3f s\n",
-		iterations, typed, decoded, truncated, slowest / 1e6);
+	            "%.3f s\n",
+	            iterations, typed, decoded, truncated, slowest / 1e6);
 	EXPECT_GT(iterations, 0);
 }

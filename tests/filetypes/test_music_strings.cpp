@@ -5,9 +5,11 @@
 
 TEST(MusicStrings, RemoveSpace)
 {
-	struct { const char* in; const char* out; } cases[] = {
-		{"__A_B__", "A B"}, {"   ", ""}, {"", ""}, {"___", ""},
-		{"\tA ", "\tA"}, {" x y ", "x y"},
+	struct {
+		const char* in;
+		const char* out;
+	} cases[] = {
+	    {"__A_B__", "A B"}, {"   ", ""}, {"", ""}, {"___", ""}, {"\tA ", "\tA"}, {" x y ", "x y"},
 	};
 	for (auto& c : cases)
 		EXPECT_STREQ(removespace(c.in).String(), c.out) << c.in;
@@ -15,9 +17,12 @@ TEST(MusicStrings, RemoveSpace)
 
 TEST(MusicStrings, TrackNumber)
 {
-	struct { const char* in; int32 out; } cases[] = {
-		{"07", 7}, {"7a", -1}, {" 7", -1}, {"", 0}, {"+3", -1}, {"-3", -1},
-		{"123", 123}, {"99999999999999999999", INT32_MAX},
+	struct {
+		const char* in;
+		int32 out;
+	} cases[] = {
+	    {"07", 7},  {"7a", -1}, {" 7", -1},   {"", 0},
+	    {"+3", -1}, {"-3", -1}, {"123", 123}, {"99999999999999999999", INT32_MAX},
 	};
 	for (auto& c : cases)
 		EXPECT_EQ(totracknum(c.in), c.out) << c.in;

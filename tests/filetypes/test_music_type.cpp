@@ -21,7 +21,7 @@ using namespace cantobox_test;
 namespace {
 
 std::string Make(const TempDir& dir, const std::string& name,
-	std::map<std::string, std::string> tags = {}, double seconds = 2.0)
+                 std::map<std::string, std::string> tags = {}, double seconds = 2.0)
 {
 	std::string path = dir.File(name), error;
 	SineSpec spec;
@@ -56,13 +56,15 @@ TagsRead ReadTags(const std::string& path)
 	return t;
 }
 
-#define REQUIRE_XATTRS(dir)                                                                    \
-	if (!UserXattrsWork((dir).Path()))                                                         \
-	GTEST_SKIP() << "the temporary file system (" << (dir).Path()                              \
-				 << ") has no user extended attributes: attribute case skipped"
+#define REQUIRE_XATTRS(dir)                                                                        \
+	if (!UserXattrsWork((dir).Path()))                                                             \
+	GTEST_SKIP() << "the temporary file system (" << (dir).Path()                                  \
+	             << ") has no user extended attributes: attribute case skipped"
 
 const std::map<std::string, std::string> kTags = {{"title", "Song (Live Mix)"},
-	{"artist", "  The Artist\t"}, {"album", "The Album"}, {"track", "7"}};
+                                                  {"artist", "  The Artist\t"},
+                                                  {"album", "The Album"},
+                                                  {"track", "7"}};
 
 } // namespace
 
@@ -88,6 +90,21 @@ TEST(MusicType, TagsFillFilesWithoutAttributes)
 		ASSERT_EQ(stat(path.c_str(), &st), 0);
 		EXPECT_EQ(m.size, st.st_size);
 	}
+	// Ogg Vorbis from the other encoder, with its own comment names.
+	std::string raw = Make(dir, "src.wav"), oggenc = dir.File("enc.ogg"), output;
+	ASSERT_EQ(RunCommand({"oggenc", "-Q", "-t", "Other (Demo)", "-a", "Enc", "-l", "Alb", "-N", "4",
+	                      "-o", oggenc, raw},
+	                     &output),
+	          0)
+	    << output;
+	YMusicType o(YPath(oggenc.c_str()));
+	EXPECT_TRUE(o.valid);
+	EXPECT_STREQ(o.title.String(), "Other");
+	EXPECT_STREQ(o.version.String(), "Demo");
+	EXPECT_STREQ(o.artist.String(), "Enc");
+	EXPECT_EQ(o.tracknum, 4);
+	EXPECT_EQ(o.length, 2u);
+
 	// Without a tag title, the title is empty (the import fills it from the
 	// name), and the numbers still come from the audio properties.
 	std::string bare = Make(dir, "bare.ogg");
@@ -100,9 +117,14 @@ TEST(MusicType, TagsFillFilesWithoutAttributes)
 TEST(MusicType, VersionSplit)
 {
 	TempDir dir;
-	struct { const char* tag; const char* title; const char* version; } cases[] = {
-		{"A (x) (y)", "A (x)", "y"}, {"Open (ended", "Open", "ended"},
-		{"Odd) (z", "Odd)", "z"}, {"Plain", "Plain", ""}, {" ( ) ", "", ""},
+	struct {
+		const char* tag;
+		const char* title;
+		const char* version;
+	} cases[] = {
+	    {"A (x) (y)", "A (x)", "y"}, {"Open (ended", "Open", "ended"},
+	    {"Odd) (z", "Odd)", "z"},    {"Plain", "Plain", ""},
+	    {" ( ) ", "", ""},
 	};
 	std::string path = Make(dir, "v.mp3");
 	for (auto& c : cases) {
@@ -137,17 +159,22 @@ TEST(MusicType, RecognitionByExtensionAndMime)
 	std::string ape = dir.File("a.ape");
 	WriteFile(ape, "MAC \x96\x0f junk that is not a real monkey's audio file");
 
-	struct { std::string path; bool valid; JBX_MUSIC_TYPES type; const char* title; } cases[] = {
-		{upper, true, JBX_MUSIC_MP3, "Song"},
-		{bak, true, JBX_MUSIC_MP3, "Song"},  // by content: audio/x-mpeg
-		{noext, true, JBX_MUSIC_WAV, ""},     // WAV probe: no title
-		{m4a, true, JBX_MUSIC_M4A, "Tune"},  // nothing read
-		{text, false, JBX_MUSIC_NONE, "notes"},
-		{dir.File("x.mp3"), false, JBX_MUSIC_MP3, ""},
-		{fakeMp3, true, JBX_MUSIC_MP3, ""},  // only the extension counts
-		{empty, true, JBX_MUSIC_MP3, ""},
-		{ape, true, JBX_MUSIC_APE, ""},
-		{dir.File("missing.ogg"), false, JBX_MUSIC_OGG, "missing"},  // nothing could be read
+	struct {
+		std::string path;
+		bool valid;
+		JBX_MUSIC_TYPES type;
+		const char* title;
+	} cases[] = {
+	    {upper, true, JBX_MUSIC_MP3, "Song"},
+	    {bak, true, JBX_MUSIC_MP3, "Song"}, // by content: audio/x-mpeg
+	    {noext, true, JBX_MUSIC_WAV, ""},   // WAV probe: no title
+	    {m4a, true, JBX_MUSIC_M4A, "Tune"}, // nothing read
+	    {text, false, JBX_MUSIC_NONE, "notes"},
+	    {dir.File("x.mp3"), false, JBX_MUSIC_MP3, ""},
+	    {fakeMp3, true, JBX_MUSIC_MP3, ""}, // only the extension counts
+	    {empty, true, JBX_MUSIC_MP3, ""},
+	    {ape, true, JBX_MUSIC_APE, ""},
+	    {dir.File("missing.ogg"), false, JBX_MUSIC_OGG, "missing"}, // nothing could be read
 	};
 	for (auto& c : cases) {
 		YMusicType m(YPath(c.path.c_str()));
@@ -171,10 +198,13 @@ TEST(MusicType, MimeAttributeGivesTheType)
 {
 	TempDir dir;
 	REQUIRE_XATTRS(dir);
-	struct { const char* mime; JBX_MUSIC_TYPES type; } cases[] = {
-		{"audio/x-wav", JBX_MUSIC_WAV}, {"AUDIO/X-MPEG", JBX_MUSIC_MP3},
-		{"audio/x-vorbis", JBX_MUSIC_OGG}, {"audio/x-aac", JBX_MUSIC_M4A},
-		{"audio/x-ape", JBX_MUSIC_APE}, {"audio/flac", JBX_MUSIC_NONE},
+	struct {
+		const char* mime;
+		JBX_MUSIC_TYPES type;
+	} cases[] = {
+	    {"audio/x-wav", JBX_MUSIC_WAV},    {"AUDIO/X-MPEG", JBX_MUSIC_MP3},
+	    {"audio/x-vorbis", JBX_MUSIC_OGG}, {"audio/x-aac", JBX_MUSIC_M4A},
+	    {"audio/x-ape", JBX_MUSIC_APE},    {"audio/flac", JBX_MUSIC_NONE},
 	};
 	std::string path = dir.File("track");
 	WriteFile(path, "whatever");
@@ -261,7 +291,7 @@ TEST(MusicType, WriteTagStoresTagsAndAttributes)
 	bool xattrs = UserXattrsWork(dir.Path());
 	if (!xattrs)
 		std::printf("no user extended attributes in %s: attribute checks skipped\n",
-			dir.Path().c_str());
+		            dir.Path().c_str());
 	for (const char* name : {"w.mp3", "w.ogg"}) {
 		SCOPED_TRACE(name);
 		std::string path = Make(dir, name, kTags);
@@ -313,9 +343,16 @@ TEST(MusicType, WriteTagLeavesOtherTypesAlone)
 {
 	TempDir dir;
 	std::string wav = Make(dir, "a.wav", kTags), m4a = Make(dir, "a.m4a", kTags);
-	std::string ape = dir.File("a.ape");
-	WriteFile(ape, "MAC junk");
-	for (const std::string& path : {wav, m4a, ape}) {
+	std::string junkApe = dir.File("junk.ape");
+	WriteFile(junkApe, "MAC junk");
+	// A real Monkey's Audio file with tags, and a WAV that only carries the
+	// name of one.
+	std::string ape = dir.File("tagged.ape");
+	WriteFile(ape, ReadFile(RealWorldDataDir() + "/mac-399-tagged.ape"));
+	ASSERT_FALSE(ReadFile(ape).empty());
+	std::string named = dir.File("named.ape");
+	ASSERT_EQ(rename(Make(dir, "n.wav").c_str(), named.c_str()), 0);
+	for (const std::string& path : {wav, m4a, junkApe, ape, named}) {
 		std::string before = ReadFile(path);
 		YMusicType m(YPath(path.c_str()));
 		m.title = "Changed";
@@ -393,7 +430,7 @@ TEST(MusicType, OddNamesAndHostileContent)
 	YMusicType r(YPath(path.c_str()));
 	EXPECT_EQ(r.title.Length(), 100000);
 	EXPECT_STREQ(r.artist.String(), "bad \xef\xbf\xbd\xef\xbf\xbd utf8")
-		<< "invalid bytes are replaced, the rest is kept";
+	    << "invalid bytes are replaced, the rest is kept";
 
 	// A pipe named like a song must not block the reader.
 	std::string fifo = dir.File("pipe.mp3");

@@ -57,9 +57,9 @@ TEST_P(RealWorld, TypedDecodedAndWrittenSafely)
 	EXPECT_TRUE(probe.bounded) << probe.problem;
 	EXPECT_FALSE(probe.truncated) << probe.problem;
 	std::printf("%s: %s (type %d), media %s, %lld frames\n", GetParam().c_str(),
-		probe.typed ? "recognised" : "refused", probe.type,
-		probe.decoded ? "decoded" : (probe.opened ? "refused by decoder" : "refused"),
-		static_cast<long long>(probe.frames));
+	            probe.typed ? "recognised" : "refused", probe.type,
+	            probe.decoded ? "decoded" : (probe.opened ? "refused by decoder" : "refused"),
+	            static_cast<long long>(probe.frames));
 
 	// Writing into a copy: either the tags are written or the file is left
 	// alone, and it can be read again afterwards.
@@ -71,24 +71,24 @@ TEST_P(RealWorld, TypedDecodedAndWrittenSafely)
 	music.WriteTag();
 	YMusicType again(YPath(path.c_str()));
 	if (again.valid && (again.type == JBX_MUSIC_MP3 || again.type == JBX_MUSIC_OGG)) {
-		EXPECT_TRUE(again.title == "Written" || again.title == "Written (Take 2)"
-			|| again.title.IsEmpty())
-			<< again.title.String();
+		EXPECT_TRUE(again.title == "Written" || again.title == "Written (Take 2)" ||
+		            again.title.IsEmpty())
+		    << again.title.String();
 	}
 
 	EXPECT_LT(PeakKilobytes() - before, 256 * 1024) << "memory grew by more than 256 MiB";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RealWorld, ::testing::ValuesIn(RealWorldFiles()),
-	[](const ::testing::TestParamInfo<std::string>& info) {
-		std::string name;
-		for (char c : info.param)
-			name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-		return name;
-	});
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+	                         std::string name;
+	                         for (char c : info.param)
+		                         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+	                         return name;
+                         });
 
 TEST(RealWorldSet, IsPresent)
 {
-	EXPECT_GT(RealWorldFiles().size(), 50u) << "the shared collection is missing: "
-											<< RealWorldDataDir();
+	EXPECT_GT(RealWorldFiles().size(), 50u)
+	    << "the shared collection is missing: " << RealWorldDataDir();
 }

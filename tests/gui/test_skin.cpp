@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace cantobox_test;
 
@@ -93,6 +94,11 @@ TEST_F(SkinTest, MissingFileLeavesTheSkinEmpty)
 	EXPECT_TRUE(fSkin->images.empty());
 	EXPECT_TRUE(fSkin->ints.empty());
 	EXPECT_TRUE(fSkin->colors.empty());
+
+	// A FIFO in its place is not waited on.
+	ASSERT_EQ(mkfifo((SkinDir() + "/skin.txt").c_str(), 0600), 0);
+	out = LoadSkin();
+	EXPECT_NE(out.find("ERROR: skin.txt file not found: default"), std::string::npos);
 }
 
 TEST_F(SkinTest, HeaderLinesAndShortFiles)

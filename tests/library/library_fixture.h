@@ -70,7 +70,7 @@ protected:
 	}
 	// A song added in place (not copied) to index; the path is taken as is.
 	JBXMusic* Song(JBXAlbum* album, const char* title, const std::string& path, int index = 1,
-		JBXGenre* g0 = nullptr, JBXGenre* g1 = nullptr, JBXGenre* g2 = nullptr)
+	               JBXGenre* g0 = nullptr, JBXGenre* g1 = nullptr, JBXGenre* g2 = nullptr)
 	{
 		JBXMusic* m = new JBXMusic(YString(title), album, YPath(YString(path.c_str())));
 		m->genres[0] = g0;

@@ -13,7 +13,8 @@ TEST_F(LibraryTest, NewLibraryIsEmptyAndMakesItsDirectory)
 {
 	JBXDataBase& db = Open();
 	EXPECT_EQ(_db, &db);
-	EXPECT_EQ(fLoadOutput, "LOAD DATABASE\nHIBA Az adatbázis betöltésekor: Nem nyitható meg a file!\n");
+	EXPECT_EQ(fLoadOutput,
+	          "LOAD DATABASE\nHIBA Az adatbázis betöltésekor: Nem nyitható meg a file!\n");
 	struct stat st;
 	ASSERT_EQ(stat(LibDir().c_str(), &st), 0);
 	EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -66,11 +67,12 @@ TEST_F(LibraryTest, SecondSongWithTheSamePathIsRefusedAndDestroyed)
 	Open();
 	JBXAlbum* album = Album("A", "B");
 	ASSERT_NE(Song(album, "first", Outside("same.mp3")), nullptr);
-	JBXMusic* dup = new JBXMusic(YString("second"), album, YPath(YString(Outside("same.mp3").c_str())));
+	JBXMusic* dup =
+	    new JBXMusic(YString("second"), album, YPath(YString(Outside("same.mp3").c_str())));
 	testing::internal::CaptureStdout();
 	EXPECT_EQ(Db().AddMusic(dup, false, 1, false, nullptr), JBX_IS_EXISTS);
 	EXPECT_EQ(testing::internal::GetCapturedStdout(),
-		" WARNING: JBXDataBase::AddMusic JBX_IS_EXISTS: " + Outside("same.mp3") + "\n");
+	          " WARNING: JBXDataBase::AddMusic JBX_IS_EXISTS: " + Outside("same.mp3") + "\n");
 	// (the sanitizer build catches any later use of the destroyed song)
 	EXPECT_EQ(Db().musicDBs[1]->count, 1);
 	EXPECT_EQ(album->songs->count, 1);
@@ -220,20 +222,32 @@ TEST_F(LibraryTest, ChangeMusicGenreKeepsLinksTrue)
 		bool changed[3];
 		const char* expected[3];
 	} cases[] = {
-		// plain change of one slot
-		{{"A", "B", nullptr}, {"C", nullptr, nullptr}, {true, false, false}, {"C", "B", nullptr}},
-		// clearing a slot
-		{{"A", "B", nullptr}, {nullptr, nullptr, nullptr}, {false, true, false}, {"A", nullptr, nullptr}},
-		// a changed slot taking the genre of an earlier slot does not repeat it
-		{{"A", "B", nullptr}, {nullptr, "A", nullptr}, {false, true, false}, {"A", nullptr, nullptr}},
-		// two slots both cleared (two empty values are equal)
-		{{"A", "B", "C"}, {nullptr, nullptr, nullptr}, {true, true, false}, {nullptr, nullptr, "C"}},
-		// slot 0 takes slot 1's genre: slot 1 would repeat it
-		{{"A", "B", nullptr}, {"B", nullptr, nullptr}, {true, false, false}, {"B", nullptr, nullptr}},
-		// slot 2 repeating slot 1's new genre
-		{{"A", "B", "C"}, {nullptr, "D", "D"}, {false, true, true}, {"A", "D", nullptr}},
-		// swapping two slots
-		{{"A", "B", nullptr}, {"B", "A", nullptr}, {true, true, false}, {"B", "A", nullptr}},
+	    // plain change of one slot
+	    {{"A", "B", nullptr}, {"C", nullptr, nullptr}, {true, false, false}, {"C", "B", nullptr}},
+	    // clearing a slot
+	    {{"A", "B", nullptr},
+	     {nullptr, nullptr, nullptr},
+	     {false, true, false},
+	     {"A", nullptr, nullptr}},
+	    // a changed slot taking the genre of an earlier slot does not repeat it
+	    {{"A", "B", nullptr},
+	     {nullptr, "A", nullptr},
+	     {false, true, false},
+	     {"A", nullptr, nullptr}},
+	    // two slots both cleared (two empty values are equal)
+	    {{"A", "B", "C"},
+	     {nullptr, nullptr, nullptr},
+	     {true, true, false},
+	     {nullptr, nullptr, "C"}},
+	    // slot 0 takes slot 1's genre: slot 1 would repeat it
+	    {{"A", "B", nullptr},
+	     {"B", nullptr, nullptr},
+	     {true, false, false},
+	     {"B", nullptr, nullptr}},
+	    // slot 2 repeating slot 1's new genre
+	    {{"A", "B", "C"}, {nullptr, "D", "D"}, {false, true, true}, {"A", "D", nullptr}},
+	    // swapping two slots
+	    {{"A", "B", nullptr}, {"B", "A", nullptr}, {true, true, false}, {"B", "A", nullptr}},
 	};
 	int n = 0;
 	for (const Case& c : cases) {
@@ -255,8 +269,8 @@ TEST_F(LibraryTest, ChangeMusicGenreKeepsLinksTrue)
 		EXPECT_EQ(testing::internal::GetCapturedStdout(), "ChangeMusicGenre: \n");
 		for (int i = 0; i < 3; i++) {
 			EXPECT_EQ(m->genres[i] ? m->genres[i]->name.StdString() : std::string("-"),
-				c.expected[i] ? c.expected[i] : "-")
-				<< "slot " << i;
+			          c.expected[i] ? c.expected[i] : "-")
+			    << "slot " << i;
 			EXPECT_EQ(wanted[i], m->genres[i]) << "the caller sees the final set";
 		}
 		ExpectGenreLinks(Db(), m);
@@ -277,7 +291,7 @@ TEST_F(LibraryTest, ChangeMusicGenreDestroysOnlyAbandonedGenres)
 	Db().ChangeMusicGenre(m, wanted, changed);
 	testing::internal::GetCapturedStdout();
 	EXPECT_EQ(Db().FindGenre(YString("A")), nullptr); // its last song left
-	EXPECT_EQ(Db().FindGenre(YString("B")), b); // still holds t
+	EXPECT_EQ(Db().FindGenre(YString("B")), b);       // still holds t
 	EXPECT_EQ(Titles(b->songs), "t");
 	ExpectGenreLinks(Db(), m);
 	ExpectGenreLinks(Db(), other);
@@ -297,7 +311,8 @@ TEST_F(LibraryTest, IteratingAllIndexesMergesByTitle)
 	std::string walk;
 	MusicNode* cursor = Db().FirstMusic(-1);
 	for (; cursor->node; Db().NextMusic(cursor))
-		walk += cursor->node->item->title.StdString() + std::to_string(cursor->node->item->db) + " ";
+		walk +=
+		    cursor->node->item->title.StdString() + std::to_string(cursor->node->item->db) + " ";
 	delete cursor;
 	// Equal titles: the lower index first.
 	EXPECT_EQ(walk, "a2 B1 C2 D1 d2 ");
@@ -367,7 +382,7 @@ TEST_F(LibraryTest, SearchMusicMatchesEveryWordInTitleArtistAlbum)
 	testing::internal::CaptureStdout();
 	Db().SearchMusic(YString("ab  CD"), 1, nullptr, true);
 	EXPECT_EQ(testing::internal::GetCapturedStdout(),
-		"JBXDataBase::SearchMusic Start\nJBXDataBase::SearchMusic END\n");
+	          "JBXDataBase::SearchMusic Start\nJBXDataBase::SearchMusic END\n");
 	std::set<JBXMusic*> found;
 	YRBTree<JBXMusic>* r = Db().musicDBs[0];
 	for (Node<JBXMusic>* n = r->Min(r->root); n; n = r->NextItem(n))
@@ -427,19 +442,21 @@ TEST_F(LibraryDeathTest, MisuseEndsTheProcess)
 	// death test to see.
 #define EXPECT_MISUSE(statement, line)                                                             \
 	EXPECT_EXIT(                                                                                   \
-		{                                                                                          \
-			dup2(2, 1);                                                                            \
-			statement;                                                                             \
-		},                                                                                         \
-		testing::ExitedWithCode(1), line)
+	    {                                                                                          \
+		    dup2(2, 1);                                                                            \
+		    statement;                                                                             \
+	    },                                                                                         \
+	    testing::ExitedWithCode(1), line)
 	EXPECT_MISUSE(Db().RemoveMusic(&loose), "HIBA: Nem lehet számot törölni, rossz music_db!!!");
 	EXPECT_MISUSE(Db().RemoveMusic(onCd), "RemoveMusic:: Minek\\?");
-	EXPECT_MISUSE(Db().RemoveAlbum(album), "HIBA: Olyan Albumot töröltetsz, aminek még van száma!!!");
+	EXPECT_MISUSE(Db().RemoveAlbum(album),
+	              "HIBA: Olyan Albumot töröltetsz, aminek még van száma!!!");
 	EXPECT_MISUSE(Db().RemoveArtist(album->artist),
-		"HIBA: Olyan Artistot töröltetsz, aminek még van albuma!!!");
-	EXPECT_MISUSE(Db().RemoveGenre(genre), "HIBA: Olyan Genret töröltetsz, aminek még van száma!!!");
+	              "HIBA: Olyan Artistot töröltetsz, aminek még van albuma!!!");
+	EXPECT_MISUSE(Db().RemoveGenre(genre),
+	              "HIBA: Olyan Genret töröltetsz, aminek még van száma!!!");
 	EXPECT_MISUSE(Db().AddMusic(new JBXMusic(), false, 1, true, nullptr),
-		"ERROR: AddMusic:: copy && !path");
+	              "ERROR: AddMusic:: copy && !path");
 	// A song removed twice is caught instead of following stale links.
 	testing::internal::CaptureStdout();
 	Db().RemoveMusic(m);

@@ -1,5 +1,7 @@
 #include "library_fixture.h"
 
+#include "jbx_ft_music.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -66,19 +68,19 @@ void ExpectConsistent(JBXDataBase& db)
 }
 
 const char* const kAbbaFile = "# Lyrafold Database File\n"
-							  "\n"
-							  "# Artists\n"
-							  "<ARTIST NAME=\"Abba\">\n"
-							  "# Album\n"
-							  "<ALBUM NAME=\"Gold\" ARTIST=\"Abba\" DATE=\"1992\">\n"
-							  "# Genre\n"
-							  "<GENRE NAME=\"Pop\">\n"
-							  "# Music\n"
-							  "<MUSIC TITLE=\"Dancing Queen\" ALBUM=\"Gold\" ALBUMARTIST=\"Abba\" "
-							  "GENRE0=\"Pop\" VERSION=\"\" TYPE=\"2\" TRACKNUM=\"1\" DISCNUM=\"0\" "
-							  "CHANNELS=\"2\" SAMPLERATE=\"44100\" BITRATE=\"192\" LENGTH=\"231\" "
-							  "SIZE=\"5000000\" PATH=\"/x/dq.mp3\" STARCOUNT=\"4\" DATE=\"1976\" "
-							  "ID=\"1\">\n";
+                              "\n"
+                              "# Artists\n"
+                              "<ARTIST NAME=\"Abba\">\n"
+                              "# Album\n"
+                              "<ALBUM NAME=\"Gold\" ARTIST=\"Abba\" DATE=\"1992\">\n"
+                              "# Genre\n"
+                              "<GENRE NAME=\"Pop\">\n"
+                              "# Music\n"
+                              "<MUSIC TITLE=\"Dancing Queen\" ALBUM=\"Gold\" ALBUMARTIST=\"Abba\" "
+                              "GENRE0=\"Pop\" VERSION=\"\" TYPE=\"2\" TRACKNUM=\"1\" DISCNUM=\"0\" "
+                              "CHANNELS=\"2\" SAMPLERATE=\"44100\" BITRATE=\"192\" LENGTH=\"231\" "
+                              "SIZE=\"5000000\" PATH=\"/x/dq.mp3\" STARCOUNT=\"4\" DATE=\"1976\" "
+                              "ID=\"1\">\n";
 
 } // namespace
 
@@ -125,16 +127,16 @@ TEST_F(LibraryTest, SaveWritesTheDocumentedLayout)
 TEST_F(LibraryTest, TextValuesSurviveTheFile)
 {
 	const char* texts[] = {
-		"a \"quoted\" \\ back\\slash",
-		"ends with a backslash\\",
-		"\\\"",
-		"line\nbreak and\r\ncarriage return",
-		"literal \\n and \\r stay literal",
-		"\xff\xfe invalid UTF-8 \xc3",
-		" ALBUM=\"fake\" NAME=\"x\" >",
-		"ends like an attribute PATH=", // must not be taken for the PATH attribute
-		"=",
-		"\\=",
+	    "a \"quoted\" \\ back\\slash",
+	    "ends with a backslash\\",
+	    "\\\"",
+	    "line\nbreak and\r\ncarriage return",
+	    "literal \\n and \\r stay literal",
+	    "\xff\xfe invalid UTF-8 \xc3",
+	    " ALBUM=\"fake\" NAME=\"x\" >",
+	    "ends like an attribute PATH=", // must not be taken for the PATH attribute
+	    "=",
+	    "\\=",
 	};
 	for (const char* text : texts) {
 		SCOPED_TRACE(text);
@@ -142,7 +144,7 @@ TEST_F(LibraryTest, TextValuesSurviveTheFile)
 		Open();
 		JBXAlbum* album = Album(text, text, 2001);
 		JBXMusic* m =
-			new JBXMusic(YString(text), album, YPath(YString((std::string("/p/") + text).c_str())));
+		    new JBXMusic(YString(text), album, YPath(YString((std::string("/p/") + text).c_str())));
 		m->version = text;
 		m->genres[1] = Genre(text);
 		m->size = 5000000000ull; // more than 2 GiB
@@ -168,23 +170,25 @@ TEST_F(LibraryTest, TextValuesSurviveTheFile)
 TEST_F(LibraryTest, LoaderReadsWhatThePartAllows)
 {
 	mkdir(LibDir().c_str(), 0775);
-	WriteFile(LibFile(),
-		"   # <ARTIST NAME=\"Commented\">\n"
-		"\n"
-		"   <artist NAME=\"Abba\">   \n"
-		"<Album NAME=\"Gold\" ARTIST=\"abba\" DATE=\"1992\">\n"
-		"<ALBUM NAME=\"Orphan\" ARTIST=\"Nobody\" DATE=\"1\">\n"
-		"<genre NAME=\"Pop\">\n"
-		"<music TITLE=\"lower tag\" ALBUM=\"gold\" ALBUMARTIST=\"ABBA\" PATH=\"/a//b/./c.mp3\" ID=\"3\">\n"
-		"<MUSIC TITLE=\"no artist\" ALBUM=\"Gold\" ALBUMARTIST=\"Nobody\" PATH=\"/d.mp3\">\n"
-		"<MUSIC TITLE=\"no album\" ALBUM=\"Silver\" ALBUMARTIST=\"Abba\" PATH=\"/e.mp3\">\n"
-		"<MUSIC TITLE=\"same path\" ALBUM=\"Gold\" ALBUMARTIST=\"Abba\" PATH=\"/a/b/c.mp3\">\n"
-		"<MUSIC TITLE=\"unknown genre\" ALBUM=\"Gold\" ALBUMARTIST=\"Abba\" GENRE2=\"Jazz\" "
-		"GENRE0=\"pop\" PATH=\"/f.mp3\">\n"
-		"\t<MUSIC TITLE=\"tab before\" ALBUM=\"Gold\" ALBUMARTIST=\"Abba\" PATH=\"/g.mp3\">\n");
+	WriteFile(
+	    LibFile(),
+	    "   # <ARTIST NAME=\"Commented\">\n"
+	    "\n"
+	    "   <artist NAME=\"Abba\">   \n"
+	    "<Album NAME=\"Gold\" ARTIST=\"abba\" DATE=\"1992\">\n"
+	    "<ALBUM NAME=\"Orphan\" ARTIST=\"Nobody\" DATE=\"1\">\n"
+	    "<genre NAME=\"Pop\">\n"
+	    "<music TITLE=\"lower tag\" ALBUM=\"gold\" ALBUMARTIST=\"ABBA\" PATH=\"/a//b/./c.mp3\" "
+	    "ID=\"3\">\n"
+	    "<MUSIC TITLE=\"no artist\" ALBUM=\"Gold\" ALBUMARTIST=\"Nobody\" PATH=\"/d.mp3\">\n"
+	    "<MUSIC TITLE=\"no album\" ALBUM=\"Silver\" ALBUMARTIST=\"Abba\" PATH=\"/e.mp3\">\n"
+	    "<MUSIC TITLE=\"same path\" ALBUM=\"Gold\" ALBUMARTIST=\"Abba\" PATH=\"/a/b/c.mp3\">\n"
+	    "<MUSIC TITLE=\"unknown genre\" ALBUM=\"Gold\" ALBUMARTIST=\"Abba\" GENRE2=\"Jazz\" "
+	    "GENRE0=\"pop\" PATH=\"/f.mp3\">\n"
+	    "\t<MUSIC TITLE=\"tab before\" ALBUM=\"Gold\" ALBUMARTIST=\"Abba\" PATH=\"/g.mp3\">\n");
 	Open();
 	EXPECT_NE(fLoadOutput.find(" WARNING: JBXDataBase::AddMusic JBX_IS_EXISTS: /a/b/c.mp3\n"),
-		std::string::npos);
+	          std::string::npos);
 	EXPECT_EQ(CountsOf(Db()), (Counts{1, 1, 1, 2}));
 	JBXMusic* lower = Db().FindMusicByID(3);
 	ASSERT_NE(lower, nullptr);
@@ -201,7 +205,7 @@ TEST_F(LibraryTest, LoaderReadsWhatThePartAllows)
 TEST_F(LibraryTest, BadInputIsDroppedOrTolerated)
 {
 	const std::string head = "<ARTIST NAME=\"A\">\n<ALBUM NAME=\"B\" ARTIST=\"A\" DATE=\"1\">\n"
-							 "<GENRE NAME=\"G\">\n";
+	                         "<GENRE NAME=\"G\">\n";
 	auto song = [](const std::string& attrs) {
 		return "<MUSIC TITLE=\"t\" ALBUM=\"B\" ALBUMARTIST=\"A\" " + attrs + ">\n";
 	};
@@ -210,35 +214,41 @@ TEST_F(LibraryTest, BadInputIsDroppedOrTolerated)
 		std::string content;
 		Counts counts;
 	} cases[] = {
-		{"empty file", "", {0, 0, 0, 0}},
-		{"only comments", "#\n# x\n  #\n", {0, 0, 0, 0}},
-		{"truncated song", head + "<MUSIC TITLE=\"t\" ALBUM=\"B\" ALBUMART", {1, 1, 1, 0}},
-		{"truncated value", head + "<MUSIC TITLE=\"t\" ALBUM=\"B\" ALBUMARTIST=\"A", {1, 1, 1, 0}},
-		{"no closing quote", "<ARTIST NAME=\"A>\n", {1, 0, 0, 0}},
-		{"no closing bracket", head + "<MUSIC TITLE=\"t\" ALBUM=\"B\" ALBUMARTIST=\"A\" PATH=\"/p\"\n",
-			{1, 1, 1, 1}},
-		{"unknown tags", "<ARTISTS NAME=\"A\">\n<PLAYLIST NAME=\"x\">\n<MUSIC>\n<ALBUM>\n<>\n<\n",
-			{0, 0, 0, 0}},
-		// empty names find each other: the song's album is the album named ""
-		{"tag without attributes", "<ARTIST >\n<GENRE >\n<ALBUM >\n<MUSIC >\n", {1, 1, 1, 1}},
-		{"duplicate artists and albums", head + head + song("PATH=\"/p\""), {2, 2, 2, 1}},
-		{"song of an unknown album", head + "<MUSIC TITLE=\"t\" ALBUM=\"X\" ALBUMARTIST=\"A\">\n",
-			{1, 1, 1, 0}},
-		{"absurd numbers",
-			head + song("TRACKNUM=\"-5\" DISCNUM=\"99999999999999999999\" LENGTH=\"4294967296\" "
-						"SIZE=\"-1\" BITRATE=\"+12x\" SAMPLERATE=\"  44100\" TYPE=\"-2147483649\" "
-						"DATE=\"123456789012\" ID=\"18446744073709551616\" STARCOUNT=\"x9\""),
-			{1, 1, 1, 1}},
-		{"NUL bytes", head + "<MUSIC TITLE=\"a\0b\" ALBUM=\"B\" ALBUMARTIST=\"A\">\n"s +
-						  "\0<ARTIST NAME=\"N\">\n"s,
-			{1, 1, 1, 1}},
-		{"invalid UTF-8", head + song("PATH=\"/\xff\xfe\"") + "\xff\xfe\xfd\n", {1, 1, 1, 1}},
-		{"CRLF line ends",
-			"<ARTIST NAME=\"A\">\r\n<ALBUM NAME=\"B\" ARTIST=\"A\" DATE=\"1\">\r\n<GENRE NAME=\"G\">\r\n"
-			"<MUSIC TITLE=\"t\" ALBUM=\"B\" ALBUMARTIST=\"A\" PATH=\"/p\">\r\n",
-			{1, 1, 1, 1}},
-		{"escapes at odd places", head + song("PATH=\"/a\\\\\" TITLE=\"\\\"") + "<ARTIST NAME=\"\\\n",
-			{2, 1, 1, 1}},
+	    {"empty file", "", {0, 0, 0, 0}},
+	    {"only comments", "#\n# x\n  #\n", {0, 0, 0, 0}},
+	    {"truncated song", head + "<MUSIC TITLE=\"t\" ALBUM=\"B\" ALBUMART", {1, 1, 1, 0}},
+	    {"truncated value", head + "<MUSIC TITLE=\"t\" ALBUM=\"B\" ALBUMARTIST=\"A", {1, 1, 1, 0}},
+	    {"no closing quote", "<ARTIST NAME=\"A>\n", {1, 0, 0, 0}},
+	    {"no closing bracket",
+	     head + "<MUSIC TITLE=\"t\" ALBUM=\"B\" ALBUMARTIST=\"A\" PATH=\"/p\"\n",
+	     {1, 1, 1, 1}},
+	    {"unknown tags",
+	     "<ARTISTS NAME=\"A\">\n<PLAYLIST NAME=\"x\">\n<MUSIC>\n<ALBUM>\n<>\n<\n",
+	     {0, 0, 0, 0}},
+	    // empty names find each other: the song's album is the album named ""
+	    {"tag without attributes", "<ARTIST >\n<GENRE >\n<ALBUM >\n<MUSIC >\n", {1, 1, 1, 1}},
+	    {"duplicate artists and albums", head + head + song("PATH=\"/p\""), {2, 2, 2, 1}},
+	    {"song of an unknown album",
+	     head + "<MUSIC TITLE=\"t\" ALBUM=\"X\" ALBUMARTIST=\"A\">\n",
+	     {1, 1, 1, 0}},
+	    {"absurd numbers",
+	     head + song("TRACKNUM=\"-5\" DISCNUM=\"99999999999999999999\" LENGTH=\"4294967296\" "
+	                 "SIZE=\"-1\" BITRATE=\"+12x\" SAMPLERATE=\"  44100\" TYPE=\"-2147483649\" "
+	                 "DATE=\"123456789012\" ID=\"18446744073709551616\" STARCOUNT=\"x9\""),
+	     {1, 1, 1, 1}},
+	    {"NUL bytes",
+	     head + "<MUSIC TITLE=\"a\0b\" ALBUM=\"B\" ALBUMARTIST=\"A\">\n"s +
+	         "\0<ARTIST NAME=\"N\">\n"s,
+	     {1, 1, 1, 1}},
+	    {"invalid UTF-8", head + song("PATH=\"/\xff\xfe\"") + "\xff\xfe\xfd\n", {1, 1, 1, 1}},
+	    {"CRLF line ends",
+	     "<ARTIST NAME=\"A\">\r\n<ALBUM NAME=\"B\" ARTIST=\"A\" DATE=\"1\">\r\n<GENRE "
+	     "NAME=\"G\">\r\n"
+	     "<MUSIC TITLE=\"t\" ALBUM=\"B\" ALBUMARTIST=\"A\" PATH=\"/p\">\r\n",
+	     {1, 1, 1, 1}},
+	    {"escapes at odd places",
+	     head + song("PATH=\"/a\\\\\" TITLE=\"\\\"") + "<ARTIST NAME=\"\\\n",
+	     {2, 1, 1, 1}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -259,11 +269,12 @@ TEST_F(LibraryTest, BadInputIsDroppedOrTolerated)
 TEST_F(LibraryTest, AbsurdNumbersAreClamped)
 {
 	mkdir(LibDir().c_str(), 0775);
-	WriteFile(LibFile(),
-		"<ARTIST NAME=\"A\">\n<ALBUM NAME=\"B\" ARTIST=\"A\" DATE=\"-7\">\n"
-		"<MUSIC TITLE=\"t\" ALBUM=\"B\" ALBUMARTIST=\"A\" TRACKNUM=\"-5\" "
-		"DISCNUM=\"99999999999999999999\" LENGTH=\"4294967296\" SIZE=\"18446744073709551615\" "
-		"BITRATE=\"+12x\" SAMPLERATE=\"  44100\" TYPE=\"-3\" ID=\"4294967295\">\n");
+	WriteFile(
+	    LibFile(),
+	    "<ARTIST NAME=\"A\">\n<ALBUM NAME=\"B\" ARTIST=\"A\" DATE=\"-7\">\n"
+	    "<MUSIC TITLE=\"t\" ALBUM=\"B\" ALBUMARTIST=\"A\" TRACKNUM=\"-5\" "
+	    "DISCNUM=\"99999999999999999999\" LENGTH=\"4294967296\" SIZE=\"18446744073709551615\" "
+	    "BITRATE=\"+12x\" SAMPLERATE=\"  44100\" TYPE=\"-3\" ID=\"4294967295\">\n");
 	Open();
 	JBXMusic* m = Db().musicDBs[1]->Min(Db().musicDBs[1]->root)->item;
 	EXPECT_EQ(m->tracknum, 0u);
@@ -287,8 +298,8 @@ TEST_F(LibraryTest, AHundredMegabyteLineIsRead)
 	mkdir(LibDir().c_str(), 0775);
 	{
 		std::string big(100 * 1024 * 1024, 'x');
-		WriteFile(LibFile(), "<ARTIST NAME=\"A\">\n<ARTIST NAME=\"" + big +
-								 "\">\n<JUNK " + big + "\n<ARTIST NAME=\"C\">\n");
+		WriteFile(LibFile(), "<ARTIST NAME=\"A\">\n<ARTIST NAME=\"" + big + "\">\n<JUNK " + big +
+		                         "\n<ARTIST NAME=\"C\">\n");
 	}
 	Open();
 	EXPECT_EQ(Db().artists->count, 3);
@@ -301,9 +312,11 @@ TEST_F(LibraryTest, ADirectoryInPlaceOfTheFile)
 	mkdir(LibFile().c_str(), 0775);
 	WriteFile(LibFile() + "/keep", "k");
 	Open();
-	EXPECT_EQ(fLoadOutput, "LOAD DATABASE\nHIBA Az adatbázis betöltésekor: Nem nyitható meg a file!\n");
+	EXPECT_EQ(fLoadOutput,
+	          "LOAD DATABASE\nHIBA Az adatbázis betöltésekor: Nem nyitható meg a file!\n");
 	Album("A", "B");
-	EXPECT_EQ(Quiet(Db()), "SAVE:: BEGIN\nHIBA Az adatbázis elmentésekor: Nem nyitható meg a file!\n");
+	EXPECT_EQ(Quiet(Db()),
+	          "SAVE:: BEGIN\nHIBA Az adatbázis elmentésekor: Nem nyitható meg a file!\n");
 	EXPECT_EQ(ReadFile(LibFile() + "/keep"), "k");
 	EXPECT_FALSE(FileExists(LibFile() + ".tmp"));
 }
@@ -318,7 +331,8 @@ TEST_F(LibraryTest, AFailedSaveLeavesThePreviousFile)
 	// The library directory vanished: nothing can be written.
 	std::string moved = fTemp.Path() + "/moved";
 	ASSERT_EQ(rename(LibDir().c_str(), moved.c_str()), 0);
-	EXPECT_EQ(Quiet(Db()), "SAVE:: BEGIN\nHIBA Az adatbázis elmentésekor: Nem nyitható meg a file!\n");
+	EXPECT_EQ(Quiet(Db()),
+	          "SAVE:: BEGIN\nHIBA Az adatbázis elmentésekor: Nem nyitható meg a file!\n");
 	ASSERT_EQ(rename(moved.c_str(), LibDir().c_str()), 0);
 	EXPECT_EQ(ReadFile(LibFile()), before);
 	// A stale temporary file from a killed save does not get in the way.
@@ -350,7 +364,8 @@ TEST_F(LibraryTest, AFullDiskLeavesThePreviousFile)
 	std::string title(1000, 't');
 	for (int i = 0; i < 200; i++)
 		Song(album, (title + std::to_string(i)).c_str(), "/p/" + std::to_string(i));
-	EXPECT_EQ(Quiet(Db()), "SAVE:: BEGIN\nHIBA Az adatbázis elmentésekor: Nem nyitható meg a file!\n");
+	EXPECT_EQ(Quiet(Db()),
+	          "SAVE:: BEGIN\nHIBA Az adatbázis elmentésekor: Nem nyitható meg a file!\n");
 	EXPECT_EQ(ReadFile(mount + "/jbx_music_db.rdat"), before);
 	EXPECT_FALSE(FileExists(mount + "/jbx_music_db.rdat.tmp"));
 	fDb.reset();
@@ -360,13 +375,19 @@ TEST_F(LibraryTest, AKillDuringSaveNeverLosesTheLibrary)
 {
 	Open();
 	const int kSongs = 5000;
+	_opt->SetIntValue("music_max_id", kSongs); // no settings write per song below
 	for (int i = 0; i < 40; i++)
 		Album(("Artist " + std::to_string(i)).c_str(), ("Album " + std::to_string(i)).c_str());
 	for (int i = 0; i < kSongs; i++) {
 		std::string n = std::to_string(i);
-		JBXAlbum* album = Db().FindAlbum(YString(("Album " + std::to_string(i % 40)).c_str()), nullptr);
-		Song(album, ("Some fairly long song title number " + n).c_str(),
-			"/home/user/Music/Some Artist/Some Album/" + n + " - song.mp3");
+		JBXAlbum* album =
+		    Db().FindAlbum(YString(("Album " + std::to_string(i % 40)).c_str()), nullptr);
+		JBXMusic* m = new JBXMusic(
+		    YString(("Some fairly long song title number " + n).c_str()), album,
+		    YPath(
+		        YString(("/home/user/Music/Some Artist/Some Album/" + n + " - song.mp3").c_str())));
+		m->id = static_cast<uint32>(i + 1);
+		Db().AddMusic(m, true, 1, false, nullptr); // as if loaded: no settings write per song
 	}
 	Quiet(Db());
 	std::string reference = ReadFile(LibFile());
@@ -399,7 +420,8 @@ namespace {
 
 std::string Mutate(std::string s, std::mt19937& random)
 {
-	static const char interesting[] = {'"', '\\', '=', '<', '>', ' ', '\0', '\n', '\r', '\xff', 'A'};
+	static const char interesting[] = {'"',  '\\', '=',  '<',    '>', ' ',
+	                                   '\0', '\n', '\r', '\xff', 'A'};
 	int edits = 1 + random() % 6;
 	for (int e = 0; e < edits; e++) {
 		size_t at = s.empty() ? 0 : random() % (s.size() + 1);
@@ -432,15 +454,55 @@ std::string Mutate(std::string s, std::mt19937& random)
 	return s;
 }
 
+// The reading the library file's helpers give (getparam, then the line-break
+// escapes, then replacechars): the parsers must agree with it on any line.
+YString ReferenceText(const char* name, const YString& line)
+{
+	std::string raw = getparam(YString(name), line).StdString();
+	std::string plain;
+	for (size_t i = 0; i < raw.size(); i++) {
+		if (raw[i] == '\\' && i + 1 < raw.size()) {
+			char next = raw[i + 1];
+			if (next == 'n' || next == 'r' || next == '=')
+				plain += next == 'n' ? '\n' : (next == 'r' ? '\r' : '=');
+			else
+				plain += raw.substr(i, 2);
+			i++;
+			continue;
+		}
+		plain += raw[i];
+	}
+	return replacechars(YString(BString(plain)), false);
+}
+
+uint32 ReferenceUint32(const char* name, const YString& line)
+{
+	long long v = std::strtoll(getparam(YString(name), line).String(), nullptr, 10);
+	return v < 0 ? 0
+	             : (v > static_cast<long long>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32>(v));
+}
+
+void ExpectSameAsReference(const JBXMusic& m, const YString& line, const std::string& raw)
+{
+	ASSERT_EQ(m.title, ReferenceText("TITLE", line)) << raw;
+	ASSERT_EQ(m.version, ReferenceText("VERSION", line)) << raw;
+	YPath path(ReferenceText("PATH", line));
+	ASSERT_EQ(m.path.text, path.text) << raw;
+	ASSERT_EQ(m.path.valid, path.valid) << raw;
+	ASSERT_EQ(m.tracknum, ReferenceUint32("TRACKNUM", line)) << raw;
+	ASSERT_EQ(m.length, ReferenceUint32("LENGTH", line)) << raw;
+	ASSERT_EQ(m.id, ReferenceUint32("ID", line)) << raw;
+}
+
 bool SameSong(const JBXMusic& a, const JBXMusic& b)
 {
 	return a.title == b.title && a.version == b.version && a.album == b.album &&
-		   a.path.text == b.path.text && a.type == b.type && a.length == b.length &&
-		   a.lengthText == b.lengthText && a.size == b.size && a.bitrate == b.bitrate &&
-		   a.samplerate == b.samplerate && a.channels == b.channels && a.tracknum == b.tracknum &&
-		   a.discnum == b.discnum && a.starcount == b.starcount && a.date.year == b.date.year &&
-		   a.id == b.id && a.genres[0] == b.genres[0] && a.genres[1] == b.genres[1] &&
-		   a.genres[2] == b.genres[2];
+	       a.path.text == b.path.text && a.type == b.type && a.length == b.length &&
+	       a.lengthText == b.lengthText && a.size == b.size && a.bitrate == b.bitrate &&
+	       a.samplerate == b.samplerate && a.channels == b.channels && a.tracknum == b.tracknum &&
+	       a.discnum == b.discnum && a.starcount == b.starcount && a.date.year == b.date.year &&
+	       a.id == b.id && a.genres[0] == b.genres[0] && a.genres[1] == b.genres[1] &&
+	       a.genres[2] == b.genres[2];
 }
 
 } // namespace
@@ -479,7 +541,9 @@ TEST_F(LibraryTest, FuzzLineParsers)
 		JBXAlbum album;
 		JBXArtist artist{YString()};
 		JBXGenre genre{YString()};
-		if (jbx_parse_music(&m, line, Db())) {
+		bool parsed = jbx_parse_music(&m, line, Db());
+		ExpectSameAsReference(m, line, raw);
+		if (parsed) {
 			// What the parser accepted, the writer writes and the parser reads
 			// back the same.
 			std::ostringstream out;
@@ -491,6 +555,7 @@ TEST_F(LibraryTest, FuzzLineParsers)
 			ASSERT_TRUE(SameSong(m, again)) << raw;
 		}
 		jbx_parse_album(&album, line, Db());
+		ASSERT_EQ(album.name, ReferenceText("NAME", line)) << raw;
 		jbx_parse_artist(&artist, line);
 		jbx_parse_genre(&genre, line);
 		std::ostringstream out;

@@ -30,13 +30,14 @@ TEST_F(LibraryTest, PlaceOfASongFollowsItsData)
 		const char* current;
 		const char* place; // below the library directory
 	} cases[] = {
-		{"Band", "Best", 5, "Song", "Live", "/x/a.mp3", "/Band/Best/Band - 05 Song (Live).mp3"},
-		{"X", "Y", 0, "Intro", "", "/tmp/a.ogg", "/X/Y/X - Intro.ogg"},
-		{"X", "Y", 123, "T", "", "/tmp/noext", "/X/Y/X - 123 T."},
-		{"", "", 0, "T", "", "/a.wav", "/Unknown/Unknown/Unknown - T.wav"},
-		{"AC/DC", "Back/In", 1, "Hells/Bells", "", "/a.mp3", "/AC-DC/Back-In/AC-DC - 01 Hells-Bells.mp3"},
-		{"..", ".", 0, "up", "..", "/a.mp3", "/Unknown/Unknown/Unknown - up (..).mp3"},
-		{"A", "B", 0, "t", "", "/dir.d/file", "/A/B/A - t.d-file"},
+	    {"Band", "Best", 5, "Song", "Live", "/x/a.mp3", "/Band/Best/Band - 05 Song (Live).mp3"},
+	    {"X", "Y", 0, "Intro", "", "/tmp/a.ogg", "/X/Y/X - Intro.ogg"},
+	    {"X", "Y", 123, "T", "", "/tmp/noext", "/X/Y/X - 123 T."},
+	    {"", "", 0, "T", "", "/a.wav", "/Unknown/Unknown/Unknown - T.wav"},
+	    {"AC/DC", "Back/In", 1, "Hells/Bells", "", "/a.mp3",
+	     "/AC-DC/Back-In/AC-DC - 01 Hells-Bells.mp3"},
+	    {"..", ".", 0, "up", "..", "/a.mp3", "/Unknown/Unknown/Unknown - up (..).mp3"},
+	    {"A", "B", 0, "t", "", "/dir.d/file", "/A/B/A - t.d-file"},
 	};
 	for (const Case& c : cases) {
 		JBXArtist artist{YString(c.artist)};

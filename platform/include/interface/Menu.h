@@ -21,11 +21,7 @@ namespace BPrivate {
 class MenuTracker;
 }
 
-enum menu_layout {
-	B_ITEMS_IN_ROW = 0,
-	B_ITEMS_IN_COLUMN,
-	B_ITEMS_IN_MATRIX
-};
+enum menu_layout { B_ITEMS_IN_ROW = 0, B_ITEMS_IN_COLUMN, B_ITEMS_IN_MATRIX };
 
 class BMenu : public BView {
 public:
@@ -93,7 +89,7 @@ protected:
 	// the focus back afterwards; fallbackTarget receives item messages of
 	// items without a target when deliver is true.
 	BMenuItem* _Track(BPoint screenWhere, bool deliver, const BMessenger& fallbackTarget,
-		BRect stickyRect);
+	                  BRect stickyRect);
 
 private:
 	friend class BMenuItem;
@@ -112,7 +108,10 @@ private:
 	BMenuItem* fSuperitem;
 	int32 fHighlight;
 	float fMaxContentWidth;
+	// Set while the menu is shown; only the first menu of a run (which
+	// holds the pointer and the keyboard) passes input to the tracker.
 	BPrivate::MenuTracker* fTracker;
+	bool fTrackingRoot;
 };
 
 #endif

@@ -70,6 +70,7 @@ private:
 	BMessage* fMessage;
 	BMessenger fMessenger;
 	bool fHasTarget;
+	const BHandler* fTargetHandler;
 	BMenu* fSubmenu;
 	BMenu* fMenu;
 	BRect fFrame;

@@ -1,13 +1,17 @@
 // BScrollBar: a bar that scrolls its target view. The value is where the
 // target's bounds start (top for a vertical bar, left for a horizontal
 // one); it is clamped to the range, and setting it scrolls the target.
-// Arrows step by the small step, the track by the large step, the thumb
-// drags, and the mouse wheel steps by three small steps.
+// Arrows step by the small step, the track by the large step (both repeat
+// while held), the thumb drags, and the mouse wheel steps by three small
+// steps.
 #ifndef _SCROLL_BAR_H
 #define _SCROLL_BAR_H
 
 #include <InterfaceDefs.h>
 #include <View.h>
+
+#include <atomic>
+#include <thread>
 
 // Thickness of a scroll bar.
 #define B_V_SCROLL_BAR_WIDTH 14.0f
@@ -16,7 +20,7 @@
 class BScrollBar : public BView {
 public:
 	BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
-		orientation direction);
+	           orientation direction);
 	virtual ~BScrollBar();
 
 	void SetValue(float value);
@@ -43,6 +47,7 @@ public:
 	virtual void MessageReceived(BMessage* message);
 	virtual void Pulse();
 	virtual void AttachedToWindow();
+	virtual void DetachedFromWindow();
 
 	// Layout, in the bar's coordinates (for tests and the style painter).
 	BRect ThumbFrame() const;
@@ -53,6 +58,8 @@ private:
 	enum { kNone, kDecrement, kIncrement, kPageUp, kPageDown, kThumb };
 	BRect _TrackFrame() const;
 	void _Step(int32 part);
+	void _StartRepeat();
+	void _StopRepeat();
 
 	BView* fTarget;
 	orientation fOrientation;
@@ -61,7 +68,10 @@ private:
 	float fProportion;
 	int32 fPressed;
 	float fThumbGrab;
-	bigtime_t fRepeatAt;
+	// Held arrows and track repeat: a small thread posts steps to the bar
+	// while the button is down.
+	std::thread fRepeater;
+	std::atomic<bool> fRepeating;
 };
 
 #endif

@@ -53,6 +53,13 @@ status_t set_thread_priority(thread_id thread, int32 priority);
 // The name a spawned thread was given (empty for threads not spawned here).
 status_t get_thread_name(thread_id thread, char* name, size_t size);
 
+namespace BPrivate {
+// Frees the thread's resources when it ends, for threads nobody will wait
+// for. Afterwards wait_for_thread on it fails. B_BAD_THREAD_STATE when a
+// thread already waits for it.
+status_t detach_thread(thread_id thread);
+} // namespace BPrivate
+
 status_t snooze(bigtime_t microseconds);
 // Microseconds of a monotonic clock.
 bigtime_t system_time();

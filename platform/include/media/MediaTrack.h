@@ -47,7 +47,7 @@ public:
 	// frames; *frameCount is the number of frames. At the end: 0 frames and
 	// B_LAST_BUFFER_ERROR.
 	status_t ReadFrames(void* buffer, int64* frameCount, media_header* header = nullptr,
-		media_decode_info* info = nullptr);
+	                    media_decode_info* info = nullptr);
 
 	// Moves to *time (microseconds) and sets *time to where it landed.
 	status_t SeekToTime(bigtime_t* time, int32 flags = 0);

@@ -9,6 +9,8 @@
 
 #include <stdio.h>
 
+class BEntry;
+
 class BFile {
 public:
 	BFile();
@@ -16,6 +18,7 @@ public:
 	// B_CREATE_FILE, B_ERASE_FILE, B_FAIL_IF_EXISTS, B_OPEN_AT_END.
 	BFile(const char* path, uint32 openMode);
 	BFile(const entry_ref* ref, uint32 openMode);
+	BFile(const BEntry* entry, uint32 openMode);
 	virtual ~BFile();
 
 	BFile(const BFile&) = delete;
@@ -23,6 +26,7 @@ public:
 
 	status_t SetTo(const char* path, uint32 openMode);
 	status_t SetTo(const entry_ref* ref, uint32 openMode);
+	status_t SetTo(const BEntry* entry, uint32 openMode);
 	void Unset();
 	// B_OK when open; otherwise the error of the last SetTo (B_NO_INIT when
 	// never set).

@@ -22,15 +22,9 @@ namespace BPrivate {
 class FilePanelWindow;
 }
 
-enum file_panel_mode {
-	B_OPEN_PANEL,
-	B_SAVE_PANEL
-};
+enum file_panel_mode { B_OPEN_PANEL, B_SAVE_PANEL };
 
-enum file_panel_button {
-	B_CANCEL_BUTTON,
-	B_DEFAULT_BUTTON
-};
+enum file_panel_button { B_CANCEL_BUTTON, B_DEFAULT_BUTTON };
 
 // Which kinds of entries may be chosen.
 #ifndef _NODE_FLAVOR_DEFINED
@@ -52,9 +46,9 @@ public:
 	// blocks input to the program's other windows while shown. The filter
 	// is not used. Only B_OPEN_PANEL is offered.
 	BFilePanel(file_panel_mode mode = B_OPEN_PANEL, BMessenger* target = NULL,
-		const entry_ref* directory = NULL, uint32 nodeFlavors = 0,
-		bool allowMultipleSelection = true, BMessage* message = NULL, BRefFilter* filter = NULL,
-		bool modal = false, bool hideWhenDone = true);
+	           const entry_ref* directory = NULL, uint32 nodeFlavors = 0,
+	           bool allowMultipleSelection = true, BMessage* message = NULL,
+	           BRefFilter* filter = NULL, bool modal = false, bool hideWhenDone = true);
 	virtual ~BFilePanel();
 
 	void Show();

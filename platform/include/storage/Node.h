@@ -20,7 +20,7 @@
 #include <EntryRef.h>
 #include <Statable.h>
 #include <StorageDefs.h>
-#include <TypeConstants.h>  // in the app kit headers, shared with BMessage
+#include <TypeConstants.h> // in the app kit headers, shared with BMessage
 
 #include <string>
 #include <vector>
@@ -53,10 +53,10 @@ public:
 	// Bytes read (at most length) or a negative error: B_ENTRY_NOT_FOUND when
 	// missing, B_BAD_TYPE for another type.
 	ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
-		size_t length) const;
+	                 size_t length) const;
 	// Bytes written or a negative error.
 	ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
-		size_t length);
+	                  size_t length);
 	status_t RemoveAttr(const char* name);
 	status_t GetAttrInfo(const char* name, attr_info* info) const;
 	// Iterates over the attribute names (type records are left out); name

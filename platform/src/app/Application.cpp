@@ -100,6 +100,7 @@ void BApplication::QuitOtherLoopers()
 		}
 		threads.push_back(looper->fThread);
 		closing.push_back(port);
+		port->SetJoined();
 		port->BeginQuit(true);
 	}
 	// Windows may still need the display server while they tear down, so

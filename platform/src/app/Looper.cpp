@@ -24,6 +24,7 @@ BLooper::~BLooper()
 		// Deleted from outside while running: stop the thread first so it
 		// does not outlive the object.
 		fDestroyedOutside = true;
+		fPort->SetJoined();
 		fPort->BeginQuit(true);
 		wait_for_thread(fThread, NULL);
 	}
@@ -54,12 +55,18 @@ thread_id BLooper::Run()
 int32 BLooper::LoopEntry(void* data)
 {
 	BLooper* looper = static_cast<BLooper*>(data);
-	looper->fPort->SetLooperThread(std::this_thread::get_id());
+	std::shared_ptr<LooperPort> port = looper->fPort;
+	port->SetLooperThread(std::this_thread::get_id());
 	looper->Loop();
-	if (looper->fDestroyedOutside)
-		looper->fPort->BeginQuit(true);
-	else
-		delete looper; // the destructor runs here, with the lock held
+	if (looper->fDestroyedOutside) {
+		port->BeginQuit(true);
+		return 0;
+	}
+	delete looper; // the destructor runs here, with the lock held
+	// A looper that quit on its own thread has nobody waiting for it: its
+	// thread frees itself when it ends.
+	if (!port->WillBeJoined())
+		BPrivate::detach_thread(find_thread(NULL));
 	return 0;
 }
 
@@ -113,6 +120,7 @@ void BLooper::Quit()
 	// as the lock is free: work on local copies from here on.
 	std::shared_ptr<LooperPort> port = fPort;
 	thread_id thread = fThread;
+	port->SetJoined();
 	port->BeginQuit(true);
 	wait_for_thread(thread, NULL);
 }

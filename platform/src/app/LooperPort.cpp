@@ -168,6 +168,18 @@ void LooperPort::BeginQuit(bool releaseCaller)
 	WakeEventSource();
 }
 
+void LooperPort::SetJoined()
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	fJoined = true;
+}
+
+bool LooperPort::WillBeJoined() const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	return fJoined;
+}
+
 bool LooperPort::IsQuitting() const
 {
 	std::lock_guard<std::mutex> guard(fMutex);

@@ -46,6 +46,9 @@ public:
 	// Starts quitting: later Locks from other threads fail, queued messages
 	// are dropped. releaseCaller also gives up every lock the caller holds.
 	void BeginQuit(bool releaseCaller);
+	// Set by a thread that will wait for the looper thread to end.
+	void SetJoined();
+	bool WillBeJoined() const;
 	bool IsQuitting() const;
 	// Called by the looper's destructor: fails every waiter, then waits until
 	// no thread is inside Lock any more.
@@ -78,6 +81,7 @@ private:
 	BLooper* fLooper;
 	bool fAlive;
 	bool fQuitting;
+	bool fJoined = false;
 	std::thread::id fOwner;
 	thread_id fOwnerId;
 	int32 fCount;

@@ -24,9 +24,8 @@ BRect BoxFrame(BView* view)
 } // namespace
 
 BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
-	uint32 resizingMode, uint32 flags)
-	: BControl(frame, name, label, message, resizingMode, flags | B_WILL_DRAW),
-	  fPressed(false)
+                     uint32 resizingMode, uint32 flags)
+    : BControl(frame, name, label, message, resizingMode, flags | B_WILL_DRAW), fPressed(false)
 {
 }
 
@@ -47,9 +46,10 @@ void BCheckBox::Draw(BRect)
 	uint32 labelState = state & BPrivate::kStateEnabled;
 	if (IsFocus())
 		labelState |= BPrivate::kStateFocused;
-	StylePainter::DrawLabel(this, Label(),
-		BPoint(BoxFrame(this).right + 6, StylePainter::CenteredBaseline(this, Bounds())),
-		labelState);
+	StylePainter::DrawLabel(
+	    this, Label(),
+	    BPoint(BoxFrame(this).right + 6, StylePainter::CenteredBaseline(this, Bounds())),
+	    labelState);
 }
 
 void BCheckBox::MouseDown(BPoint)

@@ -137,8 +137,10 @@ int32 DecodeUTF8(const char* text, int32 length, uint32* codePoint)
 
 FontEngine& FontEngine::Default()
 {
-	static FontEngine engine;
-	return engine;
+	// Never destroyed: window threads may still draw text while the program
+	// runs its exit handlers.
+	static FontEngine* engine = new FontEngine;
+	return *engine;
 }
 
 FontEngine::FontEngine() : fLibrary(new Library) {}

@@ -10,30 +10,16 @@
 using BPrivate::StylePainter;
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-	: fLabel(label != NULL ? label : ""),
-	  fMessage(message),
-	  fHasTarget(false),
-	  fSubmenu(NULL),
-	  fMenu(NULL),
-	  fEnabled(true),
-	  fMarked(false),
-	  fSelected(false),
-	  fShortcut(shortcut),
-	  fModifiers(modifiers)
+    : fLabel(label != NULL ? label : ""), fMessage(message), fHasTarget(false),
+      fTargetHandler(NULL), fSubmenu(NULL), fMenu(NULL), fEnabled(true), fMarked(false),
+      fSelected(false), fShortcut(shortcut), fModifiers(modifiers)
 {
 }
 
 BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
-	: fLabel(submenu != NULL && submenu->Name() != NULL ? submenu->Name() : ""),
-	  fMessage(message),
-	  fHasTarget(false),
-	  fSubmenu(submenu),
-	  fMenu(NULL),
-	  fEnabled(true),
-	  fMarked(false),
-	  fSelected(false),
-	  fShortcut(0),
-	  fModifiers(0)
+    : fLabel(submenu != NULL && submenu->Name() != NULL ? submenu->Name() : ""), fMessage(message),
+      fHasTarget(false), fTargetHandler(NULL), fSubmenu(submenu), fMenu(NULL), fEnabled(true),
+      fMarked(false), fSelected(false), fShortcut(0), fModifiers(0)
 {
 	if (submenu != NULL)
 		submenu->fSuperitem = this;
@@ -104,32 +90,47 @@ status_t BMenuItem::SetMessage(BMessage* message)
 status_t BMenuItem::SetTarget(const BHandler* handler, const BLooper* looper)
 {
 	fHasTarget = handler != NULL || looper != NULL;
+	// A handler not yet in a looper (a view about to be attached) is
+	// resolved when the item is invoked.
+	fTargetHandler = looper == NULL ? handler : NULL;
 	status_t result = B_OK;
-	fMessenger = fHasTarget ? BMessenger(handler, looper, &result) : BMessenger();
+	if (fHasTarget && (handler == NULL || handler->Looper() != NULL || looper != NULL))
+		fMessenger = BMessenger(handler, looper, &result);
+	else
+		fMessenger = BMessenger();
 	return result;
 }
 
 status_t BMenuItem::SetTarget(BMessenger messenger)
 {
 	fHasTarget = true;
+	fTargetHandler = NULL;
 	fMessenger = messenger;
 	return B_OK;
 }
 
 BHandler* BMenuItem::Target(BLooper** looper) const
 {
+	if (!fMessenger.IsValid() && fTargetHandler != NULL) {
+		if (looper != NULL)
+			*looper = fTargetHandler->Looper();
+		return const_cast<BHandler*>(fTargetHandler);
+	}
 	return fMessenger.Target(looper);
 }
 
 status_t BMenuItem::Invoke(BMessage* message)
 {
 	if (message != NULL) {
-		if (!fHasTarget || !fMessenger.IsValid())
+		BMessenger target = fMessenger;
+		if (!target.IsValid() && fTargetHandler != NULL && fTargetHandler->Looper() != NULL)
+			target = BMessenger(fTargetHandler);
+		if (!fHasTarget || !target.IsValid())
 			return B_BAD_PORT_ID;
 		BMessage copy(*message);
 		copy.AddInt64("when", system_time());
 		copy.AddPointer("source", this);
-		return fMessenger.SendMessage(&copy);
+		return target.SendMessage(&copy);
 	}
 	return InvokeWithFallback(BMessenger());
 }
@@ -142,7 +143,10 @@ status_t BMenuItem::InvokeWithFallback(const BMessenger& fallback)
 	copy.AddInt64("when", system_time());
 	copy.AddPointer("source", this);
 	copy.AddInt32("index", fMenu != NULL ? fMenu->IndexOf(this) : -1);
-	const BMessenger& target = fHasTarget ? fMessenger : fallback;
+	BMessenger target = fHasTarget ? fMessenger : fallback;
+	if (fHasTarget && !target.IsValid() && fTargetHandler != NULL &&
+	    fTargetHandler->Looper() != NULL)
+		target = BMessenger(fTargetHandler);
 	if (!target.IsValid())
 		return B_BAD_PORT_ID;
 	return target.SendMessage(&copy);

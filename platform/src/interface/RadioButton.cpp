@@ -23,9 +23,8 @@ BRect CircleFrame(BView* view)
 } // namespace
 
 BRadioButton::BRadioButton(BRect frame, const char* name, const char* label, BMessage* message,
-	uint32 resizingMode, uint32 flags)
-	: BControl(frame, name, label, message, resizingMode, flags | B_WILL_DRAW),
-	  fPressed(false)
+                           uint32 resizingMode, uint32 flags)
+    : BControl(frame, name, label, message, resizingMode, flags | B_WILL_DRAW), fPressed(false)
 {
 }
 
@@ -46,9 +45,10 @@ void BRadioButton::Draw(BRect)
 	uint32 labelState = state & BPrivate::kStateEnabled;
 	if (IsFocus())
 		labelState |= BPrivate::kStateFocused;
-	StylePainter::DrawLabel(this, Label(),
-		BPoint(CircleFrame(this).right + 6, StylePainter::CenteredBaseline(this, Bounds())),
-		labelState);
+	StylePainter::DrawLabel(
+	    this, Label(),
+	    BPoint(CircleFrame(this).right + 6, StylePainter::CenteredBaseline(this, Bounds())),
+	    labelState);
 }
 
 void BRadioButton::SetValue(int32 value)

@@ -1,6 +1,7 @@
 #include <ScrollBar.h>
 
 #include <Message.h>
+#include <Messenger.h>
 #include <OS.h>
 #include <Window.h>
 
@@ -14,30 +15,64 @@ using BPrivate::StylePainter;
 namespace {
 const float kMinThumb = 14;
 const float kWheelSteps = 3;
+const uint32 kRepeatStep = 'sbrp';
+const bigtime_t kRepeatDelay = 300000;
+const bigtime_t kRepeatInterval = 50000;
 } // namespace
 
 BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
-	orientation direction)
-	: BView(frame, name,
-		  direction == B_VERTICAL ? (B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM)
-								  : (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
-		  B_WILL_DRAW | B_FRAME_EVENTS),
-	  fTarget(target),
-	  fOrientation(direction),
-	  fMin(min),
-	  fMax(std::max(min, max)),
-	  fValue(min),
-	  fSmallStep(1),
-	  fLargeStep(10),
-	  fProportion(-1),
-	  fPressed(kNone),
-	  fThumbGrab(0),
-	  fRepeatAt(0)
+                       orientation direction)
+    : BView(frame, name,
+            direction == B_VERTICAL ? (B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM)
+                                    : (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
+            B_WILL_DRAW | B_FRAME_EVENTS),
+      fTarget(target), fOrientation(direction), fMin(min), fMax(std::max(min, max)), fValue(min),
+      fSmallStep(1), fLargeStep(10), fProportion(-1), fPressed(kNone), fThumbGrab(0),
+      fRepeating(false)
 {
 	SetViewColor(StylePainter::Panel());
 }
 
-BScrollBar::~BScrollBar() {}
+BScrollBar::~BScrollBar()
+{
+	_StopRepeat();
+}
+
+void BScrollBar::DetachedFromWindow()
+{
+	_StopRepeat();
+	fPressed = kNone;
+	BView::DetachedFromWindow();
+}
+
+void BScrollBar::_StartRepeat()
+{
+	_StopRepeat();
+	if (Window() == NULL)
+		return;
+	fRepeating = true;
+	BMessenger target(this);
+	fRepeater = std::thread([this, target] {
+		bigtime_t wait = kRepeatDelay;
+		while (fRepeating.load()) {
+			for (bigtime_t slept = 0; slept < wait && fRepeating.load(); slept += 10000)
+				snooze(10000);
+			if (!fRepeating.load())
+				break;
+			BMessage step(kRepeatStep);
+			if (target.SendMessage(&step) != B_OK)
+				break;
+			wait = kRepeatInterval;
+		}
+	});
+}
+
+void BScrollBar::_StopRepeat()
+{
+	fRepeating = false;
+	if (fRepeater.joinable())
+		fRepeater.join();
+}
 
 void BScrollBar::AttachedToWindow()
 {
@@ -171,11 +206,11 @@ void BScrollBar::Draw(BRect)
 	StylePainter::DrawScrollBarTrack(this, _TrackFrame(), enabled);
 	uint32 base = enabled ? BPrivate::kStateEnabled : 0;
 	StylePainter::DrawScrollBarArrow(this, DecrementArrowFrame(),
-		vertical ? BPrivate::kArrowUp : BPrivate::kArrowLeft,
-		base | (fPressed == kDecrement ? BPrivate::kStatePressed : 0));
+	                                 vertical ? BPrivate::kArrowUp : BPrivate::kArrowLeft,
+	                                 base | (fPressed == kDecrement ? BPrivate::kStatePressed : 0));
 	StylePainter::DrawScrollBarArrow(this, IncrementArrowFrame(),
-		vertical ? BPrivate::kArrowDown : BPrivate::kArrowRight,
-		base | (fPressed == kIncrement ? BPrivate::kStatePressed : 0));
+	                                 vertical ? BPrivate::kArrowDown : BPrivate::kArrowRight,
+	                                 base | (fPressed == kIncrement ? BPrivate::kStatePressed : 0));
 	BRect thumb = ThumbFrame();
 	if (thumb.IsValid())
 		StylePainter::DrawScrollBarThumb(this, thumb, vertical, base);
@@ -224,8 +259,8 @@ void BScrollBar::MouseDown(BPoint where)
 	}
 	SetMouseEventMask(B_POINTER_EVENTS, B_LOCK_WINDOW_FOCUS);
 	_Step(fPressed);
-	// Held arrows and track repeat from the pulse after a short delay.
-	fRepeatAt = system_time() + 300000;
+	if (fPressed != kThumb)
+		_StartRepeat();
 	Invalidate();
 }
 
@@ -248,32 +283,33 @@ void BScrollBar::MouseMoved(BPoint where, uint32, const BMessage*)
 
 void BScrollBar::MouseUp(BPoint)
 {
+	_StopRepeat();
 	if (fPressed == kNone)
 		return;
 	fPressed = kNone;
 	Invalidate();
 }
 
-void BScrollBar::Pulse()
-{
-	if (fPressed == kNone || fPressed == kThumb || system_time() < fRepeatAt)
-		return;
-	uint32 buttons = 0;
-	BPoint where;
-	GetMouse(&where, &buttons, false);
-	if (buttons == 0) {
-		MouseUp(where);
-		return;
-	}
-	BRect part = fPressed == kDecrement ? DecrementArrowFrame()
-				 : fPressed == kIncrement ? IncrementArrowFrame()
-										  : _TrackFrame();
-	if (part.Contains(where))
-		_Step(fPressed);
-}
+void BScrollBar::Pulse() {}
 
 void BScrollBar::MessageReceived(BMessage* message)
 {
+	if (message->what == kRepeatStep) {
+		if (fPressed == kNone || fPressed == kThumb)
+			return;
+		BPoint where;
+		uint32 buttons = 0;
+		GetMouse(&where, &buttons, false);
+		BRect part = fPressed == kDecrement   ? DecrementArrowFrame()
+		             : fPressed == kIncrement ? IncrementArrowFrame()
+		                                      : _TrackFrame();
+		// Paging stops once the thumb has reached the pointer.
+		BRect thumb = ThumbFrame();
+		bool pastThumb = (fPressed == kPageUp || fPressed == kPageDown) && thumb.Contains(where);
+		if (part.Contains(where) && !pastThumb)
+			_Step(fPressed);
+		return;
+	}
 	if (message->what == B_MOUSE_WHEEL_CHANGED) {
 		float dx = 0, dy = 0;
 		message->FindFloat("be:wheel_delta_x", &dx);

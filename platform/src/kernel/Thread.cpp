@@ -25,6 +25,7 @@ struct ThreadRecord {
 	bool resumed = false;
 	bool finished = false;
 	bool joined = false;
+	bool detached = false;
 	status_t exitValue = B_OK;
 	std::mutex lock;
 	std::condition_variable cond;
@@ -78,10 +79,19 @@ void* thread_entry(void* arg)
 
 	status_t result = record->func(record->data);
 
-	std::lock_guard<std::mutex> guard(record->lock);
-	record->exitValue = result;
-	record->finished = true;
-	record->cond.notify_all();
+	bool detached;
+	{
+		std::lock_guard<std::mutex> guard(record->lock);
+		record->exitValue = result;
+		record->finished = true;
+		detached = record->detached;
+		record->cond.notify_all();
+	}
+	if (detached) {
+		pthread_detach(pthread_self());
+		std::lock_guard<std::mutex> guard(gTableLock);
+		gThreads.erase(tCurrentId);
+	}
 	return nullptr;
 }
 
@@ -138,7 +148,7 @@ status_t wait_for_thread(thread_id thread, status_t* exitValue)
 		return B_BAD_THREAD_ID;
 	{
 		std::lock_guard<std::mutex> guard(record->lock);
-		if (record->joined)
+		if (record->joined || record->detached)
 			return B_BAD_THREAD_ID;
 		record->joined = true;
 		// A thread never resumed would wait forever; let it run so it can end.
@@ -202,5 +212,33 @@ status_t get_thread_name(thread_id thread, char* name, size_t size)
 	std::lock_guard<std::mutex> guard(record->lock);
 	std::strncpy(name, record->name.c_str(), size - 1);
 	name[size - 1] = '\0';
+	return B_OK;
+}
+
+status_t BPrivate::detach_thread(thread_id thread)
+{
+	auto record = lookup(thread);
+	if (!record)
+		return B_BAD_THREAD_ID;
+	bool finished;
+	{
+		std::lock_guard<std::mutex> guard(record->lock);
+		if (record->joined)
+			return B_BAD_THREAD_STATE;
+		if (record->detached)
+			return B_OK;
+		record->detached = true;
+		if (!record->resumed) {
+			record->resumed = true;
+			record->cond.notify_all();
+		}
+		finished = record->finished;
+	}
+	if (finished) {
+		// It ended before anyone asked: free it now.
+		pthread_detach(record->handle);
+		std::lock_guard<std::mutex> guard(gTableLock);
+		gThreads.erase(thread);
+	}
 	return B_OK;
 }

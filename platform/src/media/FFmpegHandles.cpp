@@ -10,8 +10,8 @@ namespace {
 // song file open other files, and image or video demuxers have no business
 // here.
 const char kFormats[] =
-	"mp3,ogg,wav,w64,mov,mp4,m4a,3gp,3g2,mj2,aac,ape,flac,asf,ac3,eac3,aiff,matroska,webm,"
-	"caf,au,voc,wv,tta,mpc,mpc8,dts,truehd,mlp,amr,amrnb,amrwb,dsf,iff,rso,sox,xwma";
+    "mp3,ogg,wav,w64,mov,mp4,m4a,3gp,3g2,mj2,aac,ape,flac,asf,ac3,eac3,aiff,matroska,webm,"
+    "caf,au,voc,wv,tta,mpc,mpc8,dts,truehd,mlp,amr,amrnb,amrwb,dsf,iff,rso,sox,xwma";
 
 const double kOpenSeconds = 10.0;
 
@@ -35,8 +35,8 @@ status_t ffmpeg_status(int error)
 		return B_ENTRY_NOT_FOUND;
 	if (error == AVERROR(EACCES))
 		return B_PERMISSION_DENIED;
-	if (error == AVERROR_INVALIDDATA || error == AVERROR_DECODER_NOT_FOUND
-		|| error == AVERROR_DEMUXER_NOT_FOUND || error == AVERROR_STREAM_NOT_FOUND)
+	if (error == AVERROR_INVALIDDATA || error == AVERROR_DECODER_NOT_FOUND ||
+	    error == AVERROR_DEMUXER_NOT_FOUND || error == AVERROR_STREAM_NOT_FOUND)
 		return B_MEDIA_BAD_FORMAT;
 	if (error == AVERROR_EXIT)
 		return B_TIMED_OUT;
@@ -75,7 +75,7 @@ status_t MediaInput::Open(const std::string& path)
 	int error = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
 	av_dict_free(&options);
 	if (error < 0)
-		return ffmpeg_status(error);  // avformat_open_input freed the context
+		return ffmpeg_status(error); // avformat_open_input freed the context
 	context.reset(raw);
 	Arm(kOpenSeconds);
 	error = avformat_find_stream_info(raw, nullptr);

@@ -77,8 +77,9 @@ BMediaTrack* BMediaFile::TrackAt(int32 index)
 			duration = av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000000});
 		else if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
 			duration = av_rescale(context->duration, 1000000, AV_TIME_BASE);
-		bool decodable = avcodec_find_decoder(stream->codecpar->codec_id) != nullptr
-			&& stream->codecpar->ch_layout.nb_channels > 0 && stream->codecpar->sample_rate > 0;
+		bool decodable = avcodec_find_decoder(stream->codecpar->codec_id) != nullptr &&
+		                 stream->codecpar->ch_layout.nb_channels > 0 &&
+		                 stream->codecpar->sample_rate > 0;
 		fTracks[index] = new BMediaTrack(fPath, fStreams[index], duration, decodable);
 	}
 	return fTracks[index];

@@ -85,11 +85,20 @@ bool DeliveredFormat(int decoderFormat, uint32* mediaFormat, AVSampleFormat* pac
 bool PackedFor(uint32 mediaFormat, AVSampleFormat* packed)
 {
 	switch (mediaFormat) {
-		case media_raw_audio_format::B_AUDIO_UCHAR: *packed = AV_SAMPLE_FMT_U8; return true;
-		case media_raw_audio_format::B_AUDIO_SHORT: *packed = AV_SAMPLE_FMT_S16; return true;
-		case media_raw_audio_format::B_AUDIO_INT: *packed = AV_SAMPLE_FMT_S32; return true;
-		case media_raw_audio_format::B_AUDIO_FLOAT: *packed = AV_SAMPLE_FMT_FLT; return true;
-		default: return false;
+		case media_raw_audio_format::B_AUDIO_UCHAR:
+			*packed = AV_SAMPLE_FMT_U8;
+			return true;
+		case media_raw_audio_format::B_AUDIO_SHORT:
+			*packed = AV_SAMPLE_FMT_S16;
+			return true;
+		case media_raw_audio_format::B_AUDIO_INT:
+			*packed = AV_SAMPLE_FMT_S32;
+			return true;
+		case media_raw_audio_format::B_AUDIO_FLOAT:
+			*packed = AV_SAMPLE_FMT_FLT;
+			return true;
+		default:
+			return false;
 	}
 }
 
@@ -241,8 +250,9 @@ bool MediaDecoder::Convert()
 		swr.reset();
 		SwrContext* raw = nullptr;
 		if (swr_alloc_set_opts2(&raw, &outLayout.layout, outFormat, outRate, &inLayout.layout,
-				static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0
-			|| swr_init(raw) < 0) {
+		                        static_cast<AVSampleFormat>(f->format), f->sample_rate, 0,
+		                        nullptr) < 0 ||
+		    swr_init(raw) < 0) {
 			swr_free(&raw);
 			av_frame_unref(f);
 			return false;
@@ -261,7 +271,7 @@ bool MediaDecoder::Convert()
 	pending.resize(old + static_cast<size_t>(room) * frameBytes);
 	uint8_t* out = pending.data() + old;
 	int got = swr_convert(swr.get(), &out, room, const_cast<const uint8_t**>(f->extended_data),
-		f->nb_samples);
+	                      f->nb_samples);
 	pending.resize(old + static_cast<size_t>(got > 0 ? got : 0) * frameBytes);
 	av_frame_unref(f);
 	return got >= 0;
@@ -327,8 +337,8 @@ status_t MediaDecoder::Agree(uint32 requestedFormat, size_t requestedBufferSize)
 	outLayout.SetFrom(layout.layout);
 	frameBytes = bytes;
 	endFrame = -1;
-	if (std::strstr(input.context->iformat->name, "mov") != nullptr
-		&& stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+	if (std::strstr(input.context->iformat->name, "mov") != nullptr &&
+	    stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
 		endFrame = av_rescale_q(stream->duration, stream->time_base, AVRational{1, outRate});
 	bufferFrames = kBufferFrames;
 	if (requestedBufferSize >= frameBytes)
@@ -338,9 +348,9 @@ status_t MediaDecoder::Agree(uint32 requestedFormat, size_t requestedBufferSize)
 }
 
 BMediaTrack::BMediaTrack(const std::string& path, int streamIndex, bigtime_t duration,
-	bool decodable)
-	: fPath(path), fStreamIndex(streamIndex), fDuration(duration),
-	  fStatus(decodable ? B_OK : B_MEDIA_BAD_FORMAT)
+                         bool decodable)
+    : fPath(path), fStreamIndex(streamIndex), fDuration(duration),
+      fStatus(decodable ? B_OK : B_MEDIA_BAD_FORMAT)
 {
 }
 
@@ -355,9 +365,9 @@ status_t BMediaTrack::Prepare()
 	std::unique_ptr<MediaDecoder> decoder(new MediaDecoder);
 	status_t status = decoder->input.Open(fPath);
 	AVFormatContext* context = decoder->input.context.get();
-	if (status == B_OK
-		&& (fStreamIndex >= static_cast<int>(context->nb_streams)
-			|| context->streams[fStreamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO))
+	if (status == B_OK &&
+	    (fStreamIndex >= static_cast<int>(context->nb_streams) ||
+	     context->streams[fStreamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO))
 		status = B_MEDIA_BAD_FORMAT;
 	const AVCodec* codec = nullptr;
 	if (status == B_OK) {
@@ -444,7 +454,7 @@ status_t BMediaTrack::DecodedFormat(media_format* format)
 }
 
 status_t BMediaTrack::ReadFrames(void* buffer, int64* frameCount, media_header* header,
-	media_decode_info*)
+                                 media_decode_info*)
 {
 	if (buffer == nullptr || frameCount == nullptr)
 		return B_BAD_VALUE;
@@ -459,8 +469,8 @@ status_t BMediaTrack::ReadFrames(void* buffer, int64* frameCount, media_header* 
 	d.Fill(d.bufferFrames);
 	size_t frames = std::min(d.PendingFrames(), d.bufferFrames);
 	if (d.endFrame >= 0)
-		frames = static_cast<size_t>(
-			std::max<int64>(0, std::min<int64>(static_cast<int64>(frames), d.endFrame - d.position)));
+		frames = static_cast<size_t>(std::max<int64>(
+		    0, std::min<int64>(static_cast<int64>(frames), d.endFrame - d.position)));
 	bigtime_t start = CurrentTime();
 	if (frames > 0) {
 		std::memcpy(buffer, d.pending.data() + d.pendingOffset, frames * d.frameBytes);
@@ -506,9 +516,11 @@ status_t BMediaTrack::SeekToTime(bigtime_t* time, int32)
 			// Asking for a time before the start brings back the priming
 			// packets that a seek to the start itself would skip (AAC).
 			int64 before = d.startPts - av_rescale_q(1, AVRational{1, 1}, d.stream->time_base);
-			error = av_seek_frame(d.input.context.get(), d.streamIndex, before, AVSEEK_FLAG_BACKWARD);
+			error =
+			    av_seek_frame(d.input.context.get(), d.streamIndex, before, AVSEEK_FLAG_BACKWARD);
 			if (error < 0)
-				error = av_seek_frame(d.input.context.get(), d.streamIndex, ts, AVSEEK_FLAG_BACKWARD);
+				error =
+				    av_seek_frame(d.input.context.get(), d.streamIndex, ts, AVSEEK_FLAG_BACKWARD);
 		} else {
 			error = av_seek_frame(d.input.context.get(), d.streamIndex, ts, AVSEEK_FLAG_BACKWARD);
 		}

@@ -617,8 +617,16 @@ void DisplayServer::InputWindowResized(server_window_id id, float width, float h
 	Window* window = _Find(id);
 	if (window == nullptr)
 		return;
-	_ClampToLimits(window, &width, &height);
 	BRect& frame = window->spec.frame;
+	if ((window->spec.flags & B_NOT_RESIZABLE) != 0) {
+		width = frame.Width();
+		height = frame.Height();
+	}
+	if ((window->spec.flags & B_NOT_H_RESIZABLE) != 0)
+		width = frame.Width();
+	if ((window->spec.flags & B_NOT_V_RESIZABLE) != 0)
+		height = frame.Height();
+	_ClampToLimits(window, &width, &height);
 	if (frame.Width() == width && frame.Height() == height) {
 		// The backend may show another size than the limits allow.
 		window->stateChanged = true;

@@ -329,6 +329,10 @@ private:
 	{
 		const ServerWindowSpec& spec = window->spec;
 		Uint32 flags = SDL_WINDOW_HIDDEN;
+		// Borderless windows that must not take the focus (tool tips, menus)
+		// are kept out of the window manager's hands.
+		if (spec.look == B_NO_BORDER_WINDOW_LOOK && (spec.flags & B_AVOID_FOCUS) != 0)
+			flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
 		int w = (int)(spec.frame.Width() + 1.5f), h = (int)(spec.frame.Height() + 1.5f);
 		SDL_Window* sdl = SDL_CreateWindow(spec.title.c_str(), (int)spec.frame.left,
 			(int)spec.frame.top, std::max(1, w), std::max(1, h), flags);
@@ -522,7 +526,7 @@ private:
 			}
 			case SDL_KEYDOWN:
 			case SDL_KEYUP: {
-				uint32 mods = ModifiersFrom(event.key.keysym.mod);
+				uint32 mods = ModifiersFrom(SDL_GetModState());
 				fServer->InputModifiers(mods);
 				bool down = event.type == SDL_KEYDOWN;
 				SDL_Keycode sym = event.key.keysym.sym;

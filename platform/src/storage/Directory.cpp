@@ -145,7 +145,7 @@ bool BDirectory::Contains(const char* path) const
 	if (fDir == nullptr || path == nullptr)
 		return false;
 	std::string full = path[0] == '/' ? BPath::Normalize(path)
-		: BPath::Normalize(std::string(NodePath()) + "/" + path);
+	                                  : BPath::Normalize(std::string(NodePath()) + "/" + path);
 	std::string base = NodePath();
 	if (base != "/" && full.compare(0, base.size() + 1, base + "/") != 0)
 		return false;

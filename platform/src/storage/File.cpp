@@ -1,5 +1,7 @@
 #include <File.h>
 
+#include <Entry.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,11 @@ BFile::BFile(const char* path, uint32 openMode) : fFd(-1), fMode(0), fStatus(B_N
 BFile::BFile(const entry_ref* ref, uint32 openMode) : fFd(-1), fMode(0), fStatus(B_NO_INIT)
 {
 	SetTo(ref, openMode);
+}
+
+BFile::BFile(const BEntry* entry, uint32 openMode) : fFd(-1), fMode(0), fStatus(B_NO_INIT)
+{
+	SetTo(entry, openMode);
 }
 
 BFile::~BFile()
@@ -50,6 +57,15 @@ status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 		return fStatus = B_BAD_VALUE;
 	}
 	return SetTo(ref->path(), openMode);
+}
+
+status_t BFile::SetTo(const BEntry* entry, uint32 openMode)
+{
+	if (entry == nullptr || entry->InitCheck() != B_OK) {
+		Unset();
+		return fStatus = B_BAD_VALUE;
+	}
+	return SetTo(entry->EntryPath(), openMode);
 }
 
 void BFile::Unset()

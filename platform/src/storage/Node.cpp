@@ -36,17 +36,22 @@ size_t FixedSize(type_code type)
 		case B_BOOL_TYPE:
 		case B_CHAR_TYPE:
 		case B_INT8_TYPE:
-		case B_UINT8_TYPE: return 1;
+		case B_UINT8_TYPE:
+			return 1;
 		case B_INT16_TYPE:
-		case B_UINT16_TYPE: return 2;
+		case B_UINT16_TYPE:
+			return 2;
 		case B_INT32_TYPE:
 		case B_UINT32_TYPE:
-		case B_FLOAT_TYPE: return 4;
+		case B_FLOAT_TYPE:
+			return 4;
 		case B_INT64_TYPE:
 		case B_UINT64_TYPE:
 		case B_DOUBLE_TYPE:
-		case B_TIME_TYPE: return 8;
-		default: return 0;
+		case B_TIME_TYPE:
+			return 8;
+		default:
+			return 0;
 	}
 }
 
@@ -79,7 +84,7 @@ BNode::BNode(const BEntry* entry) : fStatus(B_NO_INIT), fAttrIndex(0), fAttrsLis
 }
 
 BNode::BNode(const BNode& other)
-	: BStatable(), fPath(other.fPath), fStatus(other.fStatus), fAttrIndex(0), fAttrsListed(false)
+    : BStatable(), fPath(other.fPath), fStatus(other.fStatus), fAttrIndex(0), fAttrsListed(false)
 {
 }
 
@@ -175,13 +180,13 @@ bool BNode::ReadType(const char* name, type_code* type) const
 	ssize_t got = getxattr(fPath.c_str(), TypeName(name).c_str(), code, sizeof code);
 	if (got != 4)
 		return false;
-	*type = (type_code(code[0]) << 24) | (type_code(code[1]) << 16) | (type_code(code[2]) << 8)
-		| type_code(code[3]);
+	*type = (type_code(code[0]) << 24) | (type_code(code[1]) << 16) | (type_code(code[2]) << 8) |
+	        type_code(code[3]);
 	return true;
 }
 
 ssize_t BNode::ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
-	size_t length) const
+                        size_t length) const
 {
 	if (fStatus != B_OK)
 		return fStatus;
@@ -210,7 +215,7 @@ ssize_t BNode::ReadAttr(const char* name, type_code type, off_t offset, void* bu
 }
 
 ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
-	size_t length)
+                         size_t length)
 {
 	if (fStatus != B_OK)
 		return fStatus;
@@ -231,9 +236,9 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const v
 	}
 	if (setxattr(fPath.c_str(), ValueName(name).c_str(), value.data(), value.size(), 0) != 0)
 		return XattrError(errno);
-	unsigned char code[4] = {static_cast<unsigned char>(type >> 24),
-		static_cast<unsigned char>(type >> 16), static_cast<unsigned char>(type >> 8),
-		static_cast<unsigned char>(type)};
+	unsigned char code[4] = {
+	    static_cast<unsigned char>(type >> 24), static_cast<unsigned char>(type >> 16),
+	    static_cast<unsigned char>(type >> 8), static_cast<unsigned char>(type)};
 	if (setxattr(fPath.c_str(), TypeName(name).c_str(), code, sizeof code, 0) != 0) {
 		status_t status = XattrError(errno);
 		removexattr(fPath.c_str(), ValueName(name).c_str());
@@ -286,8 +291,8 @@ status_t BNode::GetNextAttrName(char* name)
 			for (size_t pos = 0; size > 0 && pos < static_cast<size_t>(size);) {
 				std::string entry(list.c_str() + pos);
 				pos += entry.size() + 1;
-				if (entry.compare(0, sizeof kValuePrefix - 1, kValuePrefix) != 0
-					|| entry.compare(0, sizeof kTypePrefix - 1, kTypePrefix) == 0)
+				if (entry.compare(0, sizeof kValuePrefix - 1, kValuePrefix) != 0 ||
+				    entry.compare(0, sizeof kTypePrefix - 1, kTypePrefix) == 0)
 					continue;
 				fAttrNames.push_back(entry.substr(sizeof kValuePrefix - 1));
 			}

@@ -110,20 +110,20 @@ status_t ReadStart(const char* path, std::string* data, bool* isDirectory)
 std::string BNodeInfo::BeOSTypeFor(const std::string& magicType, const std::string& description)
 {
 	std::string type = Lower(magicType);
-	if (type == "audio/mpeg" || type == "audio/x-mpeg" || type == "audio/mp3"
-		|| type == "audio/x-mp3")
+	if (type == "audio/mpeg" || type == "audio/x-mpeg" || type == "audio/mp3" ||
+	    type == "audio/x-mp3")
 		return "audio/x-mpeg";
-	if (type == "audio/ogg" || type == "application/ogg" || type == "audio/x-vorbis+ogg"
-		|| type == "audio/vorbis" || type == "audio/x-vorbis") {
+	if (type == "audio/ogg" || type == "application/ogg" || type == "audio/x-vorbis+ogg" ||
+	    type == "audio/vorbis" || type == "audio/x-vorbis") {
 		if (type == "audio/x-vorbis" || description.find("Vorbis") != std::string::npos)
 			return "audio/x-vorbis";
 		return "audio/ogg";
 	}
-	if (type == "audio/x-wav" || type == "audio/wav" || type == "audio/wave"
-		|| type == "audio/vnd.wave")
+	if (type == "audio/x-wav" || type == "audio/wav" || type == "audio/wave" ||
+	    type == "audio/vnd.wave")
 		return "audio/x-wav";
-	if (type == "audio/aac" || type == "audio/x-aac" || type == "audio/x-hx-aac-adts"
-		|| type == "audio/x-hx-aac-adif" || type == "audio/x-m4a" || type == "audio/mp4")
+	if (type == "audio/aac" || type == "audio/x-aac" || type == "audio/x-hx-aac-adts" ||
+	    type == "audio/x-hx-aac-adif" || type == "audio/x-m4a" || type == "audio/mp4")
 		return "audio/x-aac";
 	if (type == "audio/x-ape" || type == "audio/ape")
 		return "audio/x-ape";

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -22,6 +23,10 @@ struct StbImageDeleter {
 
 bool ReadWholeFile(const char* path, std::vector<uint8>* data)
 {
+	// Only regular files: opening a FIFO or a device could block for ever.
+	struct stat info;
+	if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+		return false;
 	std::unique_ptr<FILE, FileCloser> file(fopen(path, "rb"));
 	if (!file)
 		return false;

@@ -16,6 +16,18 @@ std::shared_ptr<Journal> NewJournal()
 	return std::make_shared<Journal>();
 }
 
+// A looper that quit on its own thread frees its thread: the kernel forgets it.
+bool ThreadGoesAway(thread_id thread)
+{
+	char name[B_OS_NAME_LENGTH];
+	for (int i = 0; i < 5000; i++) {
+		if (get_thread_name(thread, name, sizeof(name)) != B_OK)
+			return true;
+		snooze(1000);
+	}
+	return false;
+}
+
 // Quits a running looper from the test thread.
 void QuitLooper(BLooper* looper)
 {
@@ -184,7 +196,7 @@ TEST(Looper, QuitFromItsOwnThreadDropsQueuedMessages)
 	BMessenger messenger(looper);
 	thread_id thread = looper->Run();
 	ASSERT_TRUE(journal->WaitFor([&] { return journal->destroyed; }));
-	EXPECT_EQ(wait_for_thread(thread, NULL), B_OK); // the thread ends
+	EXPECT_TRUE(ThreadGoesAway(thread)); // the thread ends and is freed
 	std::lock_guard<std::mutex> guard(journal->lock);
 	ASSERT_EQ(journal->codes.size(), 11u);
 	EXPECT_EQ(journal->codes.back(), uint32('STOP'));
@@ -288,7 +300,7 @@ TEST(Looper, QuitRequestedDecides)
 	looper->Unlock();
 	messenger.SendMessage(B_QUIT_REQUESTED);
 	ASSERT_TRUE(journal->WaitFor([&] { return journal->destroyed; }));
-	EXPECT_EQ(wait_for_thread(thread, NULL), B_OK);
+	EXPECT_TRUE(ThreadGoesAway(thread));
 	EXPECT_FALSE(messenger.IsValid());
 }
 

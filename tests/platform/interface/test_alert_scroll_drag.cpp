@@ -184,6 +184,20 @@ TEST(ScrollView, BarsScrollTheTargetByRangeArrowsThumbAndWheel)
 	Settle(window);
 	EXPECT_EQ(value(), 20);
 
+	// Holding the arrow repeats after a short delay, and stops on release.
+	Press(BPoint(down.left + 7, down.top + 7));
+	snooze(600000);
+	Release();
+	Settle(window);
+	float held = value();
+	EXPECT_GE(held, 20 + 4 * 20);
+	snooze(150000);
+	Settle(window);
+	EXPECT_EQ(value(), held);
+	window->Lock();
+	v->SetValue(20);
+	window->Unlock();
+
 	// The wheel over the target moves three small steps per notch.
 	MoveMouse(ScreenCenter(rows));
 	Server()->InputWheel(0, 2);

@@ -239,3 +239,26 @@ TEST(Navigation, TabWalksThroughNavigableControls)
 		EXPECT_EQ(focus, next) << (focus != NULL ? focus->Name() : "none");
 	}
 }
+
+TEST(ToolTipWindow, BorderlessFloatingAndNeverFocused)
+{
+	// The combination the tool tip window uses: it shows above the others
+	// and leaves the keyboard with the window that has it.
+	Fixture f;
+	f.Show();
+	f.window->Activate();
+	ASSERT_TRUE(WaitFor([&] { return Server()->IsActive(f.window->ServerWindow()); }));
+	BWindow* tip = new BWindow(BRect(150, 150, 249, 169), "tooltip", B_NO_BORDER_WINDOW_LOOK,
+		B_FLOATING_ALL_WINDOW_FEEL, B_AVOID_FOCUS | B_NOT_MOVABLE | B_NOT_CLOSABLE);
+	tip->Show();
+	Settle(tip);
+	EXPECT_TRUE(Server()->IsShown(tip->ServerWindow()));
+	EXPECT_EQ(Server()->StackingOrder().front(), tip->ServerWindow());
+	EXPECT_TRUE(Server()->IsActive(f.window->ServerWindow()));
+	// Showing the normal window again keeps the tip on top.
+	f.window->Activate();
+	Settle(f.window);
+	EXPECT_EQ(Server()->StackingOrder().front(), tip->ServerWindow());
+	EXPECT_FALSE(Server()->IsActive(tip->ServerWindow()));
+	Close(tip);
+}

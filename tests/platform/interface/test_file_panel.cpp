@@ -112,6 +112,7 @@ TEST(FilePanel, TwoDirectoriesChosenWithTheMouse)
 	Server()->InputModifiers(B_COMMAND_KEY);
 	Click(f.Row(2)); // + Zappa
 	Server()->InputModifiers(0);
+	Screenshot(f.panel->Window(), "file_panel");
 	Click(f.Button("open"));
 	ASSERT_TRUE(WaitFor([&] { return f.looper->Count() == 1; }));
 	EXPECT_EQ(f.looper->What(), kImportDirs);
@@ -165,4 +166,25 @@ TEST(FilePanel, HiddenEntriesOnlyOnRequest)
 	Click(f.Button("open"));
 	ASSERT_TRUE(WaitFor([&] { return f.looper->Count() == 3; }));
 	EXPECT_EQ(f.looper->Paths(), std::vector<std::string>{f.dir.File("Beatles")});
+}
+
+TEST(FilePanel, ModalPanelBlocksTheProgramsOtherWindows)
+{
+	RecordingWindow* window = new RecordingWindow(BRect(700, 600, 899, 699));
+	BButton* button = new BButton(BRect(10, 10, 100, 34), "b", "Press", new BMessage('prss'));
+	window->Back()->AddChild(button);
+	window->Show();
+	Settle(window);
+	{
+		PanelFixture f(B_DIRECTORY_NODE, NULL);
+		Click(ScreenCenter(button));
+		Settle(window);
+		EXPECT_EQ(window->Count('prss'), 0);
+		Click(f.Button("cancel"));
+		EXPECT_TRUE(WaitFor([&] { return !f.panel->IsShowing(); }));
+		EXPECT_EQ(f.looper->Count(), 0); // Cancel sends nothing
+		Click(ScreenCenter(button));
+		EXPECT_TRUE(WaitFor([&] { return window->Count('prss') == 1; }));
+	}
+	Close(window);
 }

@@ -297,3 +297,50 @@ TEST(MenuField, ShowsTheMarkedChoiceAndPostsItsMessage)
 	EXPECT_FALSE(MenuShownAt(menuTop, window));
 	Close(window);
 }
+
+namespace {
+
+// A view that counts the messages aimed at it.
+class CountingView : public BView {
+public:
+	CountingView(BRect frame) : BView(frame, "counting", B_FOLLOW_NONE, B_WILL_DRAW) {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == kChosen) {
+			count++;
+			return;
+		}
+		BView::MessageReceived(message);
+	}
+	std::atomic<int32> count{0};
+};
+
+} // namespace
+
+TEST(MenuField, ItemsAimedAtAViewBeforeItIsAttached)
+{
+	// A combo aims its menu's items at itself while it is being built.
+	RecordingWindow* window = new RecordingWindow(BRect(100, 100, 399, 199));
+	CountingView* combo = new CountingView(BRect(0, 0, 299, 99));
+	BPopUpMenu* menu = new BPopUpMenu("Rate");
+	for (const char* r : {"0", "1", "2"})
+		menu->AddItem(Item(r, kChosen));
+	menu->SetTargetForItems(combo);
+	EXPECT_EQ(menu->ItemAt(0)->Target(), combo);
+	BMenuField* field = new BMenuField(BRect(10, 10, 200, 35), "field", "Rate", menu);
+	combo->AddChild(field);
+	window->Back()->AddChild(combo);
+	window->Show();
+	Settle(window);
+	window->Lock();
+	BRect button = field->ConvertToScreen(field->MenuFrame());
+	window->Unlock();
+	Click(BPoint(button.left + 10, button.top + 5));
+	BPoint menuTop(button.left, button.bottom + 1);
+	ASSERT_TRUE(WaitFor([&] { return MenuShownAt(menuTop, window); }));
+	Click(ItemPoint(menu, 1, menuTop));
+	EXPECT_TRUE(WaitFor([&] { return combo->count.load() == 1; }));
+	Settle(window);
+	EXPECT_EQ(window->Count(kChosen), 0);
+	Close(window);
+}

@@ -250,3 +250,33 @@ TEST(TextView, ProgramCallsAndLimits)
 	window->Unlock();
 	Close(window);
 }
+
+TEST(TextView, LongTextScrollsSidewaysToKeepTheCaretInView)
+{
+	// The search field's shape: a narrow view with a 1000 pixel text rect.
+	RecordingWindow* window = new RecordingWindow(BRect(100, 100, 399, 199));
+	BTextView* view = new BTextView(BRect(10, 10, 110, 28), "redit_text", BRect(0, 0, 1000, 17),
+		B_FOLLOW_ALL, B_WILL_DRAW | B_PULSE_NEEDED);
+	window->Back()->AddChild(view);
+	window->Lock();
+	view->MakeFocus(true);
+	window->Unlock();
+	window->Show();
+	Settle(window);
+	for (int i = 0; i < 40; i++)
+		Key("m");
+	Settle(window);
+	window->Lock();
+	BPoint caret = view->PointAt(view->TextLength());
+	EXPECT_GE(caret.x, 0);
+	EXPECT_LE(caret.x, view->Bounds().right);
+	// The offset under a point takes the scrolling into account.
+	EXPECT_EQ(view->OffsetAt(BPoint(caret.x + 1, 5)), view->TextLength());
+	window->Unlock();
+	KeyByte(B_HOME);
+	Settle(window);
+	window->Lock();
+	EXPECT_EQ(view->PointAt(0).x, 0);
+	window->Unlock();
+	Close(window);
+}

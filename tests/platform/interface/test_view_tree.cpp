@@ -216,6 +216,16 @@ TEST(ViewTree, SizeLimitsClampProgramAndUserResizes)
 	EXPECT_EQ(window->resizedWidth, 2000);
 	window->Unlock();
 
+	// A window that is not resizable keeps its size.
+	BWindow* fixed = new BWindow(BRect(0, 0, 99, 99), "fixed", B_TITLED_WINDOW, B_NOT_RESIZABLE);
+	fixed->Show();
+	Server()->InputWindowResized(fixed->ServerWindow(), 300, 300);
+	Settle(fixed);
+	fixed->Lock();
+	EXPECT_EQ(fixed->Frame(), BRect(0, 0, 99, 99));
+	fixed->Unlock();
+	Close(fixed);
+
 	// And moves it.
 	Server()->InputWindowMoved(window->ServerWindow(), BPoint(10, 20));
 	Settle(window);

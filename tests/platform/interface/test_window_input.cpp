@@ -4,6 +4,8 @@
 
 #include <Message.h>
 #include <Messenger.h>
+#include <Application.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -424,8 +426,10 @@ TEST(WindowInput, CloseBoxAsksQuitRequestedAndTheDestructorRunsOnTheWindowThread
 	EXPECT_TRUE(asked.load());
 	EXPECT_EQ(destroyedOn.load(), windowThread);
 	EXPECT_TRUE(Server()->StackingOrder().empty()) << "the window left the screen";
-	status_t exitValue;
-	EXPECT_EQ(wait_for_thread(windowThread, &exitValue), B_OK) << "its thread ends";
+	// Nobody waits for a window that closed itself: its thread ends and frees itself.
+	char name[B_OS_NAME_LENGTH];
+	EXPECT_TRUE(WaitFor([&] { return get_thread_name(windowThread, name, sizeof(name)) != B_OK; }))
+		<< "its thread ends";
 }
 
 TEST(WindowInput, PulsesReachPulseViewsAlsoWhileHidden)
@@ -584,4 +588,94 @@ TEST(WindowInput, DropGoesToTheViewUnderTheReleasePointInAnotherWindow)
 	EXPECT_EQ(target->text, "songs");
 	other->Unlock();
 	Close(other);
+}
+
+namespace {
+
+class HookWindow : public BWindow {
+public:
+	HookWindow(BRect frame) : BWindow(frame, "hooks", B_TITLED_WINDOW, 0) {}
+	void WindowActivated(bool active) override { activations.push_back(active); }
+	void Zoom(BPoint origin, float width, float height) override
+	{
+		zoomed = true;
+		BWindow::Zoom(origin, width, height);
+	}
+	std::vector<bool> activations;
+	bool zoomed = false;
+};
+
+class WheelView : public BView {
+public:
+	WheelView(BRect frame) : BView(frame, "wheel", B_FOLLOW_NONE, 0) {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == B_MOUSE_WHEEL_CHANGED) {
+			float dy = 0;
+			message->FindFloat("be:wheel_delta_y", &dy);
+			wheel.push_back(dy);
+			return;
+		}
+		BView::MessageReceived(message);
+	}
+	void KeyUp(const char* bytes, int32 numBytes) override
+	{
+		keyUps.push_back(std::string(bytes, numBytes));
+	}
+	void WindowActivated(bool active) override { activations.push_back(active); }
+	std::vector<float> wheel;
+	std::vector<std::string> keyUps;
+	std::vector<bool> activations;
+};
+
+} // namespace
+
+TEST(WindowInput, WheelKeyUpActivationAndZoomReachTheirHooks)
+{
+	HookWindow* window = new HookWindow(BRect(0, 0, 199, 199));
+	WheelView* view = new WheelView(BRect(10, 10, 59, 59));
+	window->AddChild(view);
+	view->MakeFocus(true);
+	window->Show();
+	BWindow* other = new BWindow(BRect(300, 0, 399, 99), "other", B_TITLED_WINDOW, 0);
+	other->Show(); // takes the activation away
+	Settle(window);
+
+	MoveMouse(BPoint(20, 20));
+	Server()->InputWheel(0, 3);
+	MoveMouse(BPoint(150, 150)); // outside the view: the window gets it
+	Server()->InputWheel(0, -1);
+	window->Activate();
+	Settle(window);
+	Key("q");
+	Server()->InputZoomRequested(window->ServerWindow());
+	Settle(window);
+	window->Lock();
+	EXPECT_EQ(view->wheel, (std::vector<float>{3}));
+	EXPECT_EQ(view->keyUps, (std::vector<std::string>{"q"}));
+	EXPECT_EQ(window->activations, (std::vector<bool>{true, false, true}));
+	EXPECT_EQ(view->activations, window->activations) << "views hear it too";
+	EXPECT_TRUE(window->zoomed);
+	EXPECT_EQ(window->Frame(), BRect(0, 0, 1279, 1023));
+	window->Unlock();
+	Close(other);
+	Close(window);
+}
+
+TEST(WindowInput, ApplicationRunDrivesTheServerAndQuittingClosesTheWindows)
+{
+	BApplication app("application/x-vnd.JBX.Test");
+	std::atomic<thread_id> destroyedOn{-1};
+	std::atomic<bool> asked{false};
+	CloseWindow* window = new CloseWindow(&destroyedOn, &asked);
+	EXPECT_NE(app.EventSource(), nullptr) << "the first window hands the server to the loop";
+	window->Show();
+	std::thread quitter([&] {
+		WaitFor([&] { return window->IsActive(); });
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	});
+	app.Run();
+	quitter.join();
+	EXPECT_NE(destroyedOn.load(), -1) << "the remaining window was closed";
+	EXPECT_TRUE(Server()->StackingOrder().empty());
 }

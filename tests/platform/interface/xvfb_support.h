@@ -22,47 +22,46 @@ public:
 	{
 		if (access("/usr/bin/Xvfb", X_OK) != 0)
 			return;
-		for (int display = 91; display < 160; display++) {
-			std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
-			std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-			struct stat st;
-			if (stat(lock.c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0)
-				continue;
-			std::string name = ":" + std::to_string(display);
-			pid_t pid = fork();
-			if (pid == 0) {
-				// Ends with the test even when the test dies.
-				prctl(PR_SET_PDEATHSIG, SIGTERM);
-				int null = open("/dev/null", O_WRONLY);
-				if (null >= 0) {
-					dup2(null, 1);
-					dup2(null, 2);
-				}
-				execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen,
-					"-nolisten", "tcp", "-ac", (char*)nullptr);
-				_exit(127);
-			}
-			if (pid < 0)
-				return;
-			// Ready once its socket exists; gone if another server won the number.
-			for (int i = 0; i < 500; i++) {
-				if (stat(socket.c_str(), &st) == 0) {
-					fPid = pid;
-					fDisplay = name;
-					setenv("DISPLAY", name.c_str(), 1);
-					usleep(100000);
-					return;
-				}
-				int status;
-				if (waitpid(pid, &status, WNOHANG) == pid)
-					break;
-				usleep(10000);
-			}
-			if (fPid < 0) {
-				kill(pid, SIGTERM);
-				waitpid(pid, nullptr, 0);
-			}
+		// Xvfb picks a free display itself and writes its number to the pipe,
+		// so tests starting servers at the same time never share one.
+		int fds[2];
+		if (pipe(fds) != 0)
+			return;
+		pid_t pid = fork();
+		if (pid < 0) {
+			close(fds[0]);
+			close(fds[1]);
+			return;
 		}
+		if (pid == 0) {
+			// Ends with the test even when the test dies.
+			prctl(PR_SET_PDEATHSIG, SIGTERM);
+			close(fds[0]);
+			int null = open("/dev/null", O_WRONLY);
+			if (null >= 0) {
+				dup2(null, 1);
+				dup2(null, 2);
+			}
+			std::string fd = std::to_string(fds[1]);
+			execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
+				"-nolisten", "tcp", "-ac", (char*)nullptr);
+			_exit(127);
+		}
+		close(fds[1]);
+		std::string number;
+		char c;
+		// The server writes the number and a newline once it accepts clients.
+		while (read(fds[0], &c, 1) == 1 && c != '\n')
+			number += c;
+		close(fds[0]);
+		if (number.empty()) {
+			kill(pid, SIGTERM);
+			waitpid(pid, nullptr, 0);
+			return;
+		}
+		fPid = pid;
+		fDisplay = ":" + number;
+		setenv("DISPLAY", fDisplay.c_str(), 1);
 	}
 
 	~XvfbServer()

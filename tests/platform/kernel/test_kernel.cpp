@@ -23,6 +23,12 @@ int32 count_and_name(void* data)
 	return 42;
 }
 
+int32 count_and_name_slow(void*)
+{
+	snooze(20000);
+	return 1;
+}
+
 } // namespace
 
 TEST(Threads, SpawnWaitsForResumeAndReturnsValue)
@@ -44,6 +50,35 @@ TEST(Threads, SpawnWaitsForResumeAndReturnsValue)
 	EXPECT_EQ(seenName, "Convert_WAV2MP3"); // the 15 bytes Linux keeps
 	EXPECT_EQ(wait_for_thread(id, &result), B_BAD_THREAD_ID);
 	EXPECT_EQ(resume_thread(9999999), B_BAD_THREAD_ID);
+}
+
+int32 quick(void*)
+{
+	return 7;
+}
+
+TEST(Threads, DetachedThreadsFreeThemselves)
+{
+	char name[B_OS_NAME_LENGTH];
+	// Detached while running, and detached after it ended.
+	thread_id running = spawn_thread(count_and_name_slow, "detach_early", B_NORMAL_PRIORITY, nullptr);
+	thread_id ended = spawn_thread(quick, "detach_late", B_NORMAL_PRIORITY, nullptr);
+	ASSERT_GT(running, 0);
+	ASSERT_GT(ended, 0);
+	resume_thread(ended);
+	resume_thread(running);
+	EXPECT_EQ(BPrivate::detach_thread(running), B_OK);
+	snooze(50000);
+	EXPECT_EQ(BPrivate::detach_thread(ended), B_OK);
+	for (thread_id id : {running, ended}) {
+		bool gone = false;
+		for (int i = 0; i < 2000 && !gone; i++) {
+			gone = get_thread_name(id, name, sizeof(name)) != B_OK;
+			snooze(1000);
+		}
+		EXPECT_TRUE(gone) << id;
+		EXPECT_EQ(wait_for_thread(id, nullptr), B_BAD_THREAD_ID);
+	}
 }
 
 TEST(Semaphores, CountingLockAcrossThreads)

@@ -10,11 +10,20 @@ namespace cantobox_test {
 
 bool MakeSine(const std::string& path, const SineSpec& spec, std::string* error)
 {
-	std::string source = "sine=frequency=" + std::to_string(spec.frequency)
-		+ ":sample_rate=" + std::to_string(spec.rate)
-		+ ":duration=" + std::to_string(spec.seconds);
-	std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi",
-		"-i", source, "-ac", std::to_string(spec.channels)};
+	std::string source = "sine=frequency=" + std::to_string(spec.frequency) +
+	                     ":sample_rate=" + std::to_string(spec.rate) +
+	                     ":duration=" + std::to_string(spec.seconds);
+	std::vector<std::string> argv = {"ffmpeg",
+	                                 "-nostdin",
+	                                 "-v",
+	                                 "error",
+	                                 "-y",
+	                                 "-f",
+	                                 "lavfi",
+	                                 "-i",
+	                                 source,
+	                                 "-ac",
+	                                 std::to_string(spec.channels)};
 	if (!spec.codec.empty())
 		argv.insert(argv.end(), {"-c:a", spec.codec});
 	if (!spec.bitrate.empty())
@@ -41,8 +50,8 @@ bool UserXattrsWork(const std::string& dir)
 std::string GetFattr(const std::string& path, const std::string& name, const std::string& encoding)
 {
 	std::string output;
-	if (RunCommand({"getfattr", "--absolute-names", "-e", encoding, "-n", name, path}, &output)
-		!= 0)
+	if (RunCommand({"getfattr", "--absolute-names", "-e", encoding, "-n", name, path}, &output) !=
+	    0)
 		return std::string();
 	// Output: "# file: ...", then name=value; text values are quoted.
 	size_t at = output.find("\n" + name + "=");

@@ -14,7 +14,7 @@ struct SineSpec {
 	int channels = 2;
 	// ffmpeg codec name, or "" for the container's default.
 	std::string codec;
-	std::string bitrate;  // e.g. "128k"
+	std::string bitrate; // e.g. "128k"
 	std::map<std::string, std::string> tags;
 };
 
@@ -28,7 +28,7 @@ bool UserXattrsWork(const std::string& dir);
 // getfattr's text for one attribute of path ("" when missing), in the given
 // encoding ("text" or "hex").
 std::string GetFattr(const std::string& path, const std::string& name,
-	const std::string& encoding = "text");
+                     const std::string& encoding = "text");
 // setfattr -n name -v value path; 0 on success.
 int SetFattr(const std::string& path, const std::string& name, const std::string& value);
 

@@ -43,7 +43,8 @@ float SampleAt(const uint8_t* data, uint32 format, size_t index)
 void ReadAll(BMediaTrack* track, Decoded* out, int64 maxFrames = INT64_MAX)
 {
 	const media_raw_audio_format& raw = out->format.u.raw_audio;
-	size_t frameBytes = (raw.format & media_raw_audio_format::B_AUDIO_SIZE_MASK) * raw.channel_count;
+	size_t frameBytes =
+	    (raw.format & media_raw_audio_format::B_AUDIO_SIZE_MASK) * raw.channel_count;
 	std::vector<uint8_t> buffer(raw.buffer_size);
 	for (int guard = 0; guard < 100000 && out->frames < maxFrames; guard++) {
 		int64 count = -1;
@@ -81,7 +82,7 @@ double Frequency(const std::vector<float>& samples, int channels, double rate)
 // How well channel 0 from frame `at` on matches a sine of frequency f that
 // started at frame 0 (normalised correlation, 1 = same phase).
 double PhaseMatch(const std::vector<float>& samples, int channels, int64 at, double f, double rate,
-	size_t count)
+                  size_t count)
 {
 	double dot = 0, a2 = 0, b2 = 0;
 	for (size_t i = 0; i < count && (i + 1) * channels <= samples.size(); i++) {
@@ -109,13 +110,13 @@ TEST(MediaDecode, SinesDecodeExactly)
 {
 	TempDir dir;
 	const Case cases[] = {
-		{"s16.wav", "pcm_s16le", media_raw_audio_format::B_AUDIO_SHORT, 2, 0},
-		{"u8.wav", "pcm_u8", media_raw_audio_format::B_AUDIO_UCHAR, 1, 0},
-		{"s24.wav", "pcm_s24le", media_raw_audio_format::B_AUDIO_INT, 2, 0},
-		{"f64.wav", "pcm_f64le", media_raw_audio_format::B_AUDIO_FLOAT, 1, 0},
-		{"a.mp3", "libmp3lame", media_raw_audio_format::B_AUDIO_FLOAT, 2, 0},
-		{"a.ogg", "libvorbis", media_raw_audio_format::B_AUDIO_FLOAT, 2, 0},
-		{"a.m4a", "aac", media_raw_audio_format::B_AUDIO_FLOAT, 2, 0},
+	    {"s16.wav", "pcm_s16le", media_raw_audio_format::B_AUDIO_SHORT, 2, 0},
+	    {"u8.wav", "pcm_u8", media_raw_audio_format::B_AUDIO_UCHAR, 1, 0},
+	    {"s24.wav", "pcm_s24le", media_raw_audio_format::B_AUDIO_INT, 2, 0},
+	    {"f64.wav", "pcm_f64le", media_raw_audio_format::B_AUDIO_FLOAT, 1, 0},
+	    {"a.mp3", "libmp3lame", media_raw_audio_format::B_AUDIO_FLOAT, 2, 0},
+	    {"a.ogg", "libvorbis", media_raw_audio_format::B_AUDIO_FLOAT, 2, 0},
+	    {"a.m4a", "aac", media_raw_audio_format::B_AUDIO_FLOAT, 2, 0},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -154,7 +155,7 @@ TEST(MediaDecode, SinesDecodeExactly)
 		EXPECT_NEAR(track->CurrentTime(), 2000000, 30);
 		EXPECT_NEAR(Frequency(d.samples, c.channels, 44100), 440.0, 0.5);
 		EXPECT_GT(PhaseMatch(d.samples, c.channels, 0, 440, 44100, 44100), 0.99)
-			<< "decoding starts at the first sample";
+		    << "decoding starts at the first sample";
 
 		int64 count = 99;
 		std::vector<uint8_t> buffer(raw.buffer_size);
@@ -256,8 +257,9 @@ TEST(MediaDecode, NonAudioIsRefused)
 	WriteFile(dir.File("text.mp3"), "This is not audio at all, only words.\n");
 	WriteFile(dir.File("list.m3u8"), "#EXTM3U\n#EXTINF:1,\nfile:///etc/passwd\n");
 	WriteFile(dir.File("concat.txt"), "ffconcat version 1.0\nfile /etc/passwd\n");
-	const std::string paths[] = {dir.File("empty.mp3"), dir.File("text.mp3"),
-		dir.File("list.m3u8"), dir.File("concat.txt"), dir.File("missing.mp3"), dir.Path()};
+	const std::string paths[] = {dir.File("empty.mp3"),   dir.File("text.mp3"),
+	                             dir.File("list.m3u8"),   dir.File("concat.txt"),
+	                             dir.File("missing.mp3"), dir.Path()};
 	for (const std::string& path : paths) {
 		BMediaFile file(path.c_str());
 		EXPECT_NE(file.InitCheck(), B_OK) << path;
@@ -273,11 +275,34 @@ TEST(MediaDecode, TracksAreTheAudioStreamsOnly)
 	TempDir dir;
 	std::string art = dir.File("art.png"), path = dir.File("cover.mp3"), output;
 	ASSERT_EQ(RunCommand({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-				  "color=c=red:s=32x32", "-frames:v", "1", art}, &output), 0) << output;
-	ASSERT_EQ(RunCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", art, "-f", "lavfi", "-i",
-				  "sine=frequency=440:duration=1", "-map", "0", "-map", "1", "-c:v", "copy",
-				  "-disposition:v", "attached_pic", "-id3v2_version", "3", path}, &output), 0)
-		<< output;
+	                      "color=c=red:s=32x32", "-frames:v", "1", art},
+	                     &output),
+	          0)
+	    << output;
+	ASSERT_EQ(RunCommand({"ffmpeg",
+	                      "-nostdin",
+	                      "-v",
+	                      "error",
+	                      "-i",
+	                      art,
+	                      "-f",
+	                      "lavfi",
+	                      "-i",
+	                      "sine=frequency=440:duration=1",
+	                      "-map",
+	                      "0",
+	                      "-map",
+	                      "1",
+	                      "-c:v",
+	                      "copy",
+	                      "-disposition:v",
+	                      "attached_pic",
+	                      "-id3v2_version",
+	                      "3",
+	                      path},
+	                     &output),
+	          0)
+	    << output;
 	BMediaFile file(path.c_str());
 	ASSERT_EQ(file.InitCheck(), B_OK);
 	EXPECT_EQ(file.CountTracks(), 1);

@@ -1,4 +1,5 @@
 // BFile: open modes, sizes, reads, writes and positions on real files.
+#include <Entry.h>
 #include <File.h>
 
 #include "test_support.h"
@@ -90,4 +91,10 @@ TEST(File, ReadWriteByRefAndOddName)
 	f.Unset();
 	EXPECT_EQ(f.InitCheck(), B_NO_INIT);
 	EXPECT_EQ(ReadFile(ref.path()), data);
+
+	BEntry entry(ref.path());
+	BFile again(&entry, B_READ_ONLY);
+	off_t size = 0;
+	ASSERT_EQ(again.GetSize(&size), B_OK);
+	EXPECT_EQ(size, static_cast<off_t>(data.size()));
 }

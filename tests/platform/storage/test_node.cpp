@@ -19,10 +19,10 @@
 
 using namespace cantobox_test;
 
-#define REQUIRE_XATTRS(dir)                                                                    \
-	if (!UserXattrsWork((dir).Path()))                                                         \
-	GTEST_SKIP() << "the temporary file system (" << (dir).Path()                              \
-				 << ") has no user extended attributes: attribute case skipped"
+#define REQUIRE_XATTRS(dir)                                                                        \
+	if (!UserXattrsWork((dir).Path()))                                                             \
+	GTEST_SKIP() << "the temporary file system (" << (dir).Path()                                  \
+	             << ") has no user extended attributes: attribute case skipped"
 
 TEST(NodeAttr, TypedValuesShowPlainInGetfattr)
 {
@@ -35,7 +35,7 @@ TEST(NodeAttr, TypedValuesShowPlainInGetfattr)
 
 	const char artist[] = "Motörhead \"live\"";
 	EXPECT_EQ(node.WriteAttr("Audio:Artist", B_STRING_TYPE, 0, artist, sizeof artist),
-		static_cast<ssize_t>(sizeof artist));
+	          static_cast<ssize_t>(sizeof artist));
 	int32 track = 7;
 	EXPECT_EQ(node.WriteAttr("Audio:Track", B_INT32_TYPE, 0, &track, 4), 4);
 
@@ -44,15 +44,14 @@ TEST(NodeAttr, TypedValuesShowPlainInGetfattr)
 
 	char buf[64];
 	EXPECT_EQ(node.ReadAttr("Audio:Artist", B_STRING_TYPE, 0, buf, sizeof buf),
-		static_cast<ssize_t>(sizeof artist));
+	          static_cast<ssize_t>(sizeof artist));
 	EXPECT_STREQ(buf, artist);
 	EXPECT_EQ(node.ReadAttr("Audio:Artist", B_INT32_TYPE, 0, buf, sizeof buf), B_BAD_TYPE);
 	EXPECT_EQ(node.ReadAttr("Audio:Track", B_STRING_TYPE, 0, buf, sizeof buf), B_BAD_TYPE);
 	int32 back = 0;
 	EXPECT_EQ(node.ReadAttr("Audio:Track", B_INT32_TYPE, 0, &back, 4), 4);
 	EXPECT_EQ(back, 7);
-	EXPECT_EQ(node.ReadAttr("Audio:Missing", B_STRING_TYPE, 0, buf, sizeof buf),
-		B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(node.ReadAttr("Audio:Missing", B_STRING_TYPE, 0, buf, sizeof buf), B_ENTRY_NOT_FOUND);
 	// Partial reads: at most the buffer, from an offset.
 	EXPECT_EQ(node.ReadAttr("Audio:Artist", B_STRING_TYPE, 0, buf, 3), 3);
 	EXPECT_EQ(std::string(buf, 3), "Mot");
@@ -93,7 +92,7 @@ TEST(NodeAttr, UntypedValuesFromSetfattr)
 	EXPECT_EQ(node.ReadAttr("Audio:Track", B_INT32_TYPE, 0, &track, 4), 4);
 	EXPECT_EQ(track, 12);
 	EXPECT_EQ(node.ReadAttr("Audio:Short", B_INT32_TYPE, 0, &track, 4), B_BAD_TYPE)
-		<< "a one-byte untyped value is no int32";
+	    << "a one-byte untyped value is no int32";
 	attr_info info;
 	ASSERT_EQ(node.GetAttrInfo("Audio:Title", &info), B_OK);
 	EXPECT_EQ(info.type, static_cast<uint32>(B_RAW_TYPE));
@@ -110,7 +109,7 @@ TEST(NodeAttr, LargeValuesAndOffsets)
 	EXPECT_EQ(node.WriteAttr("Big", B_STRING_TYPE, 0, big.c_str(), big.size() + 1), 4001);
 	std::vector<char> buf(1024);
 	EXPECT_EQ(node.ReadAttr("Big", B_STRING_TYPE, 0, buf.data(), buf.size()), 1024)
-		<< "never more than the buffer";
+	    << "never more than the buffer";
 	EXPECT_EQ(node.WriteAttr("Big", B_STRING_TYPE, 4001, "tail", 4), 4);
 	EXPECT_EQ(node.ReadAttr("Big", B_STRING_TYPE, 4001, buf.data(), buf.size()), 4);
 	std::string huge(70000, 'h');
@@ -137,7 +136,7 @@ TEST(NodeInfo, TypeFromAttributeElseContent)
 {
 	TempDir dir;
 	std::string wav = dir.File("a.wav"), mp3 = dir.File("a.mp3"), ogg = dir.File("a.ogg"),
-		m4a = dir.File("a.m4a");
+	            m4a = dir.File("a.m4a");
 	SineSpec spec;
 	spec.seconds = 0.5;
 	std::string error;
@@ -149,10 +148,17 @@ TEST(NodeInfo, TypeFromAttributeElseContent)
 	WriteFile(dir.File("text"), "just some words\n");
 	mkdir(dir.File("sub").c_str(), 0755);
 
-	struct { std::string path; std::string type; } cases[] = {
-		{wav, "audio/x-wav"}, {mp3, "audio/x-mpeg"}, {ogg, "audio/x-vorbis"},
-		{m4a, "audio/x-aac"}, {dir.File("text"), "text/plain"}, {dir.File("empty"), ""},
-		{dir.File("sub"), "application/x-vnd.Be-directory"},
+	struct {
+		std::string path;
+		std::string type;
+	} cases[] = {
+	    {wav, "audio/x-wav"},
+	    {mp3, "audio/x-mpeg"},
+	    {ogg, "audio/x-vorbis"},
+	    {m4a, "audio/x-aac"},
+	    {dir.File("text"), "text/plain"},
+	    {dir.File("empty"), ""},
+	    {dir.File("sub"), "application/x-vnd.Be-directory"},
 	};
 	for (auto& c : cases) {
 		BNode node(c.path.c_str());
@@ -169,7 +175,7 @@ TEST(NodeInfo, TypeFromAttributeElseContent)
 
 	if (!UserXattrsWork(dir.Path())) {
 		std::printf("no user extended attributes in %s: mime_type cases skipped\n",
-			dir.Path().c_str());
+		            dir.Path().c_str());
 		return;
 	}
 	ASSERT_EQ(SetFattr(dir.File("text"), "user.mime_type", "audio/x-wav"), 0);

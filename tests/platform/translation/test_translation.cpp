@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <sys/stat.h>
 
 using namespace cantobox_test;
 
@@ -101,6 +102,9 @@ TEST(GetBitmap, UnreadableAndDamagedFilesGiveNull)
 	for (const char* name : {"missing.png", "empty.png", "text.png", "cut.png", "header.png"})
 		EXPECT_EQ(BTranslationUtils::GetBitmap(dir.File(name).c_str()), nullptr) << name;
 	EXPECT_EQ(BTranslationUtils::GetBitmap(dir.Path().c_str()), nullptr);
+	// A FIFO nobody writes to must not block the reader.
+	ASSERT_EQ(mkfifo(dir.File("fifo.png").c_str(), 0600), 0);
+	EXPECT_EQ(BTranslationUtils::GetBitmap(dir.File("fifo.png").c_str()), nullptr);
 	EXPECT_EQ(BTranslationUtils::GetBitmap(static_cast<const char*>(nullptr)), nullptr);
 
 	// A header announcing a huge image is refused before any decoding.
