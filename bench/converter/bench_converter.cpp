@@ -2,6 +2,10 @@
 // tool command run by hand (spawned directly, its diagnostics to /dev/null)
 // in the same iteration. The difference is the converter's own cost: the
 // thread, the shell with its stage records, reading the tools' output.
+//
+// Three shapes: one after the other in alternating order; both at once on
+// two cores (so that the load of a shared machine falls on both alike); and
+// a 1-second file many times over, which isolates the fixed cost of a job.
 #include "jbx_mc_musicconverter_new.h"
 
 #include <benchmark/benchmark.h>
@@ -18,14 +22,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace {
-
-const char* const kSeconds = "600";
 
 class Waiter : public YHandler {
 public:
@@ -72,7 +75,7 @@ int run(const std::vector<std::string>& argv)
 	return status;
 }
 
-// The source and the outputs live in a directory removed at exit.
+// The sources and the outputs live in a directory removed at exit.
 struct BenchDir {
 	std::string path;
 	~BenchDir()
@@ -82,23 +85,45 @@ struct BenchDir {
 	}
 };
 
-const std::string& source()
+const std::string& bench_dir()
 {
-	static BenchDir dirHolder;
-	static std::string path;
-	if (path.empty()) {
+	static BenchDir holder;
+	if (holder.path.empty()) {
 		char dir[] = "/tmp/cantobox-bench-XXXXXX";
 		if (!mkdtemp(dir))
 			abort();
-		dirHolder.path = dir;
-		path = std::string(dir) + "/ten minutes.wav";
-		if (run({"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
-		         std::string("sine=f=440:r=44100:d=") + kSeconds, "-f", "lavfi", "-i",
-		         std::string("anoisesrc=r=44100:a=0.05:d=") + kSeconds, "-filter_complex",
+		holder.path = dir;
+	}
+	return holder.path;
+}
+
+// A WAV of the given length: a tone with some noise, stereo, 44.1 kHz.
+std::string source(int seconds)
+{
+	std::string path = bench_dir() + "/source " + std::to_string(seconds) + " s.wav";
+	if (access(path.c_str(), F_OK) != 0) {
+		std::string d = std::to_string(seconds);
+		if (run({"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "sine=f=440:r=44100:d=" + d, "-f",
+		         "lavfi", "-i", "anoisesrc=r=44100:a=0.05:d=" + d, "-filter_complex",
 		         "amix=inputs=2", "-ac", "2", "-f", "wav", path}) != 0)
 			abort();
 	}
 	return path;
+}
+
+// The tool command a user would type for the converter's job.
+std::vector<std::string> bare_command(JBX_MUSIC_TYPES to, const std::string& src,
+                                      const std::string& dst)
+{
+	if (to == JBX_MUSIC_MP3)
+		return {"ffmpeg", "-nostdin", "-n",  "-f",  "wav",  "-i",
+		        src,      "-acodec",  "mp3", "-ab", "160k", dst};
+	return {"oggenc", "-b", "160", src, "-o", dst};
+}
+
+const char* extension(JBX_MUSIC_TYPES to)
+{
+	return to == JBX_MUSIC_MP3 ? "mp3" : "ogg";
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -121,20 +146,41 @@ double median(std::vector<double> values)
 	return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Counters: median wall times, the median of the paired ratios, the tools'
-// CPU time in both runs (the processes waited for) and the converter's own
-// CPU time (this process, whose other thread only waits).
-void compare(benchmark::State& state, JBX_MUSIC_TYPES to, const char* extension,
-             const std::vector<std::string>& bare)
+double smallest(const std::vector<double>& values)
 {
-	const std::string& src = source();
-	std::string dst = src.substr(0, src.rfind('/')) + "/out." + extension;
+	return *std::min_element(values.begin(), values.end());
+}
+
+void report(benchmark::State& state, const std::vector<double>& bareTimes,
+            const std::vector<double>& converterTimes)
+{
+	std::vector<double> ratios, differences;
+	for (size_t i = 0; i < bareTimes.size(); i++) {
+		ratios.push_back(converterTimes[i] / bareTimes[i]);
+		differences.push_back(converterTimes[i] - bareTimes[i]);
+	}
+	state.counters["bare_s"] = median(bareTimes);
+	state.counters["converter_s"] = median(converterTimes);
+	// Median of the paired ratios.
+	state.counters["overhead_pct"] = (median(ratios) - 1) * 100;
+	// The least disturbed run of each.
+	state.counters["best_overhead_pct"] =
+	    (smallest(converterTimes) / smallest(bareTimes) - 1) * 100;
+	state.counters["extra_ms"] = median(differences) * 1000;
+}
+
+// One after the other, in alternating order. Also counts the tools' CPU time
+// in both runs (the processes waited for) and the converter's own CPU time
+// (this process, whose other thread only waits).
+void sequential(benchmark::State& state, JBX_MUSIC_TYPES to, int seconds)
+{
+	std::string src = source(seconds);
+	std::string dst = bench_dir() + "/out." + extension(to);
+	std::vector<std::string> bare = bare_command(to, src, dst);
 	Waiter waiter;
 	JBXMusicConverterNew converter(&waiter);
-	std::vector<double> bareTimes, converterTimes, ratios;
+	std::vector<double> bareTimes, converterTimes;
 	double bareToolCpu = 0, converterToolCpu = 0, selfCpu = 0;
-	// Both run in every iteration, in alternating order, so that a drift of
-	// the machine's speed touches both alike.
 	for (auto _ : state) {
 		bool bareFirst = bareTimes.size() % 2 == 0;
 		double bareTime = 0, converterTime = 0;
@@ -149,7 +195,7 @@ void compare(benchmark::State& state, JBX_MUSIC_TYPES to, const char* extension,
 				bareTime = seconds_since(start);
 				bareToolCpu += cpu_seconds(RUSAGE_CHILDREN) - children;
 			} else {
-				converter.ConvertMusic(src.c_str(), JBX_MUSIC_WAV, dst.c_str(), to, 160, 600);
+				converter.ConvertMusic(src.c_str(), JBX_MUSIC_WAV, dst.c_str(), to, 160, seconds);
 				if (waiter.Wait() != 1)
 					state.SkipWithError("the conversion failed");
 				converterTime = seconds_since(start);
@@ -160,35 +206,85 @@ void compare(benchmark::State& state, JBX_MUSIC_TYPES to, const char* extension,
 		state.SetIterationTime(converterTime);
 		bareTimes.push_back(bareTime);
 		converterTimes.push_back(converterTime);
-		ratios.push_back(converterTime / bareTime);
 	}
 	unlink(dst.c_str());
+	report(state, bareTimes, converterTimes);
 	double n = static_cast<double>(bareTimes.size());
-	state.counters["bare_s"] = median(bareTimes);
-	state.counters["converter_s"] = median(converterTimes);
-	state.counters["overhead_pct"] = (median(ratios) - 1) * 100;
 	state.counters["tool_cpu_bare_s"] = bareToolCpu / n;
 	state.counters["tool_cpu_conv_s"] = converterToolCpu / n;
-	state.counters["self_cpu_s"] = selfCpu / n;
+	state.counters["self_cpu_ms"] = selfCpu / n * 1000;
 }
 
-void BM_WavToMp3(benchmark::State& state)
+// Both at once, each on its own core.
+void side_by_side(benchmark::State& state, JBX_MUSIC_TYPES to, int seconds)
 {
-	const std::string& src = source();
-	std::string dst = src.substr(0, src.rfind('/')) + "/out.mp3";
-	compare(
-	    state, JBX_MUSIC_MP3, "mp3",
-	    {"ffmpeg", "-nostdin", "-n", "-f", "wav", "-i", src, "-acodec", "mp3", "-ab", "160k", dst});
+	std::string src = source(seconds);
+	std::string bareDst = bench_dir() + "/bare." + extension(to);
+	std::string dst = bench_dir() + "/converted." + extension(to);
+	std::vector<std::string> bare = bare_command(to, src, bareDst);
+	Waiter waiter;
+	JBXMusicConverterNew converter(&waiter);
+	std::vector<double> bareTimes, converterTimes;
+	for (auto _ : state) {
+		unlink(bareDst.c_str());
+		unlink(dst.c_str());
+		double bareTime = 0;
+		auto start = std::chrono::steady_clock::now();
+		std::thread bareRun([&] {
+			if (run(bare) == 0)
+				bareTime = seconds_since(start);
+		});
+		converter.ConvertMusic(src.c_str(), JBX_MUSIC_WAV, dst.c_str(), to, 160, seconds);
+		bool ok = waiter.Wait() == 1;
+		double converterTime = seconds_since(start);
+		bareRun.join();
+		if (!ok || bareTime == 0)
+			state.SkipWithError("a run failed");
+		state.SetIterationTime(converterTime);
+		bareTimes.push_back(bareTime);
+		converterTimes.push_back(converterTime);
+	}
+	unlink(bareDst.c_str());
+	unlink(dst.c_str());
+	report(state, bareTimes, converterTimes);
 }
 
-void BM_WavToOgg(benchmark::State& state)
+void BM_WavToMp3_Sequential(benchmark::State& state)
 {
-	const std::string& src = source();
-	std::string dst = src.substr(0, src.rfind('/')) + "/out.ogg";
-	compare(state, JBX_MUSIC_OGG, "ogg", {"oggenc", "-b", "160", src, "-o", dst});
+	sequential(state, JBX_MUSIC_MP3, 600);
+}
+
+void BM_WavToOgg_Sequential(benchmark::State& state)
+{
+	sequential(state, JBX_MUSIC_OGG, 600);
+}
+
+void BM_WavToMp3_SideBySide(benchmark::State& state)
+{
+	side_by_side(state, JBX_MUSIC_MP3, 600);
+}
+
+void BM_WavToOgg_SideBySide(benchmark::State& state)
+{
+	side_by_side(state, JBX_MUSIC_OGG, 600);
+}
+
+// The fixed cost of a job: a 1-second file.
+void BM_WavToMp3_OneSecond(benchmark::State& state)
+{
+	sequential(state, JBX_MUSIC_MP3, 1);
+}
+
+void BM_WavToOgg_OneSecond(benchmark::State& state)
+{
+	sequential(state, JBX_MUSIC_OGG, 1);
 }
 
 } // namespace
 
-BENCHMARK(BM_WavToMp3)->UseManualTime()->Iterations(6)->Unit(benchmark::kSecond);
-BENCHMARK(BM_WavToOgg)->UseManualTime()->Iterations(6)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WavToMp3_Sequential)->UseManualTime()->Iterations(6)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WavToOgg_Sequential)->UseManualTime()->Iterations(6)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WavToMp3_SideBySide)->UseManualTime()->Iterations(6)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WavToOgg_SideBySide)->UseManualTime()->Iterations(6)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WavToMp3_OneSecond)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WavToOgg_OneSecond)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <File.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -33,6 +34,8 @@ namespace {
 const size_t kLineLength = 128 * 1024;
 // How long a stopped tool gets for SIGTERM before SIGKILL.
 const bigtime_t kTermGrace = 2000000;
+// How long the tools' output may gather in the pipe between two reads.
+const int kBatchMs = 20;
 
 bool is_nonempty_file(const YString& path)
 {
@@ -362,6 +365,7 @@ void run_tool_job(JBXMusicConverterNew::Job& job, bool vorbisReader)
 	// The tools' progress output is read to its end, so that nothing of the
 	// pipeline blocks on a full pipe and the shell can be reaped.
 	int fd = process.ErrorFD();
+	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 	bool killed = false;
 	bool reachedEnd = false;
 	char chunk[4096];
@@ -387,29 +391,43 @@ void run_tool_job(JBXMusicConverterNew::Job& job, bool vorbisReader)
 			if (since > 2 * kTermGrace)
 				break;
 		}
-		struct pollfd poller = {fd, POLLIN, 0};
-		int ready = poll(&poller, 1, 100);
-		if (ready < 0 && errno != EINTR)
-			break;
-		if (ready <= 0)
-			continue;
-		ssize_t count = read(fd, chunk, sizeof(chunk));
-		if (count < 0 && (errno == EINTR || errno == EAGAIN))
-			continue;
-		if (count <= 0) {
-			reachedEnd = count == 0;
-			break;
-		}
-		for (ssize_t i = 0; i < count; i++) {
-			char c = chunk[i];
-			if (c == '\n' || c == '\r') {
-				examine();
-			} else {
-				if (used == kLineLength)
-					examine();
-				line[used++] = c;
+		// Take everything the pipe holds, then let it fill for a while:
+		// a tool that redraws its progress line thousands of times a second
+		// (oggenc) would otherwise wake this thread on every write, which
+		// costs the tool itself time.
+		bool gotData = false;
+		bool stop = false;
+		for (int reads = 0; reads < 64; reads++) {
+			ssize_t count = read(fd, chunk, sizeof(chunk));
+			if (count > 0) {
+				gotData = true;
+				for (ssize_t i = 0; i < count; i++) {
+					char c = chunk[i];
+					if (c == '\n' || c == '\r') {
+						examine();
+					} else {
+						if (used == kLineLength)
+							examine();
+						line[used++] = c;
+					}
+				}
+				continue;
 			}
+			if (count < 0 && errno == EINTR)
+				continue;
+			if (count == 0 || errno != EAGAIN) {
+				reachedEnd = count == 0;
+				stop = true;
+			}
+			break;
 		}
+		if (stop)
+			break;
+		// With no events asked, poll returns early only when the tools
+		// have closed the pipe (POLLHUP), not on each write.
+		struct pollfd poller = {fd, static_cast<short>(gotData ? 0 : POLLIN), 0};
+		if (poll(&poller, 1, gotData ? kBatchMs : 100) < 0 && errno != EINTR)
+			break;
 	}
 	if (used > 0)
 		examine();

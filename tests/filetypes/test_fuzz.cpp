@@ -86,11 +86,11 @@ TEST(FuzzAudio, DamagedFilesNeverCrashOrHang)
 	const std::map<std::string, std::string> tags = {
 	    {"title", "T (v)"}, {"artist", "A"}, {"album", "B"}, {"track", "2"}};
 	for (const char* ext : {"mp3", "ogg", "wav", "m4a"}) {
-		SineSpec spec;
-		spec.seconds = 0.5;
-		spec.tags = tags;
+		SineParams params;
+		params.seconds = 0.5;
+		params.tags = tags;
 		std::string path = dir.File(std::string("seed.") + ext), error;
-		ASSERT_TRUE(MakeSine(path, spec, &error)) << error;
+		ASSERT_TRUE(MakeSine(path, params, &error)) << error;
 		seeds.push_back({ext, ReadFile(path)});
 	}
 	for (const char* name :

@@ -24,14 +24,14 @@ std::string Make(const TempDir& dir, const std::string& name,
                  std::map<std::string, std::string> tags = {}, double seconds = 2.0)
 {
 	std::string path = dir.File(name), error;
-	SineSpec spec;
-	spec.seconds = seconds;
-	spec.tags = tags;
+	SineParams params;
+	params.seconds = seconds;
+	params.tags = tags;
 	// A name that hides the format: tell ffmpeg from a temporary name.
 	std::string ext = name.substr(name.rfind('.') + 1);
 	bool plain = ext == "mp3" || ext == "ogg" || ext == "wav" || ext == "m4a";
 	std::string target = plain ? path : dir.File("encode-tmp.mp3");
-	EXPECT_TRUE(MakeSine(target, spec, &error)) << error;
+	EXPECT_TRUE(MakeSine(target, params, &error)) << error;
 	if (!plain) {
 		EXPECT_EQ(rename(target.c_str(), path.c_str()), 0);
 	}

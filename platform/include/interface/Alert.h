@@ -16,21 +16,11 @@ class BButton;
 #ifndef _BUTTON_WIDTH_DEFINED
 #define _BUTTON_WIDTH_DEFINED
 // How wide buttons (alert buttons, tabs) are made.
-enum button_width {
-	B_WIDTH_AS_USUAL,
-	B_WIDTH_FROM_WIDEST,
-	B_WIDTH_FROM_LABEL
-};
+enum button_width { B_WIDTH_AS_USUAL, B_WIDTH_FROM_WIDEST, B_WIDTH_FROM_LABEL };
 #endif
 class BTextView;
 
-enum alert_type {
-	B_EMPTY_ALERT = 0,
-	B_INFO_ALERT,
-	B_IDEA_ALERT,
-	B_WARNING_ALERT,
-	B_STOP_ALERT
-};
+enum alert_type { B_EMPTY_ALERT = 0, B_INFO_ALERT, B_IDEA_ALERT, B_WARNING_ALERT, B_STOP_ALERT };
 
 enum button_spacing {
 	// Buttons side by side at the right.
@@ -42,11 +32,11 @@ enum button_spacing {
 class BAlert : public BWindow {
 public:
 	BAlert(const char* title, const char* text, const char* button1, const char* button2 = NULL,
-		const char* button3 = NULL, button_width width = B_WIDTH_AS_USUAL,
-		alert_type type = B_INFO_ALERT);
+	       const char* button3 = NULL, button_width width = B_WIDTH_AS_USUAL,
+	       alert_type type = B_INFO_ALERT);
 	BAlert(const char* title, const char* text, const char* button1, const char* button2,
-		const char* button3, button_width width, button_spacing spacing,
-		alert_type type = B_INFO_ALERT);
+	       const char* button3, button_width width, button_spacing spacing,
+	       alert_type type = B_INFO_ALERT);
 	virtual ~BAlert();
 
 	// Pressing key (a byte such as B_ESCAPE or a letter) presses button index.
@@ -65,8 +55,8 @@ public:
 	virtual bool QuitRequested();
 
 private:
-	void _Init(const char* text, const char* b1, const char* b2, const char* b3,
-		button_width width, button_spacing spacing, alert_type type);
+	void _Init(const char* text, const char* b1, const char* b2, const char* b3, button_width width,
+	           button_spacing spacing, alert_type type);
 
 	BTextView* fTextView;
 	BButton* fButtons[3];

@@ -13,16 +13,13 @@
 #include <Messenger.h>
 #include <View.h>
 
-enum {
-	B_CONTROL_OFF = 0,
-	B_CONTROL_ON = 1
-};
+enum { B_CONTROL_OFF = 0, B_CONTROL_ON = 1 };
 
 class BControl : public BView {
 public:
 	// Takes ownership of message (may be NULL).
 	BControl(BRect frame, const char* name, const char* label, BMessage* message,
-		uint32 resizingMode, uint32 flags);
+	         uint32 resizingMode, uint32 flags);
 	virtual ~BControl();
 
 	virtual void SetLabel(const char* label);

@@ -4,6 +4,7 @@
 
 #include <GraphicsDefs.h>
 #include <SupportDefs.h>
+#include <UTF8.h> // B_SUBSTITUTE, also a key byte
 
 // Key bytes of KeyDown.
 enum {
@@ -13,7 +14,6 @@ enum {
 	B_SPACE = 0x20,
 	B_TAB = 0x09,
 	B_ESCAPE = 0x1b,
-	B_SUBSTITUTE = 0x1a,
 
 	B_LEFT_ARROW = 0x1c,
 	B_RIGHT_ARROW = 0x1d,

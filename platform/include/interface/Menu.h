@@ -21,11 +21,7 @@ namespace BPrivate {
 class MenuTracker;
 }
 
-enum menu_layout {
-	B_ITEMS_IN_ROW = 0,
-	B_ITEMS_IN_COLUMN,
-	B_ITEMS_IN_MATRIX
-};
+enum menu_layout { B_ITEMS_IN_ROW = 0, B_ITEMS_IN_COLUMN, B_ITEMS_IN_MATRIX };
 
 class BMenu : public BView {
 public:
@@ -93,7 +89,7 @@ protected:
 	// the focus back afterwards; fallbackTarget receives item messages of
 	// items without a target when deliver is true.
 	BMenuItem* _Track(BPoint screenWhere, bool deliver, const BMessenger& fallbackTarget,
-		BRect stickyRect);
+	                  BRect stickyRect);
 
 private:
 	friend class BMenuItem;

@@ -12,7 +12,7 @@
 class BPopUpMenu : public BMenu {
 public:
 	BPopUpMenu(const char* name, bool radioMode = true, bool labelFromMarked = true,
-		menu_layout layout = B_ITEMS_IN_COLUMN);
+	           menu_layout layout = B_ITEMS_IN_COLUMN);
 	virtual ~BPopUpMenu();
 
 	// deliversMessage: the chosen item's message is posted to its target
@@ -22,9 +22,9 @@ public:
 	// also pick its first item. asynchronous is not supported and is
 	// treated as synchronous.
 	BMenuItem* Go(BPoint screenPoint, bool deliversMessage = false, bool openAnyway = false,
-		bool asynchronous = false);
+	              bool asynchronous = false);
 	BMenuItem* Go(BPoint screenPoint, bool deliversMessage, bool openAnyway, BRect clickToOpen,
-		bool asynchronous = false);
+	              bool asynchronous = false);
 
 	void SetAsyncAutoDestruct(bool state) { fAutoDestruct = state; }
 	bool AsyncAutoDestruct() const { return fAutoDestruct; }

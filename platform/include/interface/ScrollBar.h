@@ -20,7 +20,7 @@
 class BScrollBar : public BView {
 public:
 	BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
-		orientation direction);
+	           orientation direction);
 	virtual ~BScrollBar();
 
 	void SetValue(float value);

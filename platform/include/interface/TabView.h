@@ -13,11 +13,7 @@ class BTabView;
 #ifndef _BUTTON_WIDTH_DEFINED
 #define _BUTTON_WIDTH_DEFINED
 // How wide buttons (alert buttons, tabs) are made.
-enum button_width {
-	B_WIDTH_AS_USUAL,
-	B_WIDTH_FROM_WIDEST,
-	B_WIDTH_FROM_LABEL
-};
+enum button_width { B_WIDTH_AS_USUAL, B_WIDTH_FROM_WIDEST, B_WIDTH_FROM_LABEL };
 #endif
 
 class BTab {
@@ -50,9 +46,9 @@ private:
 class BTabView : public BView {
 public:
 	BTabView(BRect frame, const char* name, button_width width = B_WIDTH_AS_USUAL,
-		uint32 resizingMode = B_FOLLOW_ALL,
-		uint32 flags = B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW | B_NAVIGABLE_JUMP | B_FRAME_EVENTS
-			| B_NAVIGABLE);
+	         uint32 resizingMode = B_FOLLOW_ALL,
+	         uint32 flags = B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW | B_NAVIGABLE_JUMP |
+	                        B_FRAME_EVENTS | B_NAVIGABLE);
 	virtual ~BTabView();
 
 	// Adds a tab for target (tab NULL: a new BTab). The tab takes the view's

@@ -25,9 +25,9 @@ class BTextView : public BView {
 public:
 	// textRect: where the text lies, in the view's coordinates.
 	BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-		uint32 flags = B_WILL_DRAW | B_PULSE_NEEDED);
+	          uint32 flags = B_WILL_DRAW | B_PULSE_NEEDED);
 	BTextView(BRect frame, const char* name, BRect textRect, const BFont* font,
-		const rgb_color* color, uint32 resizingMode, uint32 flags);
+	          const rgb_color* color, uint32 resizingMode, uint32 flags);
 	virtual ~BTextView();
 
 	virtual void AttachedToWindow();

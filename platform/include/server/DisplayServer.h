@@ -88,7 +88,7 @@ public:
 };
 
 // Window attributes as the interface kit numbers them (Window.h).
-struct ServerWindowSpec {
+struct ServerWindowParams {
 	BRect frame; // content area in screen coordinates
 	std::string title;
 	int32 look = 0;
@@ -121,7 +121,7 @@ public:
 	BRect ScreenFrame();
 
 	// Windows. The client must stay valid until DestroyWindow returns.
-	server_window_id CreateWindow(ServerWindowClient* client, const ServerWindowSpec& spec);
+	server_window_id CreateWindow(ServerWindowClient* client, const ServerWindowParams& params);
 	void DestroyWindow(server_window_id id);
 	void SetTitle(server_window_id id, const char* title);
 	// Program moves and resizes; the frame is already clamped by the window.

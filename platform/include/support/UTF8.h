@@ -2,9 +2,11 @@
 #ifndef _UTF8_H
 #define _UTF8_H
 
-#define B_SUBSTITUTE 0x1a
 
 #include <SupportDefs.h>
+
+// The byte that stands for a character the target encoding lacks.
+enum { B_SUBSTITUTE = 0x1a };
 
 enum {
 	B_ISO1_CONVERSION,

@@ -27,7 +27,7 @@ const float kButtonGap = 8;
 class AlertView : public BView {
 public:
 	AlertView(BRect frame, alert_type type)
-		: BView(frame, "TAlertView", B_FOLLOW_ALL, B_WILL_DRAW), fType(type)
+	    : BView(frame, "TAlertView", B_FOLLOW_ALL, B_WILL_DRAW), fType(type)
 	{
 		SetViewColor(StylePainter::Panel());
 	}
@@ -82,23 +82,23 @@ std::string WrapText(const char* text, const BFont& font, float width)
 } // namespace
 
 BAlert::BAlert(const char* title, const char* text, const char* button1, const char* button2,
-	const char* button3, button_width width, alert_type type)
-	: BWindow(BRect(0, 0, kWidth - 1, 99), title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
-		  B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_MINIMIZABLE)
+               const char* button3, button_width width, alert_type type)
+    : BWindow(BRect(0, 0, kWidth - 1, 99), title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
+              B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_MINIMIZABLE)
 {
 	_Init(text, button1, button2, button3, width, B_EVEN_SPACING, type);
 }
 
 BAlert::BAlert(const char* title, const char* text, const char* button1, const char* button2,
-	const char* button3, button_width width, button_spacing spacing, alert_type type)
-	: BWindow(BRect(0, 0, kWidth - 1, 99), title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
-		  B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_MINIMIZABLE)
+               const char* button3, button_width width, button_spacing spacing, alert_type type)
+    : BWindow(BRect(0, 0, kWidth - 1, 99), title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
+              B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_MINIMIZABLE)
 {
 	_Init(text, button1, button2, button3, width, spacing, type);
 }
 
 void BAlert::_Init(const char* text, const char* b1, const char* b2, const char* b3,
-	button_width width, button_spacing spacing, alert_type type)
+                   button_width width, button_spacing spacing, alert_type type)
 {
 	fType = type;
 	fDone = create_sem(0, "alert");
@@ -117,7 +117,7 @@ void BAlert::_Init(const char* text, const char* b1, const char* b2, const char*
 		BMessage* message = new BMessage(kButtonPressed);
 		message->AddInt32("which", i);
 		fButtons[i] = new BButton(BRect(0, 0, 10, 10), "_b_", labels[i], message,
-			B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+		                          B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
 		float w, h;
 		fButtons[i]->GetPreferredSize(&w, &h);
 		if (width == B_WIDTH_FROM_LABEL)
@@ -127,8 +127,8 @@ void BAlert::_Init(const char* text, const char* b1, const char* b2, const char*
 		fButtonCount++;
 	}
 	// Wider than usual when the buttons need it.
-	float needed = (type == B_EMPTY_ALERT ? kMargin : kStripe + 28) + kMargin
-		+ 2 * StylePainter::DefaultButtonInset() + (spacing == B_OFFSET_SPACING ? 40 : 0);
+	float needed = (type == B_EMPTY_ALERT ? kMargin : kStripe + 28) + kMargin +
+	               2 * StylePainter::DefaultButtonInset() + (spacing == B_OFFSET_SPACING ? 40 : 0);
 	for (int i = 0; i < fButtonCount; i++)
 		needed += (width == B_WIDTH_FROM_WIDEST ? widest : widths[i]) + kButtonGap;
 	fWidth = std::max(kWidth, ceilf(needed));
@@ -140,8 +140,9 @@ void BAlert::_Init(const char* text, const char* b1, const char* b2, const char*
 	float textLeft = type == B_EMPTY_ALERT ? kMargin : kStripe + 28;
 	float textWidth = fWidth - textLeft - kMargin;
 	std::string wrapped = WrapText(text != NULL ? text : "", *be_plain_font, textWidth - 4);
-	fTextView = new BTextView(BRect(textLeft, kMargin, textLeft + textWidth - 1, kMargin + 10),
-		"_tv_", BRect(0, 0, textWidth - 1, 10), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	fTextView =
+	    new BTextView(BRect(textLeft, kMargin, textLeft + textWidth - 1, kMargin + 10), "_tv_",
+	                  BRect(0, 0, textWidth - 1, 10), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
 	fTextView->SetViewColor(StylePainter::Panel());
 	fTextView->SetLowColor(StylePainter::Panel());
 	fTextView->SetText(wrapped.c_str());
@@ -182,7 +183,7 @@ void BAlert::_Init(const char* text, const char* b1, const char* b2, const char*
 	// Centred across the screen, in its upper third.
 	BRect screen = BScreen().Frame();
 	MoveTo(floorf(screen.left + (screen.Width() - fWidth) / 2),
-		floorf(screen.top + (screen.Height() - windowHeight) / 3));
+	       floorf(screen.top + (screen.Height() - windowHeight) / 3));
 }
 
 BAlert::~BAlert()

@@ -13,10 +13,8 @@ const float kLabelLeft = 10;
 }
 
 BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags, border_style border)
-	: BView(frame, name, resizingMode, flags | B_WILL_DRAW | B_FRAME_EVENTS),
-	  fBorder(border),
-	  fHasLabel(false),
-	  fLabelView(NULL)
+    : BView(frame, name, resizingMode, flags | B_WILL_DRAW | B_FRAME_EVENTS), fBorder(border),
+      fHasLabel(false), fLabelView(NULL)
 {
 	SetFont(be_bold_font);
 }
@@ -98,9 +96,9 @@ void BBox::Draw(BRect)
 		float width = StringWidth(fLabel.String());
 		// Clear the frame line behind the text.
 		SetHighColor(ViewColor());
-		FillRect(BRect(kLabelLeft - 2, 0, kLabelLeft + width + 1,
-			ceilf(fh.ascent) + ceilf(fh.descent)));
+		FillRect(
+		    BRect(kLabelLeft - 2, 0, kLabelLeft + width + 1, ceilf(fh.ascent) + ceilf(fh.descent)));
 		StylePainter::DrawLabel(this, fLabel.String(), BPoint(kLabelLeft, ceilf(fh.ascent)),
-			BPrivate::kStateEnabled);
+		                        BPrivate::kStateEnabled);
 	}
 }

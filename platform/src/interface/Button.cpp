@@ -52,10 +52,9 @@ bool InvokeDefaultButton(BView* from)
 } // namespace BPrivate
 
 BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message,
-	uint32 resizingMode, uint32 flags)
-	: BControl(frame, name, label, message, resizingMode, flags | B_WILL_DRAW),
-	  fDefault(false),
-	  fPressed(false)
+                 uint32 resizingMode, uint32 flags)
+    : BControl(frame, name, label, message, resizingMode, flags | B_WILL_DRAW), fDefault(false),
+      fPressed(false)
 {
 }
 

@@ -5,16 +5,10 @@
 #include <Window.h>
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
-	uint32 resizingMode, uint32 flags)
-	: BView(frame, name, resizingMode, flags),
-	  fLabel(label != NULL ? label : ""),
-	  fValue(B_CONTROL_OFF),
-	  fEnabled(true),
-	  fTracking(false),
-	  fNavigable(false),
-	  fMessage(message),
-	  fHasTarget(false),
-	  fTargetHandler(NULL)
+                   uint32 resizingMode, uint32 flags)
+    : BView(frame, name, resizingMode, flags), fLabel(label != NULL ? label : ""),
+      fValue(B_CONTROL_OFF), fEnabled(true), fTracking(false), fNavigable(false), fMessage(message),
+      fHasTarget(false), fTargetHandler(NULL)
 {
 }
 
@@ -112,8 +106,8 @@ BHandler* BControl::Target(BLooper** looper) const
 
 BMessenger BControl::Messenger() const
 {
-	if (fHasTarget && fTargetHandler != NULL && !fMessenger.IsValid()
-		&& fTargetHandler->Looper() != NULL)
+	if (fHasTarget && fTargetHandler != NULL && !fMessenger.IsValid() &&
+	    fTargetHandler->Looper() != NULL)
 		return BMessenger(fTargetHandler);
 	if (!fHasTarget && Window() != NULL)
 		return BMessenger(Window());

@@ -128,7 +128,7 @@ ServerPixels OutlineOf(BRect rect)
 }
 
 void StartDrag(const BMessage* message, const ServerPixels& pixels, BPoint offset,
-	BHandler* replyTo)
+               BHandler* replyTo)
 {
 	if (message == nullptr)
 		return;
@@ -144,7 +144,7 @@ void StartDrag(const BMessage* message, const ServerPixels& pixels, BPoint offse
 } // namespace BPrivate
 
 void BView::DragMessage(BMessage* message, BBitmap* image, drawing_mode dragMode, BPoint offset,
-	BHandler* replyTo)
+                        BHandler* replyTo)
 {
 	// The view takes over the image.
 	std::unique_ptr<BBitmap> owned(image);

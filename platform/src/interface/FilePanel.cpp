@@ -81,7 +81,7 @@ namespace {
 class FileListView : public BView {
 public:
 	FileListView(BRect frame, FilePanelWindow* owner)
-		: BView(frame, "file_list", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE), fOwner(owner)
+	    : BView(frame, "file_list", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE), fOwner(owner)
 	{
 		SetViewColor(255, 255, 255);
 		SetFont(be_plain_font);
@@ -102,9 +102,8 @@ public:
 
 	void UpdateScrollBar()
 	{
-		BScrollBar* bar = Parent() != NULL
-			? static_cast<BScrollView*>(Parent())->ScrollBar(B_VERTICAL)
-			: NULL;
+		BScrollBar* bar =
+		    Parent() != NULL ? static_cast<BScrollView*>(Parent())->ScrollBar(B_VERTICAL) : NULL;
 		if (bar == NULL)
 			return;
 		float total = fOwner->Model().CountEntries() * RowHeight();
@@ -119,9 +118,8 @@ public:
 			return;
 		BRect row = RowFrame(index);
 		BRect b = Bounds();
-		BScrollBar* bar = Parent() != NULL
-			? static_cast<BScrollView*>(Parent())->ScrollBar(B_VERTICAL)
-			: NULL;
+		BScrollBar* bar =
+		    Parent() != NULL ? static_cast<BScrollView*>(Parent())->ScrollBar(B_VERTICAL) : NULL;
 		if (bar == NULL)
 			return;
 		if (row.top < b.top)
@@ -161,7 +159,7 @@ public:
 			}
 			SetDrawingMode(B_OP_OVER);
 			SetHighColor(entry.choosable || entry.directory ? make_color(0, 0, 0)
-															: make_color(150, 150, 150));
+			                                                : make_color(150, 150, 150));
 			DrawString(entry.name.c_str(), BPoint(row.left + 22, row.top + 2 + ceilf(fh.ascent)));
 			SetDrawingMode(B_OP_COPY);
 			if (focused && i == model.Current()) {
@@ -261,11 +259,9 @@ BRect PanelFrame()
 } // namespace
 
 FilePanelWindow::FilePanelWindow(file_panel_mode, uint32 flavors, bool multiple, bool modal)
-	: BWindow(PanelFrame(), "Open", B_TITLED_WINDOW_LOOK,
-		  modal ? B_MODAL_APP_WINDOW_FEEL : B_NORMAL_WINDOW_FEEL, B_NOT_ZOOMABLE),
-	  fModel(flavors, multiple),
-	  fMessage(NULL),
-	  fHideWhenDone(true)
+    : BWindow(PanelFrame(), "Open", B_TITLED_WINDOW_LOOK,
+              modal ? B_MODAL_APP_WINDOW_FEEL : B_NORMAL_WINDOW_FEEL, B_NOT_ZOOMABLE),
+      fModel(flavors, multiple), fMessage(NULL), fHideWhenDone(true)
 {
 	BRect b = Bounds();
 	BView* back = new BView(b, "file_panel", B_FOLLOW_ALL, B_WILL_DRAW);
@@ -275,7 +271,7 @@ FilePanelWindow::FilePanelWindow(file_panel_mode, uint32 flavors, bool multiple,
 	BButton* up = new BButton(BRect(10, 8, 84, 31), "parent", "Parent", new BMessage(kMsgParent));
 	back->AddChild(up);
 	fPath = new BStringView(BRect(94, 10, b.right - 10, 29), "path", "",
-		B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+	                        B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
 	back->AddChild(fPath);
 
 	BRect listFrame(12, 42, b.right - 12 - B_V_SCROLL_BAR_WIDTH, b.bottom - 50);
@@ -283,14 +279,16 @@ FilePanelWindow::FilePanelWindow(file_panel_mode, uint32 flavors, bool multiple,
 	fScroll = new BScrollView("file_scroll", fList, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER);
 	back->AddChild(fScroll);
 
-	fHidden = new BCheckBox(BRect(12, b.bottom - 36, 180, b.bottom - 16), "hidden",
-		"Show hidden files", new BMessage(kMsgHidden), B_FOLLOW_LEFT | B_FOLLOW_BOTTOM);
+	fHidden =
+	    new BCheckBox(BRect(12, b.bottom - 36, 180, b.bottom - 16), "hidden", "Show hidden files",
+	                  new BMessage(kMsgHidden), B_FOLLOW_LEFT | B_FOLLOW_BOTTOM);
 	back->AddChild(fHidden);
-	BButton* cancel = new BButton(BRect(b.right - 180, b.bottom - 38, b.right - 100, b.bottom - 14),
-		"cancel", "Cancel", new BMessage(kMsgCancel), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+	BButton* cancel =
+	    new BButton(BRect(b.right - 180, b.bottom - 38, b.right - 100, b.bottom - 14), "cancel",
+	                "Cancel", new BMessage(kMsgCancel), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
 	back->AddChild(cancel);
 	fOpen = new BButton(BRect(b.right - 90, b.bottom - 38, b.right - 10, b.bottom - 14), "open",
-		"Open", new BMessage(kMsgOpen), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+	                    "Open", new BMessage(kMsgOpen), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
 	back->AddChild(fOpen);
 	fOpen->MakeDefault(true);
 
@@ -411,9 +409,9 @@ bool FilePanelWindow::QuitRequested()
 } // namespace BPrivate
 
 BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref* directory,
-	uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message, BRefFilter*, bool modal,
-	bool hideWhenDone)
-	: fMode(mode), fFlavors(nodeFlavors == 0 ? (uint32)B_FILE_NODE : nodeFlavors)
+                       uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message,
+                       BRefFilter*, bool modal, bool hideWhenDone)
+    : fMode(mode), fFlavors(nodeFlavors == 0 ? (uint32)B_FILE_NODE : nodeFlavors)
 {
 	fWindow = new BPrivate::FilePanelWindow(mode, fFlavors, allowMultipleSelection, modal);
 	if (target != NULL)

@@ -55,7 +55,7 @@ std::string NormalizePath(const std::string& path)
 }
 
 FilePanelModel::FilePanelModel(uint32 flavors, bool multipleSelection)
-	: fFlavors(flavors == 0 ? kFileFlavor : flavors), fMultiple(multipleSelection)
+    : fFlavors(flavors == 0 ? kFileFlavor : flavors), fMultiple(multipleSelection)
 {
 }
 
@@ -119,7 +119,7 @@ void FilePanelModel::Load()
 			if (stat(full.c_str(), &st) == 0)
 				entry.directory = S_ISDIR(st.st_mode);
 			entry.choosable = entry.directory ? (fFlavors & kDirectoryFlavor) != 0
-											  : (fFlavors & kFileFlavor) != 0;
+			                                  : (fFlavors & kFileFlavor) != 0;
 			fEntries.push_back(entry);
 		}
 	}

@@ -17,10 +17,10 @@ using BPrivate::StylePainter;
 
 namespace {
 
-const float kFrameInset = 2;	 // menu frame and bevel
-const float kItemPadding = 6;	 // above and below an item's text
-const float kLabelLeft = 18;	 // room for the mark
-const float kRightRoom = 24;	 // room for the submenu arrow
+const float kFrameInset = 2;  // menu frame and bevel
+const float kItemPadding = 6; // above and below an item's text
+const float kLabelLeft = 18;  // room for the mark
+const float kRightRoom = 24;  // room for the submenu arrow
 const float kSeparatorHeight = 8;
 const float kStickyDistance = 4; // a release this close to the opening point keeps the menu open
 
@@ -28,10 +28,10 @@ const float kStickyDistance = 4; // a release this close to the opening point ke
 class MenuWindow : public BWindow {
 public:
 	MenuWindow(BRect frame, bool takesFocus)
-		: BWindow(frame, "menu", B_NO_BORDER_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
-			  B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE
-				  | B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK
-				  | (takesFocus ? 0 : B_AVOID_FOCUS))
+	    : BWindow(frame, "menu", B_NO_BORDER_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
+	              B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE |
+	                  B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK |
+	                  (takesFocus ? 0 : B_AVOID_FOCUS))
 	{
 	}
 	// Closed only by the menu that opened it.
@@ -75,7 +75,7 @@ public:
 		BRect frame(screenWhere.x, screenWhere.y, screenWhere.x + width, screenWhere.y + height);
 		if (frame.right > screen.right) {
 			float shift = alternativeRight >= 0 ? frame.left - (alternativeRight - width)
-												: frame.right - screen.right;
+			                                    : frame.right - screen.right;
 			frame.OffsetBy(-shift, 0);
 		}
 		if (frame.left < screen.left)
@@ -133,8 +133,8 @@ public:
 	{
 		if (fFinished)
 			return;
-		if (fabsf(screen.x - fOpenPoint.x) > kStickyDistance
-			|| fabsf(screen.y - fOpenPoint.y) > kStickyDistance)
+		if (fabsf(screen.x - fOpenPoint.x) > kStickyDistance ||
+		    fabsf(screen.y - fOpenPoint.y) > kStickyDistance)
 			fMoved = true;
 		int32 level;
 		BMenuItem* item = _ItemAt(screen, &level);
@@ -143,8 +143,9 @@ public:
 			_Highlight(fLevels.size() - 1, -1, false);
 			return;
 		}
-		bool onOpenParent = item != NULL && item->Submenu() != NULL
-			&& (size_t)level + 1 < fLevels.size() && fLevels[(size_t)level + 1].menu == item->Submenu();
+		bool onOpenParent = item != NULL && item->Submenu() != NULL &&
+		                    (size_t)level + 1 < fLevels.size() &&
+		                    fLevels[(size_t)level + 1].menu == item->Submenu();
 		if (!onOpenParent)
 			_CloseBelow(level);
 		Level& l = fLevels[(size_t)level];
@@ -174,14 +175,14 @@ public:
 		bool firstRelease = !fReleased;
 		fReleased = true;
 		// The release of the click that opened the menu chooses nothing.
-		bool sticky = firstRelease && fButtonsAtOpen
-			&& (!fMoved || (fSticky.IsValid() && fSticky.Contains(screen)));
+		bool sticky = firstRelease && fButtonsAtOpen &&
+		              (!fMoved || (fSticky.IsValid() && fSticky.Contains(screen)));
 		if (sticky) {
 			_Recapture();
 			return;
 		}
-		if (item != NULL && item->IsEnabled() && item->Submenu() == NULL
-			&& dynamic_cast<BSeparatorItem*>(item) == NULL) {
+		if (item != NULL && item->IsEnabled() && item->Submenu() == NULL &&
+		    dynamic_cast<BSeparatorItem*>(item) == NULL) {
 			Finish(item);
 			return;
 		}
@@ -284,7 +285,7 @@ private:
 		Level& l = fLevels[level];
 		BRect itemFrame = item->Frame().OffsetByCopy(l.screenFrame.left, l.screenFrame.top);
 		Open(item->Submenu(), BPoint(l.screenFrame.right - 2, itemFrame.top - kFrameInset),
-			l.screenFrame.left + 2);
+		     l.screenFrame.left + 2);
 	}
 
 	// Closes every level deeper than level.
@@ -328,17 +329,9 @@ private:
 } // namespace BPrivate
 
 BMenu::BMenu(const char* name, menu_layout layout)
-	: BView(BRect(0, 0, 10, 10), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW),
-	  fLayout(layout),
-	  fRadioMode(false),
-	  fLabelFromMarked(false),
-	  fEnabled(true),
-	  fLayoutValid(false),
-	  fSuperitem(NULL),
-	  fHighlight(-1),
-	  fMaxContentWidth(0),
-	  fTracker(NULL),
-	  fTrackingRoot(false)
+    : BView(BRect(0, 0, 10, 10), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), fLayout(layout),
+      fRadioMode(false), fLabelFromMarked(false), fEnabled(true), fLayoutValid(false),
+      fSuperitem(NULL), fHighlight(-1), fMaxContentWidth(0), fTracker(NULL), fTrackingRoot(false)
 {
 	SetFont(be_plain_font);
 	SetViewColor(StylePainter::MenuBackground());
@@ -600,7 +593,8 @@ void BMenu::_Layout()
 			float w = 0;
 			item->GetContentSize(&w, NULL);
 			w = separator ? kSeparatorHeight : w + 16;
-			item->fFrame = BRect(x, kFrameInset, x + w - 1, kFrameInset + textHeight + kItemPadding - 1);
+			item->fFrame =
+			    BRect(x, kFrameInset, x + w - 1, kFrameInset + textHeight + kItemPadding - 1);
 			x += w;
 		} else {
 			item->fFrame = BRect(kFrameInset, y, kFrameInset + itemWidth - 1, y + h - 1);
@@ -705,7 +699,7 @@ void BMenu::WindowActivated(bool active)
 }
 
 BMenuItem* BMenu::_Track(BPoint screenWhere, bool deliver, const BMessenger& fallbackTarget,
-	BRect stickyRect)
+                         BRect stickyRect)
 {
 	if (fTracker != NULL || Window() != NULL)
 		return NULL;

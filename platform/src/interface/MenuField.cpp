@@ -11,12 +11,9 @@
 using BPrivate::StylePainter;
 
 BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
-	uint32 resizingMode, uint32 flags)
-	: BView(frame, name, resizingMode, flags | B_WILL_DRAW),
-	  fMenu(menu),
-	  fLabel(label != NULL ? label : ""),
-	  fDivider(0),
-	  fEnabled(true)
+                       uint32 resizingMode, uint32 flags)
+    : BView(frame, name, resizingMode, flags | B_WILL_DRAW), fMenu(menu),
+      fLabel(label != NULL ? label : ""), fDivider(0), fEnabled(true)
 {
 	if (!fLabel.IsEmpty())
 		fDivider = ceilf(StringWidth(fLabel.String())) + 8;
@@ -99,9 +96,10 @@ void BMenuField::Draw(BRect)
 	if (IsFocus() && Window() != NULL && Window()->IsActive())
 		state |= BPrivate::kStateFocused;
 	if (!fLabel.IsEmpty()) {
-		StylePainter::DrawLabel(this, fLabel.String(),
-			BPoint(3, StylePainter::CenteredBaseline(this, menuFrame.InsetByCopy(0, 1))),
-			state & BPrivate::kStateEnabled);
+		StylePainter::DrawLabel(
+		    this, fLabel.String(),
+		    BPoint(3, StylePainter::CenteredBaseline(this, menuFrame.InsetByCopy(0, 1))),
+		    state & BPrivate::kStateEnabled);
 	}
 	StylePainter::DrawMenuFieldButton(this, menuFrame, MenuLabel(), state);
 }
@@ -129,8 +127,7 @@ void BMenuField::MouseDown(BPoint where)
 
 void BMenuField::KeyDown(const char* bytes, int32 numBytes)
 {
-	if (numBytes == 1
-		&& (bytes[0] == B_SPACE || bytes[0] == B_ENTER || bytes[0] == B_DOWN_ARROW)) {
+	if (numBytes == 1 && (bytes[0] == B_SPACE || bytes[0] == B_ENTER || bytes[0] == B_DOWN_ARROW)) {
 		_OpenMenu();
 		return;
 	}

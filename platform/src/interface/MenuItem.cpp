@@ -10,32 +10,16 @@
 using BPrivate::StylePainter;
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-	: fLabel(label != NULL ? label : ""),
-	  fMessage(message),
-	  fHasTarget(false),
-	  fTargetHandler(NULL),
-	  fSubmenu(NULL),
-	  fMenu(NULL),
-	  fEnabled(true),
-	  fMarked(false),
-	  fSelected(false),
-	  fShortcut(shortcut),
-	  fModifiers(modifiers)
+    : fLabel(label != NULL ? label : ""), fMessage(message), fHasTarget(false),
+      fTargetHandler(NULL), fSubmenu(NULL), fMenu(NULL), fEnabled(true), fMarked(false),
+      fSelected(false), fShortcut(shortcut), fModifiers(modifiers)
 {
 }
 
 BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
-	: fLabel(submenu != NULL && submenu->Name() != NULL ? submenu->Name() : ""),
-	  fMessage(message),
-	  fHasTarget(false),
-	  fTargetHandler(NULL),
-	  fSubmenu(submenu),
-	  fMenu(NULL),
-	  fEnabled(true),
-	  fMarked(false),
-	  fSelected(false),
-	  fShortcut(0),
-	  fModifiers(0)
+    : fLabel(submenu != NULL && submenu->Name() != NULL ? submenu->Name() : ""), fMessage(message),
+      fHasTarget(false), fTargetHandler(NULL), fSubmenu(submenu), fMenu(NULL), fEnabled(true),
+      fMarked(false), fSelected(false), fShortcut(0), fModifiers(0)
 {
 	if (submenu != NULL)
 		submenu->fSuperitem = this;
@@ -160,8 +144,8 @@ status_t BMenuItem::InvokeWithFallback(const BMessenger& fallback)
 	copy.AddPointer("source", this);
 	copy.AddInt32("index", fMenu != NULL ? fMenu->IndexOf(this) : -1);
 	BMessenger target = fHasTarget ? fMessenger : fallback;
-	if (fHasTarget && !target.IsValid() && fTargetHandler != NULL
-		&& fTargetHandler->Looper() != NULL)
+	if (fHasTarget && !target.IsValid() && fTargetHandler != NULL &&
+	    fTargetHandler->Looper() != NULL)
 		target = BMessenger(fTargetHandler);
 	if (!target.IsValid())
 		return B_BAD_PORT_ID;

@@ -4,7 +4,7 @@
 #include <MenuItem.h>
 
 BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout)
-	: BMenu(name, layout), fAutoDestruct(false)
+    : BMenu(name, layout), fAutoDestruct(false)
 {
 	SetRadioMode(radioMode);
 	if (labelFromMarked)
@@ -14,13 +14,13 @@ BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, m
 BPopUpMenu::~BPopUpMenu() {}
 
 BMenuItem* BPopUpMenu::Go(BPoint screenPoint, bool deliversMessage, bool openAnyway,
-	bool asynchronous)
+                          bool asynchronous)
 {
 	return Go(screenPoint, deliversMessage, openAnyway, BRect(), asynchronous);
 }
 
 BMenuItem* BPopUpMenu::Go(BPoint screenPoint, bool deliversMessage, bool openAnyway,
-	BRect clickToOpen, bool)
+                          BRect clickToOpen, bool)
 {
 	(void)openAnyway;
 	// Items without a target of their own answer to the calling looper.

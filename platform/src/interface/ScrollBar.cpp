@@ -21,22 +21,14 @@ const bigtime_t kRepeatInterval = 50000;
 } // namespace
 
 BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
-	orientation direction)
-	: BView(frame, name,
-		  direction == B_VERTICAL ? (B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM)
-								  : (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
-		  B_WILL_DRAW | B_FRAME_EVENTS),
-	  fTarget(target),
-	  fOrientation(direction),
-	  fMin(min),
-	  fMax(std::max(min, max)),
-	  fValue(min),
-	  fSmallStep(1),
-	  fLargeStep(10),
-	  fProportion(-1),
-	  fPressed(kNone),
-	  fThumbGrab(0),
-	  fRepeating(false)
+                       orientation direction)
+    : BView(frame, name,
+            direction == B_VERTICAL ? (B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM)
+                                    : (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
+            B_WILL_DRAW | B_FRAME_EVENTS),
+      fTarget(target), fOrientation(direction), fMin(min), fMax(std::max(min, max)), fValue(min),
+      fSmallStep(1), fLargeStep(10), fProportion(-1), fPressed(kNone), fThumbGrab(0),
+      fRepeating(false)
 {
 	SetViewColor(StylePainter::Panel());
 }
@@ -214,11 +206,11 @@ void BScrollBar::Draw(BRect)
 	StylePainter::DrawScrollBarTrack(this, _TrackFrame(), enabled);
 	uint32 base = enabled ? BPrivate::kStateEnabled : 0;
 	StylePainter::DrawScrollBarArrow(this, DecrementArrowFrame(),
-		vertical ? BPrivate::kArrowUp : BPrivate::kArrowLeft,
-		base | (fPressed == kDecrement ? BPrivate::kStatePressed : 0));
+	                                 vertical ? BPrivate::kArrowUp : BPrivate::kArrowLeft,
+	                                 base | (fPressed == kDecrement ? BPrivate::kStatePressed : 0));
 	StylePainter::DrawScrollBarArrow(this, IncrementArrowFrame(),
-		vertical ? BPrivate::kArrowDown : BPrivate::kArrowRight,
-		base | (fPressed == kIncrement ? BPrivate::kStatePressed : 0));
+	                                 vertical ? BPrivate::kArrowDown : BPrivate::kArrowRight,
+	                                 base | (fPressed == kIncrement ? BPrivate::kStatePressed : 0));
 	BRect thumb = ThumbFrame();
 	if (thumb.IsValid())
 		StylePainter::DrawScrollBarThumb(this, thumb, vertical, base);
@@ -308,9 +300,9 @@ void BScrollBar::MessageReceived(BMessage* message)
 		BPoint where;
 		uint32 buttons = 0;
 		GetMouse(&where, &buttons, false);
-		BRect part = fPressed == kDecrement ? DecrementArrowFrame()
-					 : fPressed == kIncrement ? IncrementArrowFrame()
-											  : _TrackFrame();
+		BRect part = fPressed == kDecrement   ? DecrementArrowFrame()
+		             : fPressed == kIncrement ? IncrementArrowFrame()
+		                                      : _TrackFrame();
 		// Paging stops once the thumb has reached the pointer.
 		BRect thumb = ThumbFrame();
 		bool pastThumb = (fPressed == kPageUp || fPressed == kPageDown) && thumb.Contains(where);

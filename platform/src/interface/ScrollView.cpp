@@ -35,13 +35,10 @@ BRect FrameAround(BView* target, bool horizontal, bool vertical, border_style bo
 } // namespace
 
 BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, uint32 flags,
-	bool horizontal, bool vertical, border_style border)
-	: BView(FrameAround(target, horizontal, vertical, border), name, resizingMode,
-		  flags | B_WILL_DRAW | B_FRAME_EVENTS),
-	  fTarget(target),
-	  fHorizontal(NULL),
-	  fVertical(NULL),
-	  fBorder(border)
+                         bool horizontal, bool vertical, border_style border)
+    : BView(FrameAround(target, horizontal, vertical, border), name, resizingMode,
+            flags | B_WILL_DRAW | B_FRAME_EVENTS),
+      fTarget(target), fHorizontal(NULL), fVertical(NULL), fBorder(border)
 {
 	float b = BorderSize(border);
 	BRect bounds = Bounds();
@@ -52,13 +49,13 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
 	// Bars are 14 pixels thick and lie inside the border.
 	if (vertical) {
 		BRect r(bounds.right - b - (B_V_SCROLL_BAR_WIDTH - 1), b, bounds.right - b,
-			bounds.bottom - b - (horizontal ? B_H_SCROLL_BAR_HEIGHT : 0));
+		        bounds.bottom - b - (horizontal ? B_H_SCROLL_BAR_HEIGHT : 0));
 		fVertical = new BScrollBar(r, "_VSB_", target, 0, 1000, B_VERTICAL);
 		AddChild(fVertical);
 	}
 	if (horizontal) {
 		BRect r(b, bounds.bottom - b - (B_H_SCROLL_BAR_HEIGHT - 1),
-			bounds.right - b - (vertical ? B_V_SCROLL_BAR_WIDTH : 0), bounds.bottom - b);
+		        bounds.right - b - (vertical ? B_V_SCROLL_BAR_WIDTH : 0), bounds.bottom - b);
 		fHorizontal = new BScrollBar(r, "_HSB_", target, 0, 1000, B_HORIZONTAL);
 		AddChild(fHorizontal);
 	}
@@ -104,7 +101,7 @@ void BScrollView::Draw(BRect)
 		float s = _BorderSize();
 		SetHighColor(StylePainter::Panel());
 		FillRect(BRect(b.right - s - (B_V_SCROLL_BAR_WIDTH - 1),
-			b.bottom - s - (B_H_SCROLL_BAR_HEIGHT - 1), b.right - s, b.bottom - s));
+		               b.bottom - s - (B_H_SCROLL_BAR_HEIGHT - 1), b.right - s, b.bottom - s));
 	}
 }
 

@@ -7,10 +7,9 @@
 using BPrivate::StylePainter;
 
 BStringView::BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode,
-	uint32 flags)
-	: BView(frame, name, resizingMode, flags | B_WILL_DRAW),
-	  fText(text != NULL ? text : ""),
-	  fAlign(B_ALIGN_LEFT)
+                         uint32 flags)
+    : BView(frame, name, resizingMode, flags | B_WILL_DRAW), fText(text != NULL ? text : ""),
+      fAlign(B_ALIGN_LEFT)
 {
 }
 

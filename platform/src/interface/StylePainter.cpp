@@ -17,8 +17,9 @@ rgb_color Grey(uint8 level)
 
 rgb_color Mix(rgb_color a, rgb_color b, float t)
 {
-	return make_color((uint8)(a.red + (b.red - a.red) * t), (uint8)(a.green + (b.green - a.green) * t),
-		(uint8)(a.blue + (b.blue - a.blue) * t));
+	return make_color((uint8)(a.red + (b.red - a.red) * t),
+	                  (uint8)(a.green + (b.green - a.green) * t),
+	                  (uint8)(a.blue + (b.blue - a.blue) * t));
 }
 
 void Line(BView* view, float x0, float y0, float x1, float y1, rgb_color color)
@@ -36,9 +37,11 @@ struct StateSaver {
 
 } // namespace
 
+// The colours that the interface kit names come from ui_color, so that
+// controls match the program's own drawing (progress bars, panels).
 rgb_color StylePainter::Panel()
 {
-	return Grey(216);
+	return ui_color(B_PANEL_BACKGROUND_COLOR);
 }
 
 rgb_color StylePainter::Light()
@@ -64,7 +67,7 @@ rgb_color StylePainter::Frame()
 rgb_color StylePainter::Focus()
 {
 	// The keyboard focus mark: yellow-orange.
-	return make_color(255, 172, 0);
+	return ui_color(B_KEYBOARD_NAVIGATION_COLOR);
 }
 
 rgb_color StylePainter::Text(bool enabled)
@@ -79,12 +82,12 @@ rgb_color StylePainter::FieldBackground(bool enabled)
 
 rgb_color StylePainter::MenuBackground()
 {
-	return Grey(219);
+	return ui_color(B_MENU_BACKGROUND_COLOR);
 }
 
 rgb_color StylePainter::MenuSelection()
 {
-	return Grey(168);
+	return ui_color(B_MENU_SELECTION_BACKGROUND_COLOR);
 }
 
 rgb_color StylePainter::Mark(bool enabled)
@@ -151,7 +154,7 @@ void StylePainter::DrawButton(BView* view, BRect frame, const char* label, uint3
 	} else {
 		DrawBevel(view, inner, true, Light(), enabled ? Grey(168) : Grey(200));
 		Line(view, inner.left + 1, inner.bottom - 1, inner.right - 1, inner.bottom - 1,
-			enabled ? Grey(208) : Grey(216));
+		     enabled ? Grey(208) : Grey(216));
 	}
 
 	if (label != NULL && label[0] != '\0') {
@@ -201,7 +204,7 @@ void StylePainter::DrawCheckBox(BView* view, BRect box, uint32 state)
 	DrawBevel(view, box, false, Light(), Shadow());
 	BRect inner = box.InsetByCopy(1, 1);
 	DrawBevel(view, inner, false, enabled ? Grey(232) : Grey(216),
-		enabled ? DarkShadow() : Shadow());
+	          enabled ? DarkShadow() : Shadow());
 	BRect well = inner.InsetByCopy(1, 1);
 	view->SetHighColor(pressed ? Grey(200) : FieldBackground(enabled));
 	view->FillRect(well);
@@ -252,7 +255,7 @@ void StylePainter::DrawTextFieldFrame(BView* view, BRect rect, uint32 state)
 	} else {
 		DrawBevel(view, rect, false, Light(), Shadow());
 		DrawBevel(view, rect.InsetByCopy(1, 1), false, enabled ? Grey(232) : Grey(216),
-			enabled ? DarkShadow() : Shadow());
+		          enabled ? DarkShadow() : Shadow());
 	}
 }
 
@@ -302,7 +305,7 @@ void StylePainter::DrawTab(BView* view, BRect f, const char* label, uint32 state
 	// Slanted sides, BeOS style.
 	float slant = 6;
 	BPoint shape[4] = {BPoint(r.left, r.bottom), BPoint(r.left + slant, r.top),
-		BPoint(r.right - slant, r.top), BPoint(r.right, r.bottom)};
+	                   BPoint(r.right - slant, r.top), BPoint(r.right, r.bottom)};
 	view->SetHighColor(selected ? Panel() : Grey(200));
 	view->FillPolygon(shape, 4);
 	view->SetHighColor(Light());
@@ -384,8 +387,7 @@ void StylePainter::DrawArrow(BView* view, BRect r, arrow_direction direction, rg
 	view->FillTriangle(a, b, c);
 }
 
-void StylePainter::DrawScrollBarArrow(BView* view, BRect r, arrow_direction direction,
-	uint32 state)
+void StylePainter::DrawScrollBarArrow(BView* view, BRect r, arrow_direction direction, uint32 state)
 {
 	StateSaver saver(view);
 	bool enabled = (state & kStateEnabled) != 0;
@@ -436,7 +438,7 @@ void StylePainter::DrawMenuBackground(BView* view, BRect b)
 }
 
 void StylePainter::DrawMenuItem(BView* view, BRect f, const char* label, uint32 state,
-	bool hasSubmenu, char shortcut)
+                                bool hasSubmenu, char shortcut)
 {
 	StateSaver saver(view);
 	bool enabled = (state & kStateEnabled) != 0;
@@ -466,7 +468,7 @@ void StylePainter::DrawMenuItem(BView* view, BRect f, const char* label, uint32 
 	}
 	if (hasSubmenu)
 		DrawArrow(view, BRect(f.right - 14, f.top, f.right - 4, f.bottom), kArrowRight,
-			Text(enabled));
+		          Text(enabled));
 }
 
 void StylePainter::DrawMenuSeparator(BView* view, BRect f)
@@ -492,7 +494,7 @@ void StylePainter::DrawMenuFieldButton(BView* view, BRect r, const char* label, 
 	view->StrokeLine(BPoint(r.left + 1, r.bottom), BPoint(r.right, r.bottom));
 	view->StrokeLine(BPoint(r.right, r.top + 1), BPoint(r.right, r.bottom));
 	DrawBevel(view, BRect(r.left + 1, r.top + 1, r.right - 2, r.bottom - 2), true, Light(),
-		Grey(176));
+	          Grey(176));
 	BRect arrow(r.right - 14, r.top, r.right - 3, r.bottom - 1);
 	DrawArrow(view, arrow, kArrowDown, enabled ? Grey(40) : Grey(152));
 	if (label != NULL) {
@@ -523,7 +525,7 @@ void StylePainter::DrawAlertIcon(BView* view, BPoint lt, int32 type)
 			break;
 		case 3: { // warning: a yellow triangle
 			BPoint t[3] = {BPoint(r.left + 15.5f, r.top + 1), BPoint(r.right, r.bottom - 1),
-				BPoint(r.left, r.bottom - 1)};
+			               BPoint(r.left, r.bottom - 1)};
 			view->SetHighColor(make_color(255, 200, 0));
 			view->FillTriangle(t[0], t[1], t[2]);
 			view->SetHighColor(Grey(40));

@@ -46,8 +46,7 @@ public:
 
 	// A one-pixel bevel: light top-left, dark bottom-right (raised) or the
 	// other way (sunken).
-	static void DrawBevel(BView* view, BRect rect, bool raised, rgb_color light,
-		rgb_color dark);
+	static void DrawBevel(BView* view, BRect rect, bool raised, rgb_color light, rgb_color dark);
 
 	// A push button filling frame; label centred.
 	static void DrawButton(BView* view, BRect frame, const char* label, uint32 state);
@@ -71,8 +70,7 @@ public:
 	static void DrawScrollViewFrame(BView* view, BRect rect, border_style border);
 
 	// One tab of a tab view; the selected tab joins the page below it.
-	static void DrawTab(BView* view, BRect frame, const char* label, uint32 state,
-		bool first);
+	static void DrawTab(BView* view, BRect frame, const char* label, uint32 state, bool first);
 	// The page frame under the tabs, leaving the selected tab's bottom open
 	// between gapLeft and gapRight.
 	static void DrawTabPage(BView* view, BRect rect, float gapLeft, float gapRight);
@@ -80,13 +78,13 @@ public:
 	// Scroll bar parts.
 	static void DrawScrollBarTrack(BView* view, BRect rect, bool enabled);
 	static void DrawScrollBarArrow(BView* view, BRect rect, arrow_direction direction,
-		uint32 state);
+	                               uint32 state);
 	static void DrawScrollBarThumb(BView* view, BRect rect, bool vertical, uint32 state);
 
 	// Menus.
 	static void DrawMenuBackground(BView* view, BRect bounds);
 	static void DrawMenuItem(BView* view, BRect frame, const char* label, uint32 state,
-		bool hasSubmenu, char shortcut);
+	                         bool hasSubmenu, char shortcut);
 	static void DrawMenuSeparator(BView* view, BRect frame);
 	// A menu field's pop-up button with the current choice.
 	static void DrawMenuFieldButton(BView* view, BRect rect, const char* label, uint32 state);
@@ -95,8 +93,7 @@ public:
 	static void DrawAlertIcon(BView* view, BPoint leftTop, int32 type);
 
 	// A small filled triangle pointing in direction inside rect.
-	static void DrawArrow(BView* view, BRect rect, arrow_direction direction,
-		rgb_color color);
+	static void DrawArrow(BView* view, BRect rect, arrow_direction direction, rgb_color color);
 
 	// Baseline that centres the view's current font vertically in rect.
 	static float CenteredBaseline(BView* view, BRect rect);

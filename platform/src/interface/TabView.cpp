@@ -93,20 +93,17 @@ void BTab::SetView(BView* contents)
 // BTabView --------------------------------------------------------------
 
 BTabView::BTabView(BRect frame, const char* name, button_width width, uint32 resizingMode,
-	uint32 flags)
-	: BView(frame, name, resizingMode, flags | B_WILL_DRAW | B_FRAME_EVENTS),
-	  fContainer(NULL),
-	  fSelection(-1),
-	  fFocusTab(0),
-	  fTabWidth(width)
+                   uint32 flags)
+    : BView(frame, name, resizingMode, flags | B_WILL_DRAW | B_FRAME_EVENTS), fContainer(NULL),
+      fSelection(-1), fFocusTab(0), fTabWidth(width)
 {
 	font_height fh;
 	GetFontHeight(&fh);
 	fTabHeight = ceilf(fh.ascent) + ceilf(fh.descent) + 10;
 	BRect b = Bounds();
-	fContainer = new BView(BRect(kPageInset, fTabHeight + kPageInset, b.right - kPageInset,
-							   b.bottom - kPageInset),
-		"view container", B_FOLLOW_ALL, B_WILL_DRAW);
+	fContainer = new BView(
+	    BRect(kPageInset, fTabHeight + kPageInset, b.right - kPageInset, b.bottom - kPageInset),
+	    "view container", B_FOLLOW_ALL, B_WILL_DRAW);
 	fContainer->SetViewColor(StylePainter::Panel());
 	AddChild(fContainer);
 	SetViewColor(StylePainter::Panel());
@@ -231,7 +228,8 @@ void BTabView::Draw(BRect)
 	FillRect(BRect(b.left, b.top, b.right, fTabHeight - 1));
 	BRect selected = TabFrame(fSelection);
 	StylePainter::DrawTabPage(this, BRect(b.left, fTabHeight - 1, b.right, b.bottom),
-		selected.IsValid() ? selected.left : b.left, selected.IsValid() ? selected.right : b.left);
+	                          selected.IsValid() ? selected.left : b.left,
+	                          selected.IsValid() ? selected.right : b.left);
 	// Unselected tabs first, the selected one last so it lies on top.
 	bool focused = IsFocus() && Window() != NULL && Window()->IsActive();
 	for (int32 pass = 0; pass < 2; pass++) {

@@ -19,9 +19,9 @@ bool InvokeDefaultButton(BView* from);
 class BPrivate_TextInput : public BTextView {
 public:
 	BPrivate_TextInput(BRect frame, BRect textRect, BTextControl* owner)
-		: BTextView(frame, "_input_", textRect, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
-			  B_WILL_DRAW | B_NAVIGABLE | B_PULSE_NEEDED),
-		  fOwner(owner)
+	    : BTextView(frame, "_input_", textRect, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+	                B_WILL_DRAW | B_NAVIGABLE | B_PULSE_NEEDED),
+	      fOwner(owner)
 	{
 	}
 
@@ -64,12 +64,10 @@ private:
 };
 
 BTextControl::BTextControl(BRect frame, const char* name, const char* label,
-	const char* initialText, BMessage* message, uint32 resizingMode, uint32 flags)
-	: BControl(frame, name, label, message, resizingMode, (flags | B_WILL_DRAW) & ~B_NAVIGABLE),
-	  fText(NULL),
-	  fModificationMessage(NULL),
-	  fDivider(0),
-	  fChanged(false)
+                           const char* initialText, BMessage* message, uint32 resizingMode,
+                           uint32 flags)
+    : BControl(frame, name, label, message, resizingMode, (flags | B_WILL_DRAW) & ~B_NAVIGABLE),
+      fText(NULL), fModificationMessage(NULL), fDivider(0), fChanged(false)
 {
 	if (label != NULL && label[0] != '\0')
 		fDivider = ceilf(StringWidth(label)) + 8;
@@ -188,7 +186,7 @@ void BTextControl::Draw(BRect)
 		// The label's baseline matches the text's.
 		float baseline = fText->Frame().top + 1 + ceilf(fh.ascent);
 		StylePainter::DrawLabel(this, Label(), BPoint(3, baseline),
-			state & BPrivate::kStateEnabled);
+		                        state & BPrivate::kStateEnabled);
 	}
 }
 

@@ -27,15 +27,15 @@ bool IsWordByte(unsigned char c)
 } // namespace
 
 BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-	uint32 flags)
-	: BView(frame, name, resizingMode, flags)
+                     uint32 flags)
+    : BView(frame, name, resizingMode, flags)
 {
 	_Init(textRect, NULL, NULL);
 }
 
 BTextView::BTextView(BRect frame, const char* name, BRect textRect, const BFont* font,
-	const rgb_color* color, uint32 resizingMode, uint32 flags)
-	: BView(frame, name, resizingMode, flags)
+                     const rgb_color* color, uint32 resizingMode, uint32 flags)
+    : BView(frame, name, resizingMode, flags)
 {
 	_Init(textRect, font, color);
 }
@@ -135,7 +135,8 @@ void BTextView::Insert(const char* text, int32 length)
 	if (text == NULL)
 		return;
 	length = (int32)strnlen(text, (size_t)std::max<int32>(length, 0));
-	int32 room = fMaxBytes - (fModel->Length() - (fModel->SelectionEnd() - fModel->SelectionStart()));
+	int32 room =
+	    fMaxBytes - (fModel->Length() - (fModel->SelectionEnd() - fModel->SelectionStart()));
 	if (length > room) {
 		// Cut on a character boundary.
 		TextEditModel cut;
@@ -349,7 +350,8 @@ void BTextView::Draw(BRect)
 	int32 selStart = fModel->SelectionStart();
 	int32 selEnd = fModel->SelectionEnd();
 	bool focused = IsFocus() && Window() != NULL && Window()->IsActive();
-	rgb_color highlight = focused ? make_color(255, 214, 122) : tint_color(ViewColor(), B_DARKEN_1_TINT);
+	rgb_color highlight =
+	    focused ? make_color(255, 214, 122) : tint_color(ViewColor(), B_DARKEN_1_TINT);
 
 	int32 lines = CountLines();
 	int32 start = 0;
@@ -531,8 +533,8 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes)
 			}
 			if (!fEditable)
 				return;
-			if (fModel->Length() - (fModel->SelectionEnd() - fModel->SelectionStart()) + numBytes
-				> fMaxBytes)
+			if (fModel->Length() - (fModel->SelectionEnd() - fModel->SelectionStart()) + numBytes >
+			    fMaxBytes)
 				return;
 			fModel->ReplaceSelection(bytes, numBytes);
 			changed = true;
@@ -565,7 +567,7 @@ void BTextView::MouseDown(BPoint where)
 	} else if ((mods & B_SHIFT_KEY) != 0 && fSelectable) {
 		fModel->SetCaret(offset, true);
 		fTrackAnchor = fModel->Caret() == fModel->SelectionEnd() ? fModel->SelectionStart()
-																 : fModel->SelectionEnd();
+		                                                         : fModel->SelectionEnd();
 	} else {
 		fModel->SetCaret(offset, false);
 		fTrackAnchor = offset;

@@ -145,13 +145,13 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 
 	_SetSize(frame.Width(), frame.Height(), false);
 
-	BPrivate::ServerWindowSpec spec;
-	spec.frame = fFrame;
-	spec.title = fTitle;
-	spec.look = look;
-	spec.feel = feel;
-	spec.flags = flags;
-	fServerWindow = server->CreateWindow(this, spec);
+	BPrivate::ServerWindowParams params;
+	params.frame = fFrame;
+	params.title = fTitle;
+	params.look = look;
+	params.feel = feel;
+	params.flags = flags;
+	fServerWindow = server->CreateWindow(this, params);
 	SetPulseRate(kDefaultPulseRate);
 }
 

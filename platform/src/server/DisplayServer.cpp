@@ -96,14 +96,14 @@ DisplayServer::Window* DisplayServer::_Find(server_window_id id)
 	return nullptr;
 }
 
-server_window_id DisplayServer::CreateWindow(ServerWindowClient* client, const ServerWindowSpec& spec)
+server_window_id DisplayServer::CreateWindow(ServerWindowClient* client, const ServerWindowParams& params)
 {
 	{
 		std::lock_guard<std::mutex> guard(fMutex);
 		std::unique_ptr<Window> window(new Window);
 		window->id = fNextId++;
 		window->client = client;
-		window->spec = spec;
+		window->params = params;
 		fWindows.push_back(std::move(window));
 	}
 	fBackend->WindowsChanged();
@@ -147,7 +147,7 @@ void DisplayServer::SetTitle(server_window_id id, const char* title)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	if (Window* window = _Find(id)) {
-		window->spec.title = title != nullptr ? title : "";
+		window->params.title = title != nullptr ? title : "";
 		window->stateChanged = true;
 		fBackend->WindowsChanged();
 	}
@@ -157,7 +157,7 @@ void DisplayServer::SetFrame(server_window_id id, BRect frame)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	if (Window* window = _Find(id)) {
-		window->spec.frame = frame;
+		window->params.frame = frame;
 		window->stateChanged = true;
 		fBackend->WindowsChanged();
 	}
@@ -167,7 +167,7 @@ BRect DisplayServer::Frame(server_window_id id)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	if (Window* window = _Find(id))
-		return window->spec.frame;
+		return window->params.frame;
 	return BRect();
 }
 
@@ -175,9 +175,9 @@ void DisplayServer::SetLookFeelFlags(server_window_id id, int32 look, int32 feel
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	if (Window* window = _Find(id)) {
-		window->spec.look = look;
-		window->spec.feel = feel;
-		window->spec.flags = flags;
+		window->params.look = look;
+		window->params.feel = feel;
+		window->params.flags = flags;
 		window->stateChanged = true;
 		if (window->shown)
 			_Raise(window);
@@ -215,9 +215,9 @@ void DisplayServer::_Raise(Window* window)
 	std::unique_ptr<Window> held = std::move(*it);
 	fWindows.erase(it);
 	auto pos = fWindows.begin();
-	if (!is_floating_feel(held->spec.feel) && !is_modal_feel(held->spec.feel)) {
+	if (!is_floating_feel(held->params.feel) && !is_modal_feel(held->params.feel)) {
 		while (pos != fWindows.end()
-			&& (is_floating_feel((*pos)->spec.feel) || is_modal_feel((*pos)->spec.feel)))
+			&& (is_floating_feel((*pos)->params.feel) || is_modal_feel((*pos)->params.feel)))
 			++pos;
 	}
 	fWindows.insert(pos, std::move(held));
@@ -234,7 +234,7 @@ void DisplayServer::ShowWindow(server_window_id id, bool show)
 	window->shown = show;
 	window->stateChanged = true;
 	if (show) {
-		if ((window->spec.flags & B_AVOID_FRONT) != 0) {
+		if ((window->params.flags & B_AVOID_FRONT) != 0) {
 			// Behind every other window of its layer.
 			auto it = std::find_if(fWindows.begin(), fWindows.end(),
 				[window](const std::unique_ptr<Window>& w) { return w.get() == window; });
@@ -244,14 +244,14 @@ void DisplayServer::ShowWindow(server_window_id id, bool show)
 		} else {
 			_Raise(window);
 		}
-		if ((window->spec.flags & (B_AVOID_FOCUS | B_AVOID_FRONT)) == 0)
+		if ((window->params.flags & (B_AVOID_FOCUS | B_AVOID_FRONT)) == 0)
 			_SetActive(window);
 	} else {
 		if (fActive == id) {
 			// The next shown, focusable window takes over.
 			Window* next = nullptr;
 			for (auto& w : fWindows) {
-				if (w.get() != window && w->shown && (w->spec.flags & B_AVOID_FOCUS) == 0) {
+				if (w.get() != window && w->shown && (w->params.flags & B_AVOID_FOCUS) == 0) {
 					next = w.get();
 					break;
 				}
@@ -285,7 +285,7 @@ void DisplayServer::Activate(server_window_id id, bool active)
 		Window* blocker = _ModalBlocker(window);
 		if (blocker != nullptr)
 			window = blocker;
-		if ((window->spec.flags & B_AVOID_FRONT) == 0)
+		if ((window->params.flags & B_AVOID_FRONT) == 0)
 			_Raise(window);
 		_SetActive(window);
 	} else if (fActive == id) {
@@ -425,7 +425,7 @@ void DisplayServer::Shutdown()
 DisplayServer::Window* DisplayServer::_WindowAt(BPoint where)
 {
 	for (auto& window : fWindows) {
-		if (window->shown && window->spec.frame.Contains(where))
+		if (window->shown && window->params.frame.Contains(where))
 			return window.get();
 	}
 	return nullptr;
@@ -434,10 +434,10 @@ DisplayServer::Window* DisplayServer::_WindowAt(BPoint where)
 // The modal window that keeps input from target, if any.
 DisplayServer::Window* DisplayServer::_ModalBlocker(Window* target)
 {
-	if (target != nullptr && is_modal_feel(target->spec.feel))
+	if (target != nullptr && is_modal_feel(target->params.feel))
 		return nullptr;
 	for (auto& window : fWindows) {
-		if (window->shown && is_modal_feel(window->spec.feel))
+		if (window->shown && is_modal_feel(window->params.feel))
 			return window.get();
 	}
 	return nullptr;
@@ -455,7 +455,7 @@ DisplayServer::Window* DisplayServer::_PointerTarget(server_window_id hint)
 	}
 	if (hint != 0) {
 		Window* window = _Find(hint);
-		if (window != nullptr && window->shown && window->spec.frame.Contains(fPointer))
+		if (window != nullptr && window->shown && window->params.frame.Contains(fPointer))
 			return window;
 	}
 	return _WindowAt(fPointer);
@@ -466,7 +466,7 @@ void DisplayServer::_Deliver(Window* window, const ServerEvent& event)
 	if (window == nullptr || window->client == nullptr)
 		return;
 	ServerEvent local = event;
-	local.windowWhere = event.where - window->spec.frame.LeftTop();
+	local.windowWhere = event.where - window->params.frame.LeftTop();
 	window->client->HandleServerEvent(local);
 }
 
@@ -532,11 +532,11 @@ void DisplayServer::InputMouseButton(int32 button, bool down, server_window_id h
 				fBackend->WindowsChanged();
 				return;
 			}
-			if ((target->spec.flags & B_AVOID_FRONT) == 0 && fWindows.front().get() != target) {
+			if ((target->params.flags & B_AVOID_FRONT) == 0 && fWindows.front().get() != target) {
 				_Raise(target);
 				fBackend->WindowsChanged();
 			}
-			if ((target->spec.flags & B_AVOID_FOCUS) == 0)
+			if ((target->params.flags & B_AVOID_FOCUS) == 0)
 				_SetActive(target);
 		}
 		if (fButtonCapture == 0 && target != nullptr)
@@ -601,13 +601,13 @@ void DisplayServer::InputWindowMoved(server_window_id id, BPoint leftTop)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	Window* window = _Find(id);
-	if (window == nullptr || window->spec.frame.LeftTop() == leftTop)
+	if (window == nullptr || window->params.frame.LeftTop() == leftTop)
 		return;
-	window->spec.frame.OffsetTo(leftTop);
+	window->params.frame.OffsetTo(leftTop);
 	ServerEvent event;
 	event.type = SERVER_WINDOW_MOVED;
 	event.when = system_time();
-	event.frame = window->spec.frame;
+	event.frame = window->params.frame;
 	_Deliver(window, event);
 }
 
@@ -617,14 +617,14 @@ void DisplayServer::InputWindowResized(server_window_id id, float width, float h
 	Window* window = _Find(id);
 	if (window == nullptr)
 		return;
-	BRect& frame = window->spec.frame;
-	if ((window->spec.flags & B_NOT_RESIZABLE) != 0) {
+	BRect& frame = window->params.frame;
+	if ((window->params.flags & B_NOT_RESIZABLE) != 0) {
 		width = frame.Width();
 		height = frame.Height();
 	}
-	if ((window->spec.flags & B_NOT_H_RESIZABLE) != 0)
+	if ((window->params.flags & B_NOT_H_RESIZABLE) != 0)
 		width = frame.Width();
-	if ((window->spec.flags & B_NOT_V_RESIZABLE) != 0)
+	if ((window->params.flags & B_NOT_V_RESIZABLE) != 0)
 		height = frame.Height();
 	_ClampToLimits(window, &width, &height);
 	if (frame.Width() == width && frame.Height() == height) {
@@ -664,7 +664,7 @@ void DisplayServer::InputCloseRequested(server_window_id id)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	Window* window = _Find(id);
-	if (window == nullptr || (window->spec.flags & B_NOT_CLOSABLE) != 0
+	if (window == nullptr || (window->params.flags & B_NOT_CLOSABLE) != 0
 		|| _ModalBlocker(window) != nullptr)
 		return;
 	ServerEvent event;
@@ -677,7 +677,7 @@ void DisplayServer::InputZoomRequested(server_window_id id)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	Window* window = _Find(id);
-	if (window == nullptr || (window->spec.flags & B_NOT_ZOOMABLE) != 0
+	if (window == nullptr || (window->params.flags & B_NOT_ZOOMABLE) != 0
 		|| _ModalBlocker(window) != nullptr)
 		return;
 	ServerEvent event;

@@ -327,23 +327,23 @@ private:
 
 	NativeWindow* _Create(DisplayServer::Window* window)
 	{
-		const ServerWindowSpec& spec = window->spec;
+		const ServerWindowParams& params = window->params;
 		Uint32 flags = SDL_WINDOW_HIDDEN;
 		// Borderless windows that must not take the focus (tool tips, menus)
 		// are kept out of the window manager's hands.
-		if (spec.look == B_NO_BORDER_WINDOW_LOOK && (spec.flags & B_AVOID_FOCUS) != 0)
+		if (params.look == B_NO_BORDER_WINDOW_LOOK && (params.flags & B_AVOID_FOCUS) != 0)
 			flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
-		int w = (int)(spec.frame.Width() + 1.5f), h = (int)(spec.frame.Height() + 1.5f);
-		SDL_Window* sdl = SDL_CreateWindow(spec.title.c_str(), (int)spec.frame.left,
-			(int)spec.frame.top, std::max(1, w), std::max(1, h), flags);
+		int w = (int)(params.frame.Width() + 1.5f), h = (int)(params.frame.Height() + 1.5f);
+		SDL_Window* sdl = SDL_CreateWindow(params.title.c_str(), (int)params.frame.left,
+			(int)params.frame.top, std::max(1, w), std::max(1, h), flags);
 		if (sdl == nullptr)
 			return nullptr;
 		std::unique_ptr<NativeWindow> native(new NativeWindow);
 		native->window.reset(sdl);
 		native->sdlId = SDL_GetWindowID(sdl);
 		native->id = window->id;
-		native->title = spec.title;
-		native->frame = spec.frame;
+		native->title = params.title;
+		native->frame = params.frame;
 		NativeWindow* result = native.get();
 		fNative[native->sdlId] = std::move(native);
 		window->native = result;
@@ -355,23 +355,23 @@ private:
 	void _Update(DisplayServer::Window* window, NativeWindow* native)
 	{
 		window->stateChanged = false;
-		const ServerWindowSpec& spec = window->spec;
+		const ServerWindowParams& params = window->params;
 		SDL_Window* sdl = native->window.get();
-		if (native->title != spec.title) {
-			native->title = spec.title;
-			SDL_SetWindowTitle(sdl, spec.title.c_str());
+		if (native->title != params.title) {
+			native->title = params.title;
+			SDL_SetWindowTitle(sdl, params.title.c_str());
 		}
-		bool bordered = spec.look != B_NO_BORDER_WINDOW_LOOK && spec.look != B_BORDERED_WINDOW_LOOK;
+		bool bordered = params.look != B_NO_BORDER_WINDOW_LOOK && params.look != B_BORDERED_WINDOW_LOOK;
 		if (bordered != native->bordered) {
 			native->bordered = bordered;
 			SDL_SetWindowBordered(sdl, bordered ? SDL_TRUE : SDL_FALSE);
 		}
-		bool resizable = (spec.flags & B_NOT_RESIZABLE) == 0 && bordered;
+		bool resizable = (params.flags & B_NOT_RESIZABLE) == 0 && bordered;
 		if (resizable != native->resizable) {
 			native->resizable = resizable;
 			SDL_SetWindowResizable(sdl, resizable ? SDL_TRUE : SDL_FALSE);
 		}
-		bool onTop = is_floating_feel(spec.feel) || is_modal_feel(spec.feel);
+		bool onTop = is_floating_feel(params.feel) || is_modal_feel(params.feel);
 		if (onTop != native->onTop) {
 			native->onTop = onTop;
 			SDL_SetWindowAlwaysOnTop(sdl, onTop ? SDL_TRUE : SDL_FALSE);
@@ -380,14 +380,14 @@ private:
 			std::max(1, (int)(window->minHeight + 1)));
 		SDL_SetWindowMaximumSize(sdl, (int)std::min(16384.0f, window->maxWidth + 1),
 			(int)std::min(16384.0f, window->maxHeight + 1));
-		if (native->frame != spec.frame) {
-			if (native->frame.LeftTop() != spec.frame.LeftTop())
-				SDL_SetWindowPosition(sdl, (int)spec.frame.left, (int)spec.frame.top);
-			if (native->frame.Width() != spec.frame.Width()
-				|| native->frame.Height() != spec.frame.Height())
-				SDL_SetWindowSize(sdl, (int)(spec.frame.Width() + 1.5f),
-					(int)(spec.frame.Height() + 1.5f));
-			native->frame = spec.frame;
+		if (native->frame != params.frame) {
+			if (native->frame.LeftTop() != params.frame.LeftTop())
+				SDL_SetWindowPosition(sdl, (int)params.frame.left, (int)params.frame.top);
+			if (native->frame.Width() != params.frame.Width()
+				|| native->frame.Height() != params.frame.Height())
+				SDL_SetWindowSize(sdl, (int)(params.frame.Width() + 1.5f),
+					(int)(params.frame.Height() + 1.5f));
+			native->frame = params.frame;
 		}
 		if (window->shown != native->shown) {
 			native->shown = window->shown;
@@ -400,7 +400,7 @@ private:
 		}
 		if (window->raise && window->shown) {
 			window->raise = false;
-			if ((spec.flags & B_AVOID_FOCUS) == 0)
+			if ((params.flags & B_AVOID_FOCUS) == 0)
 				SDL_RaiseWindow(sdl);
 		}
 	}

@@ -9,7 +9,7 @@ namespace BPrivate {
 struct DisplayServer::Window {
 	server_window_id id = 0;
 	ServerWindowClient* client = nullptr;
-	ServerWindowSpec spec;
+	ServerWindowParams params;
 	bool shown = false;
 	float minWidth = 0, maxWidth = 1e6f, minHeight = 0, maxHeight = 1e6f;
 	// What the screen shows: the last presented pixels.

@@ -111,7 +111,8 @@ inline BPoint ScreenCenter(BView* view)
 {
 	view->Window()->Lock();
 	BRect b = view->Bounds();
-	BPoint p = view->ConvertToScreen(BPoint(floorf((b.left + b.right) / 2), floorf((b.top + b.bottom) / 2)));
+	BPoint p = view->ConvertToScreen(
+	    BPoint(floorf((b.left + b.right) / 2), floorf((b.top + b.bottom) / 2)));
 	view->Window()->Unlock();
 	return p;
 }
@@ -120,7 +121,7 @@ inline BPoint ScreenCenter(BView* view)
 class RecordingWindow : public BWindow {
 public:
 	RecordingWindow(BRect frame, const char* title = "test")
-		: BWindow(frame, title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0)
+	    : BWindow(frame, title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0)
 	{
 		BView* back = new BView(Bounds(), "back", B_FOLLOW_ALL, B_WILL_DRAW);
 		back->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
@@ -188,7 +189,7 @@ inline std::string Screenshot(BWindow* window, const std::string& name)
 		for (uint32& p : pixels.pixels)
 			p |= 0xff000000u;
 		write_png_file(path.c_str(), (const uint8*)pixels.pixels.data(), pixels.width,
-			pixels.height, pixels.width * 4, false);
+		               pixels.height, pixels.width * 4, false);
 	}
 	return path;
 }
@@ -197,8 +198,8 @@ inline std::string Screenshot(BWindow* window, const std::string& name)
 inline uint32 ScreenPixel(BWindow* window, int32 x, int32 y)
 {
 	BPrivate::ServerPixels pixels;
-	if (!Server()->WindowPixels(window->ServerWindow(), &pixels) || x < 0 || y < 0
-		|| x >= pixels.width || y >= pixels.height)
+	if (!Server()->WindowPixels(window->ServerWindow(), &pixels) || x < 0 || y < 0 ||
+	    x >= pixels.width || y >= pixels.height)
 		return 0xdeadbeef;
 	return pixels.pixels[(size_t)y * pixels.width + x] & 0xffffff;
 }

@@ -26,7 +26,7 @@ using namespace controls_test;
 
 namespace {
 
-const uint32 kFocus = RGB(255, 172, 0);
+const uint32 kFocus = RGB(255, 176, 0); // ui_color(B_KEYBOARD_NAVIGATION_COLOR)
 const uint32 kPanel = RGB(216, 216, 216);
 
 } // namespace

@@ -8,11 +8,11 @@
 
 namespace cantobox_test {
 
-bool MakeSine(const std::string& path, const SineSpec& spec, std::string* error)
+bool MakeSine(const std::string& path, const SineParams& params, std::string* error)
 {
-	std::string source = "sine=frequency=" + std::to_string(spec.frequency) +
-	                     ":sample_rate=" + std::to_string(spec.rate) +
-	                     ":duration=" + std::to_string(spec.seconds);
+	std::string source = "sine=frequency=" + std::to_string(params.frequency) +
+	                     ":sample_rate=" + std::to_string(params.rate) +
+	                     ":duration=" + std::to_string(params.seconds);
 	std::vector<std::string> argv = {"ffmpeg",
 	                                 "-nostdin",
 	                                 "-v",
@@ -23,12 +23,12 @@ bool MakeSine(const std::string& path, const SineSpec& spec, std::string* error)
 	                                 "-i",
 	                                 source,
 	                                 "-ac",
-	                                 std::to_string(spec.channels)};
-	if (!spec.codec.empty())
-		argv.insert(argv.end(), {"-c:a", spec.codec});
-	if (!spec.bitrate.empty())
-		argv.insert(argv.end(), {"-b:a", spec.bitrate});
-	for (const auto& tag : spec.tags)
+	                                 std::to_string(params.channels)};
+	if (!params.codec.empty())
+		argv.insert(argv.end(), {"-c:a", params.codec});
+	if (!params.bitrate.empty())
+		argv.insert(argv.end(), {"-b:a", params.bitrate});
+	for (const auto& tag : params.tags)
 		argv.insert(argv.end(), {"-metadata", tag.first + "=" + tag.second});
 	argv.push_back(path);
 	std::string output;

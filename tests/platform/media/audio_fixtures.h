@@ -7,7 +7,7 @@
 
 namespace cantobox_test {
 
-struct SineSpec {
+struct SineParams {
 	double seconds = 2.0;
 	int frequency = 440;
 	int rate = 44100;
@@ -20,7 +20,7 @@ struct SineSpec {
 
 // Encodes a sine into path (the format follows the extension); false and a
 // message on *error when the encoder fails.
-bool MakeSine(const std::string& path, const SineSpec& spec, std::string* error = nullptr);
+bool MakeSine(const std::string& path, const SineParams& params, std::string* error = nullptr);
 
 // True when files in dir can carry user extended attributes.
 bool UserXattrsWork(const std::string& dir);

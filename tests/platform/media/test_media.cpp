@@ -120,11 +120,11 @@ TEST(MediaDecode, SinesDecodeExactly)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
-		SineSpec spec;
-		spec.codec = c.codec;
-		spec.channels = c.channels;
+		SineParams params;
+		params.codec = c.codec;
+		params.channels = c.channels;
 		std::string path = dir.File(c.name), error;
-		ASSERT_TRUE(MakeSine(path, spec, &error)) << error;
+		ASSERT_TRUE(MakeSine(path, params, &error)) << error;
 
 		entry_ref ref;
 		ref.set_path(path.c_str());
@@ -170,11 +170,11 @@ TEST(MediaDecode, SeekLandsAtOrBeforeTheTime)
 	const char* names[] = {"s.wav", "s.mp3", "s.ogg", "s.m4a"};
 	for (const char* name : names) {
 		SCOPED_TRACE(name);
-		SineSpec spec;
-		spec.seconds = 4;
-		spec.channels = 1;
+		SineParams params;
+		params.seconds = 4;
+		params.channels = 1;
 		std::string path = dir.File(name), error;
-		ASSERT_TRUE(MakeSine(path, spec, &error)) << error;
+		ASSERT_TRUE(MakeSine(path, params, &error)) << error;
 		BMediaFile file(path.c_str());
 		BMediaTrack* track = file.TrackAt(0);
 		ASSERT_NE(track, nullptr);
@@ -227,9 +227,9 @@ TEST(MediaDecode, RequestedFormatAndBufferSizeAreKept)
 {
 	TempDir dir;
 	std::string path = dir.File("r.mp3"), error;
-	SineSpec spec;
-	spec.seconds = 1;
-	ASSERT_TRUE(MakeSine(path, spec, &error)) << error;
+	SineParams params;
+	params.seconds = 1;
+	ASSERT_TRUE(MakeSine(path, params, &error)) << error;
 	BMediaFile file(path.c_str());
 	BMediaTrack* track = file.TrackAt(0);
 	ASSERT_NE(track, nullptr);

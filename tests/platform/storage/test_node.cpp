@@ -137,13 +137,13 @@ TEST(NodeInfo, TypeFromAttributeElseContent)
 	TempDir dir;
 	std::string wav = dir.File("a.wav"), mp3 = dir.File("a.mp3"), ogg = dir.File("a.ogg"),
 	            m4a = dir.File("a.m4a");
-	SineSpec spec;
-	spec.seconds = 0.5;
+	SineParams params;
+	params.seconds = 0.5;
 	std::string error;
-	ASSERT_TRUE(MakeSine(wav, spec, &error)) << error;
-	ASSERT_TRUE(MakeSine(mp3, spec, &error)) << error;
-	ASSERT_TRUE(MakeSine(ogg, spec, &error)) << error;
-	ASSERT_TRUE(MakeSine(m4a, spec, &error)) << error;
+	ASSERT_TRUE(MakeSine(wav, params, &error)) << error;
+	ASSERT_TRUE(MakeSine(mp3, params, &error)) << error;
+	ASSERT_TRUE(MakeSine(ogg, params, &error)) << error;
+	ASSERT_TRUE(MakeSine(m4a, params, &error)) << error;
 	WriteFile(dir.File("empty"), "");
 	WriteFile(dir.File("text"), "just some words\n");
 	mkdir(dir.File("sub").c_str(), 0755);
