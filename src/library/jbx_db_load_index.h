@@ -158,9 +158,10 @@ private:
 		return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 	}
 
-	// Sorts the gathered paths by text. The texts share the library's
-	// directory: past that common part, their next 16 bytes decide most
-	// comparisons without reading the texts again.
+	// Sorts the gathered paths by text, 16 bytes at a time: by the bytes
+	// past their common part first, then each run that agrees there by the
+	// next 16, and so on. Most steps compare two numbers instead of reading
+	// two texts.
 	void SortPaths()
 	{
 		if (fPending.empty())
@@ -183,11 +184,40 @@ private:
 		entries.reserve(fPending.size());
 		for (YPath* p : fPending)
 			entries.push_back({MakePrefix(View(p->text), common, false), p});
-		std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-			if (!(a.prefix == b.prefix))
-				return a.prefix < b.prefix;
-			return a.path->text.StdString() < b.path->text.StdString();
-		});
+		struct Range {
+			size_t begin, end, offset;
+		};
+		std::vector<Range> work{{0, entries.size(), common}};
+		while (!work.empty()) {
+			Range r = work.back();
+			work.pop_back();
+			std::sort(entries.begin() + r.begin, entries.begin() + r.end,
+			          [](const Entry& a, const Entry& b) { return a.prefix < b.prefix; });
+			for (size_t run = r.begin; run < r.end;) {
+				size_t runEnd = run + 1;
+				while (runEnd < r.end && entries[runEnd].prefix == entries[run].prefix)
+					runEnd++;
+				if (runEnd - run > 1) {
+					size_t next = r.offset + 16;
+					bool ended = false;
+					for (size_t i = run; i < runEnd; i++)
+						ended = ended || static_cast<size_t>(entries[i].path->text.Length()) <= next;
+					if (ended) {
+						// A text ends here: its padding is no byte, so
+						// compare these whole.
+						std::sort(entries.begin() + run, entries.begin() + runEnd,
+						          [](const Entry& a, const Entry& b) {
+							          return a.path->text.StdString() < b.path->text.StdString();
+						          });
+					} else {
+						for (size_t i = run; i < runEnd; i++)
+							entries[i].prefix = MakePrefix(View(entries[i].path->text), next, false);
+						work.push_back({run, runEnd, next});
+					}
+				}
+				run = runEnd;
+			}
+		}
 		for (size_t i = 0; i < entries.size(); i++)
 			fPending[i] = entries[i].path;
 	}

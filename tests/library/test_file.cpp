@@ -669,7 +669,10 @@ TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
 			line += " GENRE" + std::to_string(g) + "=\"" + n.genres[g] + "\"";
 		}
 		// Some paths repeat: the later song is dropped.
-		std::string path = "/m/" + std::to_string(rng() % 550) + ".mp3";
+		// Long shared parts, so that the path order takes several 16-byte steps.
+		uint32 r = rng() % 550;
+		std::string path = "/m/"s + (r % 3 ? "X" : "Y") + "/a rather long shared directory name/" +
+		                   (r % 2 ? "and another level/" : "") + std::to_string(r) + ".mp3";
 		line += " PATH=\"" + path + "\" ID=\"" + std::to_string(id) + "\">";
 		lines.push_back(line);
 		names[id] = n;
