@@ -84,6 +84,24 @@ public:
 		if (!fPathTexts.Insert(entry))
 			return false;
 		fPending.push_back(entry);
+		// Read now, while the text is at hand: its start and its length,
+		// and how much it shares with the first path.
+		std::string_view text = View(entry->text);
+		PathHead head;
+		head.length = text.size();
+		std::memset(head.bytes, 0, sizeof(head.bytes));
+		std::memcpy(head.bytes, text.data(), std::min(text.size(), sizeof(head.bytes)));
+		fHeads.push_back(head);
+		if (fPending.size() == 1) {
+			fCommon = text.size();
+		} else {
+			std::string_view first = View(fPending[0]->text);
+			size_t n = std::min(fCommon, text.size());
+			size_t i = 0;
+			while (i < n && text[i] == first[i])
+				i++;
+			fCommon = i;
+		}
 		return true;
 	}
 
@@ -114,6 +132,7 @@ public:
 			}
 		}
 		fPending.clear();
+		fHeads.clear();
 	}
 
 	// Room for about this many songs.
@@ -121,6 +140,7 @@ public:
 	{
 		fPathTexts.Reserve(songs);
 		fPending.reserve(songs);
+		fHeads.reserve(songs);
 		fSongs.reserve(songs * 3);
 	}
 
@@ -166,24 +186,27 @@ private:
 	{
 		if (fPending.empty())
 			return;
-		std::string_view first = View(fPending[0]->text);
-		size_t common = first.size();
-		for (const YPath* p : fPending) {
-			std::string_view t = View(p->text);
-			size_t n = std::min(common, t.size());
-			size_t i = 0;
-			while (i < n && t[i] == first[i])
-				i++;
-			common = i;
-		}
 		struct Entry {
 			Prefix prefix;
 			YPath* path;
+			size_t length;
+			const PathHead* head;
+		};
+		// The 16 bytes of entry e from offset on, from its head while they
+		// lie there.
+		auto prefixAt = [](const Entry& e, size_t offset) {
+			if (offset + 16 <= sizeof(PathHead::bytes))
+				return MakePrefix(std::string_view(e.head->bytes, sizeof(PathHead::bytes)), offset,
+				                  false);
+			return MakePrefix(View(e.path->text), offset, false);
 		};
 		std::vector<Entry> entries;
 		entries.reserve(fPending.size());
-		for (YPath* p : fPending)
-			entries.push_back({MakePrefix(View(p->text), common, false), p});
+		for (size_t i = 0; i < fPending.size(); i++) {
+			entries.push_back({Prefix{0, 0}, fPending[i], fHeads[i].length, &fHeads[i]});
+			entries.back().prefix = prefixAt(entries.back(), fCommon);
+		}
+		size_t common = fCommon;
 		struct Range {
 			size_t begin, end, offset;
 		};
@@ -201,7 +224,7 @@ private:
 					size_t next = r.offset + 16;
 					bool ended = false;
 					for (size_t i = run; i < runEnd; i++)
-						ended = ended || static_cast<size_t>(entries[i].path->text.Length()) <= next;
+						ended = ended || entries[i].length <= next;
 					if (ended) {
 						// A text ends here: its padding is no byte, so
 						// compare these whole.
@@ -211,7 +234,7 @@ private:
 						          });
 					} else {
 						for (size_t i = run; i < runEnd; i++)
-							entries[i].prefix = MakePrefix(View(entries[i].path->text), next, false);
+							entries[i].prefix = prefixAt(entries[i], next);
 						work.push_back({run, runEnd, next});
 					}
 				}
@@ -442,6 +465,13 @@ private:
 	YRBTree<YPath>& fPaths;
 	PathSet fPathTexts;
 	std::vector<YPath*> fPending;
+	// The start of each gathered path (zeros past its end) and its length.
+	struct PathHead {
+		char bytes[64];
+		size_t length;
+	};
+	std::vector<PathHead> fHeads;
+	size_t fCommon = 0;
 	std::vector<Song> fSongs;
 	std::vector<JBXMusic*> fItems;
 	NameTable<JBXArtist> fArtists;
