@@ -136,6 +136,8 @@ private:
 
 	int32 _DevX(float x) const;
 	int32 _DevY(float y) const;
+	// The rect in device pixels; false when there is nothing to draw.
+	bool _DeviceRect(BRect rect, int32* l, int32* t, int32* r, int32* b) const;
 	// Paints the pixels from x0 to x1 of row y (buffer coordinates, clipped
 	// here) with the pattern in the current mode.
 	void _FillSpan(int32 y, int32 x0, int32 x1, const pattern& p);

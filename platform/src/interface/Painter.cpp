@@ -515,12 +515,21 @@ void Painter::StrokeLine(BPoint start, BPoint end, const pattern& p)
 
 // #pragma mark - rects
 
-void Painter::FillRect(BRect rect, const pattern& p)
+bool Painter::_DeviceRect(BRect rect, int32* l, int32* t, int32* r, int32* b) const
 {
 	if (fBits == nullptr || !Usable(rect))
-		return;
-	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
-	if (l > r || t > b)
+		return false;
+	*l = _DevX(rect.left);
+	*t = _DevY(rect.top);
+	*r = _DevX(rect.right);
+	*b = _DevY(rect.bottom);
+	return *l <= *r && *t <= *b;
+}
+
+void Painter::FillRect(BRect rect, const pattern& p)
+{
+	int32 l, t, r, b;
+	if (!_DeviceRect(rect, &l, &t, &r, &b))
 		return;
 	_FillDevRect(l, t, r, b, p);
 }
@@ -535,10 +544,8 @@ void Painter::InvertRect(BRect rect)
 
 void Painter::StrokeRect(BRect rect, const pattern& p)
 {
-	if (fBits == nullptr || !Usable(rect))
-		return;
-	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
-	if (l > r || t > b)
+	int32 l, t, r, b;
+	if (!_DeviceRect(rect, &l, &t, &r, &b))
 		return;
 	int32 w = std::max(1, RoundCoord(fState.penSize));
 	int32 lo = (w - 1) / 2, hi = w - 1 - lo;
@@ -657,10 +664,8 @@ void Painter::_StrokeShape(int32 l, int32 t, int32 r, int32 b, float xr, float y
 
 void Painter::FillRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p)
 {
-	if (fBits == nullptr || !Usable(rect))
-		return;
-	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
-	if (l > r || t > b)
+	int32 l, t, r, b;
+	if (!_DeviceRect(rect, &l, &t, &r, &b))
 		return;
 	std::vector<Span> spans;
 	_RoundRectSpans(l, t, r, b, xRadius, yRadius, spans);
@@ -669,20 +674,16 @@ void Painter::FillRoundRect(BRect rect, float xRadius, float yRadius, const patt
 
 void Painter::StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p)
 {
-	if (fBits == nullptr || !Usable(rect))
-		return;
-	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
-	if (l > r || t > b)
+	int32 l, t, r, b;
+	if (!_DeviceRect(rect, &l, &t, &r, &b))
 		return;
 	_StrokeShape(l, t, r, b, xRadius, yRadius, p);
 }
 
 void Painter::FillEllipse(BRect rect, const pattern& p)
 {
-	if (fBits == nullptr || !Usable(rect))
-		return;
-	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
-	if (l > r || t > b)
+	int32 l, t, r, b;
+	if (!_DeviceRect(rect, &l, &t, &r, &b))
 		return;
 	std::vector<Span> spans;
 	_RoundRectSpans(l, t, r, b, float(r - l + 1) / 2, float(b - t + 1) / 2, spans);
@@ -691,10 +692,8 @@ void Painter::FillEllipse(BRect rect, const pattern& p)
 
 void Painter::StrokeEllipse(BRect rect, const pattern& p)
 {
-	if (fBits == nullptr || !Usable(rect))
-		return;
-	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
-	if (l > r || t > b)
+	int32 l, t, r, b;
+	if (!_DeviceRect(rect, &l, &t, &r, &b))
 		return;
 	_StrokeShape(l, t, r, b, float(r - l + 1) / 2, float(b - t + 1) / 2, p);
 }
@@ -715,10 +714,8 @@ void Painter::StrokeEllipse(BPoint center, float xRadius, float yRadius, const p
 
 void Painter::_Arc(BRect rect, float start, float span, bool fill, const pattern& p)
 {
-	if (fBits == nullptr || !Usable(rect) || !std::isfinite(start) || !std::isfinite(span))
-		return;
-	int32 l = _DevX(rect.left), t = _DevY(rect.top), r = _DevX(rect.right), b = _DevY(rect.bottom);
-	if (l > r || t > b)
+	int32 l, t, r, b;
+	if (!std::isfinite(start) || !std::isfinite(span) || !_DeviceRect(rect, &l, &t, &r, &b))
 		return;
 	double from = start, extent = span;
 	if (extent < 0) {
