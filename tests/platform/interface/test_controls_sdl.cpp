@@ -1,6 +1,7 @@
 // The SDL backend under a private Xvfb: a pop-up menu opened synchronously
 // from a window's thread is chosen from with a real X pointer (xdotool),
 // and an alert is answered with a real Escape key.
+#include "xvfb_screenshot.h"
 #include "xvfb_support.h"
 
 #include <Alert.h>
@@ -59,18 +60,6 @@ public:
 	std::atomic<int32> answer{-2};
 };
 
-// The colour of the X screen at (x, y) as 0xRRGGBB, or ~0 when no screenshot.
-uint32 ScreenColour(const std::string& path, int x, int y)
-{
-	if (cantobox_test::RunCommand({"import", "-window", "root", "png:" + path}) != 0)
-		return ~0u;
-	std::unique_ptr<BBitmap> shot(BTranslationUtils::GetBitmap(path.c_str()));
-	if (!shot || x >= shot->PixelWidth() || y >= shot->PixelHeight())
-		return ~0u;
-	const uint8* p = (const uint8*)shot->Bits() + y * shot->BytesPerRow() + x * 4;
-	return ((uint32)p[2] << 16) | ((uint32)p[1] << 8) | p[0];
-}
-
 bool WaitUntil(const std::function<bool()>& condition)
 {
 	for (int i = 0; i < 200; i++) {
@@ -109,13 +98,13 @@ TEST(ControlsSDL, PopUpMenuAndAlertUnderXvfb)
 		auto run = [](std::vector<std::string> args) { cantobox_test::RunCommand(args); };
 		// Wait until X shows the window, then press on it: the menu opens
 		// under the pointer, in a window of its own.
-		WaitUntil([&] { return ScreenColour(shot, 100, 100) == 0x0000ff; });
+		WaitUntil([&] { return xvfb_test::ScreenColour(shot, 100, 100) == 0x0000ff; });
 		run({"xdotool", "mousemove", "100", "100", "click", "1"});
 		BMenu* menu = NULL;
 		menuShown = WaitUntil([&] {
 			menu = view->shown.load();
 			return menu != NULL && menu->Window() != NULL
-				&& ScreenColour(shot, 100, 100) != 0x0000ff;
+				&& xvfb_test::ScreenColour(shot, 100, 100) != 0x0000ff;
 		});
 		if (menuShown) {
 			BRect frame = menu->ItemAt(1)->Frame();

@@ -1,5 +1,6 @@
 // End to end: a real SDL window on a private Xvfb draws, takes an xdotool
 // click and key, and the X server's screenshot shows the expected pixels.
+#include "xvfb_screenshot.h"
 #include "xvfb_support.h"
 
 #include <Application.h>
@@ -59,22 +60,10 @@ public:
 
 };
 
-// The colour of the screen at (x, y) as 0xRRGGBB, or ~0 when no screenshot.
-uint32 ScreenColour(const std::string& path, int x, int y)
-{
-	if (cantobox_test::RunCommand({"import", "-window", "root", "png:" + path}) != 0)
-		return ~0u;
-	std::unique_ptr<BBitmap> shot(BTranslationUtils::GetBitmap(path.c_str()));
-	if (!shot || x >= shot->PixelWidth() || y >= shot->PixelHeight())
-		return ~0u;
-	const uint8* p = (const uint8*)shot->Bits() + y * shot->BytesPerRow() + x * 4;
-	return ((uint32)p[2] << 16) | ((uint32)p[1] << 8) | p[0];
-}
-
 bool WaitForColour(const std::string& path, int x, int y, uint32 colour, uint32* seen)
 {
 	for (int i = 0; i < 100; i++) {
-		*seen = ScreenColour(path, x, y);
+		*seen = xvfb_test::ScreenColour(path, x, y);
 		if (*seen == colour)
 			return true;
 		usleep(50000);
