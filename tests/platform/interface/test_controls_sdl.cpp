@@ -95,7 +95,7 @@ TEST(ControlsSDL, PopUpMenuAndAlertUnderXvfb)
 	std::string chosen;
 	int32 answer = -2;
 	std::thread user([&] {
-		auto run = [](std::vector<std::string> args) { cantobox_test::RunCommand(args); };
+		auto run = [](std::vector<std::string> args) { xvfb_test::RunBounded(args); };
 		// Wait until X shows the window, then press on it: the menu opens
 		// under the pointer, in a window of its own.
 		WaitUntil([&] { return xvfb_test::ScreenColour(shot, 100, 100) == 0x0000ff; });

@@ -109,15 +109,15 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 		sawBlue = WaitForColour(shot, 100, 100, 0x0000ff, &blue);
 		sawTip = WaitForColour(shot, 320, 50, 0xffff00, &tipColour);
 		if (sawBlue) {
-			cantobox_test::RunCommand({"xdotool", "mousemove", "100", "100", "click", "1"});
+			xvfb_test::RunBounded({"xdotool", "mousemove", "100", "100", "click", "1"});
 			sawGreen = WaitForColour(shot, 100, 100, 0x00ff00, &green);
-			cantobox_test::RunCommand({"xdotool", "key", "r"});
+			xvfb_test::RunBounded({"xdotool", "key", "r"});
 			sawRed = WaitForColour(shot, 150, 120, 0xff0000, &red);
 			// Keys that make no text arrive as single bytes; Ctrl is Command.
-			cantobox_test::RunCommand({"xdotool", "key", "Up", "Return", "BackSpace", "Escape",
+			xvfb_test::RunBounded({"xdotool", "key", "Up", "Return", "BackSpace", "Escape",
 				"Delete", "Home", "ctrl+a", "shift+b"});
 			usleep(600000); // past the double-click time of the first click
-			cantobox_test::RunCommand({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+			xvfb_test::RunBounded({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
 			usleep(300000);
 		}
 		// The desktop clipboard, from a thread that is not the pump's.

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,10 +49,12 @@ public:
 			_exit(127);
 		}
 		close(fds[1]);
+		// The server writes the number and a newline once it accepts clients;
+		// one that says nothing for 20 seconds counts as not started.
 		std::string number;
 		char c;
-		// The server writes the number and a newline once it accepts clients.
-		while (read(fds[0], &c, 1) == 1 && c != '\n')
+		struct pollfd waitFor = {fds[0], POLLIN, 0};
+		while (poll(&waitFor, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
 			number += c;
 		close(fds[0]);
 		if (number.empty()) {
@@ -62,6 +65,8 @@ public:
 		fPid = pid;
 		fDisplay = ":" + number;
 		setenv("DISPLAY", fDisplay.c_str(), 1);
+		std::printf("Xvfb runs on %s\n", fDisplay.c_str());
+		std::fflush(stdout);
 	}
 
 	~XvfbServer()
