@@ -76,6 +76,7 @@ void BLooper::Loop()
 		BPrivate::QueuedMessage work;
 		LooperPort::WorkKind kind = fPort->WaitForWork(&work);
 		fPort->Lock(B_INFINITE_TIMEOUT, true);
+		fPort->BeginWork();
 		if (kind == LooperPort::kWorkQuit || fPort->IsQuitting())
 			return;
 		if (kind == LooperPort::kWorkPulse)

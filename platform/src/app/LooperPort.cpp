@@ -144,10 +144,16 @@ void LooperPort::DropMessagesFor(BHandler* target)
 	fQueue.erase(keep, fQueue.end());
 }
 
+void LooperPort::BeginWork()
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	fInFlight = false;
+}
+
 int32 LooperPort::CountQueued() const
 {
 	std::lock_guard<std::mutex> guard(fMutex);
-	return static_cast<int32>(fQueue.size());
+	return static_cast<int32>(fQueue.size()) + (fInFlight ? 1 : 0);
 }
 
 void LooperPort::BeginQuit(bool releaseCaller)
@@ -156,6 +162,7 @@ void LooperPort::BeginQuit(bool releaseCaller)
 	{
 		std::lock_guard<std::mutex> guard(fMutex);
 		fQuitting = true;
+		fInFlight = false;
 		dropped.swap(fQueue);
 		if (releaseCaller && fCount > 0 && fOwner == std::this_thread::get_id()) {
 			fCount = 0;
@@ -271,6 +278,7 @@ LooperPort::WorkKind LooperPort::WaitForWork(QueuedMessage* message)
 		if (!fQueue.empty()) {
 			*message = std::move(fQueue.front());
 			fQueue.pop_front();
+			fInFlight = true;
 			return kWorkMessage;
 		}
 		bigtime_t now = system_time();

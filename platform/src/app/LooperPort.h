@@ -41,7 +41,11 @@ public:
 	// B_BAD_PORT_ID once the looper quits or is gone.
 	status_t Post(std::unique_ptr<BMessage> message, BHandler* target);
 	void DropMessagesFor(BHandler* target);
+	// Queued messages, counting one the looper thread has taken but not yet
+	// begun to dispatch (it may be waiting for the lock).
 	int32 CountQueued() const;
+	// Called by the looper thread once it holds the lock for its work.
+	void BeginWork();
 
 	// Starts quitting: later Locks from other threads fail, queued messages
 	// are dropped. releaseCaller also gives up every lock the caller holds.
@@ -82,6 +86,7 @@ private:
 	bool fAlive;
 	bool fQuitting;
 	bool fJoined = false;
+	bool fInFlight = false;
 	std::thread::id fOwner;
 	thread_id fOwnerId;
 	int32 fCount;
