@@ -37,12 +37,15 @@ class SongListView : public BView {
 public:
 	SongListView(BRect frame) : BView(frame, "list", B_FOLLOW_ALL, B_WILL_DRAW)
 	{
-		const char* artists[] = {"The Velvet Underground", "Björk", "Sigur Rós", "Daft Punk",
-			"Nina Simone", "Ennio Morricone", "Kraftwerk", "Dead Can Dance"};
-		const char* albums[] = {"Loaded", "Homogenic", "Ágætis byrjun", "Discovery",
-			"Pastel Blues", "The Good, the Bad and the Ugly", "Computerwelt", "Aion"};
-		const char* titles[] = {"Sweet Jane", "Jóga", "Svefn-g-englar", "One More Time",
-			"Sinnerman", "The Ecstasy of Gold", "Taschenrechner", "Saltarello"};
+		const char* artists[] = {
+		    "The Velvet Underground", "Björk",     "Sigur Rós",     "Daft Punk", "Nina Simone",
+		    "Ennio Morricone",        "Kraftwerk", "Dead Can Dance"};
+		const char* albums[] = {"Loaded",       "Homogenic",    "Ágætis byrjun",
+		                        "Discovery",    "Pastel Blues", "The Good, the Bad and the Ugly",
+		                        "Computerwelt", "Aion"};
+		const char* titles[] = {"Sweet Jane",     "Jóga",      "Svefn-g-englar",
+		                        "One More Time",  "Sinnerman", "The Ecstasy of Gold",
+		                        "Taschenrechner", "Saltarello"};
 		for (int32 row = 0; row < kRows; row++) {
 			int32 k = row % 8;
 			fTexts.push_back(artists[k]);
@@ -182,8 +185,8 @@ struct SDLSetup {
 
 	uint32 Pixel()
 	{
-		XImage* image = XGetImage(display, DefaultRootWindow(display), 100, 100, 1, 1,
-			AllPlanes, ZPixmap);
+		XImage* image =
+		    XGetImage(display, DefaultRootWindow(display), 100, 100, 1, 1, AllPlanes, ZPixmap);
 		if (image == nullptr)
 			return ~0u;
 		uint32 pixel = (uint32)XGetPixel(image, 0, 0) & 0xffffff;
@@ -227,7 +230,10 @@ void BM_SDLKeyToScreenLatency(benchmark::State& state)
 		snooze(2000);
 	}
 }
-BENCHMARK(BM_SDLKeyToScreenLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_SDLKeyToScreenLatency)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
 
 void BM_XPixelReadRoundTrip(benchmark::State& state)
 {

@@ -525,10 +525,10 @@ template <class Finder> bool parse_music(JBXMusic* music, std::string_view line,
 		kID,
 		kCount
 	};
-	static const AttrSet attrs{"TITLE",   "ALBUM",     "ALBUMARTIST", "GENRE0",   "GENRE1",
-	                           "GENRE2",  "VERSION",   "TYPE",        "TRACKNUM", "DISCNUM",
-	                           "CHANNELS", "SAMPLERATE", "BITRATE",    "LENGTH",   "SIZE",
-	                           "PATH",    "STARCOUNT", "DATE",        "ID"};
+	static const AttrSet attrs{"TITLE",    "ALBUM",      "ALBUMARTIST", "GENRE0",   "GENRE1",
+	                           "GENRE2",   "VERSION",    "TYPE",        "TRACKNUM", "DISCNUM",
+	                           "CHANNELS", "SAMPLERATE", "BITRATE",     "LENGTH",   "SIZE",
+	                           "PATH",     "STARCOUNT",  "DATE",        "ID"};
 	std::string_view v[kCount];
 	attrs.Scan(line, v);
 	music->title = unescape(v[kTitle]);

@@ -48,7 +48,8 @@ template <class T> void jbx_rbtree_fill_sorted(YRBTree<T>& tree, T* const* items
 	int deepest = 0;
 	while ((static_cast<size_t>(2) << deepest) <= count)
 		deepest++;
-	tree.root = jbx_detail::FillRange(tree, items, 0, count, 0, deepest, static_cast<Node<T>*>(nullptr));
+	tree.root =
+	    jbx_detail::FillRange(tree, items, 0, count, 0, deepest, static_cast<Node<T>*>(nullptr));
 	tree.count = static_cast<int>(count);
 }
 
@@ -159,14 +160,15 @@ private:
 	struct Song {
 		YRBTree<JBXMusic>* tree;
 		JBXMusic* music;
-		Prefix key; // of the lowered title
+		Prefix key;    // of the lowered title
 		size_t length; // of the title
 	};
 	static Prefix MakePrefix(std::string_view text, size_t offset, bool lowered)
 	{
 		uint64 part[2] = {0, 0};
 		for (size_t i = 0; i < 16; i++) {
-			unsigned char c = offset + i < text.size() ? static_cast<unsigned char>(text[offset + i]) : 0;
+			unsigned char c =
+			    offset + i < text.size() ? static_cast<unsigned char>(text[offset + i]) : 0;
 			if (lowered)
 				c = Lower(c);
 			part[i / 8] = (part[i / 8] << 8) | c;
@@ -302,7 +304,6 @@ private:
 		}
 		fSongs.clear();
 	}
-
 
 	// Open addressing over one array; the lowered names sit together in one
 	// text, so a lookup reads no record.

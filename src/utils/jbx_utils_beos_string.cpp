@@ -114,7 +114,7 @@ YString YString::Encoded(uint32 encoding) const
 	std::vector<char> out(static_cast<size_t>(dstLength) + 1, 0);
 	int32 state = 0;
 	if (convert_from_utf8(encoding, fText.data(), &srcLength, out.data(), &dstLength, &state,
-			B_SUBSTITUTE) != B_OK)
+	                      B_SUBSTITUTE) != B_OK)
 		return YString();
 	YString result;
 	result.fText.assign(out.data(), static_cast<size_t>(dstLength));

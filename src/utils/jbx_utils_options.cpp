@@ -18,8 +18,8 @@
 
 extern char** environ;
 
-const YString JBXOptionsValue::columns[9] = {"Artist", "Album", "Title", "Version", "TrackNum",
-	"DiscNum", "Rate", "Length", "NULL"};
+const YString JBXOptionsValue::columns[9] = {"Artist",  "Album", "Title",  "Version", "TrackNum",
+                                             "DiscNum", "Rate",  "Length", "NULL"};
 
 YString _rootconfig = JBXOptions::SettingsDir() + "cantobox.conf";
 
@@ -237,45 +237,45 @@ YString JBXOptions::GetDefaultStr(YString key)
 int JBXOptions::GetDefaultInt(YString key)
 {
 	static const std::map<std::string, int> defaults = {
-		{"music_max_id", 0},
-		{"GUI_SHORT_0", 0},
-		{"GUI_SHORT_1", 1},
-		{"GUI_SHORT_2", 5},
-		{"GUI_SHORT_3", 4},
-		{"GUI_SHORT_4", 2},
-		{"GUI_SHORT_5", 3},
-		{"GUI_SHORT_6", -1},
-		{"GUI_SHORT_7", -1},
-		{"GUI_SHORT_8", -1},
-		{"GUI_SHORT_9", -1},
-		{"GUI_SHORT_10", -1},
-		{"SEARCH_WIDTH_1", 120},
-		{"SEARCH_WIDTH_2", 150},
-		{"SEARCH_WIDTH_3", 150},
-		{"SEARCH_WIDTH_4", 50},
-		{"SEARCH_WIDTH_5", 40},
-		{"SEARCH_WIDTH_6", 100},
-		{"SEARCH_WIDTH_7", 100},
-		{"GUI_DBCLICK_NOTHING", 0},
-		{"GUI_DBCLICK_EMPTY", 0},
-		{"GUI_DBCLICK_INSERT", 3},
-		{"GUI_DBCLICK_PLAY", 0},
-		{"GUI_DBCLICK_ONLY_PLAY_WHEN_STOPPED", 0},
-		{"GUI_DBCLICK_PL_NOTHING", 0},
-		{"GUI_DBCLICK_PL_NEXT_OR_PLAY", 1},
-		{"GUI_DBCLICK_PL_START_WHEN_STOPPED", 0},
-		{"GUI_DBCLICK_PL_ONLY_PLAY_WHEN_STOPPED", 0},
-		{"GUI_WINDOW_FULLSCREEN", 0},
-		{"GUI_WINDOW_BORDER", 1},
-		{"GUI_WINDOW_SAVEPOS", 1},
-		{"time_reverse", 0},
-		{"WinLeft", 100},
-		{"WinTop", 100},
-		{"WinWidth", -1},
-		{"WinHeight", -1},
-		{"OpenWindowPosition", 1},
-		{"SaveWindowPosition", 1},
-		{"CDRECORD_DEVICE_NUM", 0},
+	    {"music_max_id", 0},
+	    {"GUI_SHORT_0", 0},
+	    {"GUI_SHORT_1", 1},
+	    {"GUI_SHORT_2", 5},
+	    {"GUI_SHORT_3", 4},
+	    {"GUI_SHORT_4", 2},
+	    {"GUI_SHORT_5", 3},
+	    {"GUI_SHORT_6", -1},
+	    {"GUI_SHORT_7", -1},
+	    {"GUI_SHORT_8", -1},
+	    {"GUI_SHORT_9", -1},
+	    {"GUI_SHORT_10", -1},
+	    {"SEARCH_WIDTH_1", 120},
+	    {"SEARCH_WIDTH_2", 150},
+	    {"SEARCH_WIDTH_3", 150},
+	    {"SEARCH_WIDTH_4", 50},
+	    {"SEARCH_WIDTH_5", 40},
+	    {"SEARCH_WIDTH_6", 100},
+	    {"SEARCH_WIDTH_7", 100},
+	    {"GUI_DBCLICK_NOTHING", 0},
+	    {"GUI_DBCLICK_EMPTY", 0},
+	    {"GUI_DBCLICK_INSERT", 3},
+	    {"GUI_DBCLICK_PLAY", 0},
+	    {"GUI_DBCLICK_ONLY_PLAY_WHEN_STOPPED", 0},
+	    {"GUI_DBCLICK_PL_NOTHING", 0},
+	    {"GUI_DBCLICK_PL_NEXT_OR_PLAY", 1},
+	    {"GUI_DBCLICK_PL_START_WHEN_STOPPED", 0},
+	    {"GUI_DBCLICK_PL_ONLY_PLAY_WHEN_STOPPED", 0},
+	    {"GUI_WINDOW_FULLSCREEN", 0},
+	    {"GUI_WINDOW_BORDER", 1},
+	    {"GUI_WINDOW_SAVEPOS", 1},
+	    {"time_reverse", 0},
+	    {"WinLeft", 100},
+	    {"WinTop", 100},
+	    {"WinWidth", -1},
+	    {"WinHeight", -1},
+	    {"OpenWindowPosition", 1},
+	    {"SaveWindowPosition", 1},
+	    {"CDRECORD_DEVICE_NUM", 0},
 	};
 	auto it = defaults.find(key.StdString());
 	return it == defaults.end() ? 0 : it->second;
@@ -419,9 +419,9 @@ void JBXOptions::Save()
 		// could add other keys) is left out.
 		const std::string& k = pair.first.StdString();
 		const std::string& v = pair.second.StdString();
-		if (k.find_first_of("=\n") != std::string::npos || v.find('\n') != std::string::npos
-			|| k.find('\0') != std::string::npos || v.find('\0') != std::string::npos
-			|| (!v.empty() && v.back() == '\r')) {
+		if (k.find_first_of("=\n") != std::string::npos || v.find('\n') != std::string::npos ||
+		    k.find('\0') != std::string::npos || v.find('\0') != std::string::npos ||
+		    (!v.empty() && v.back() == '\r')) {
 			std::string shown;
 			for (char c : k)
 				shown += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;

@@ -643,15 +643,23 @@ struct LineNames {
 TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
 {
 	std::mt19937 rng(11);
-	const char* titles[] = {"a", "A", "b", "Love", "love", "LOVE", "Night",
-	                        "This title is longer than sixteen A", "this title is longer than sixteen a",
-	                        "This title is longer than sixteen B", ""};
-	const char* albums[][2] = {{"Gold", "Abba"}, {"gold", "ABBA"}, {"Gold", "abba"},
+	const char* titles[] = {"a",
+	                        "A",
+	                        "b",
+	                        "Love",
+	                        "love",
+	                        "LOVE",
+	                        "Night",
+	                        "This title is longer than sixteen A",
+	                        "this title is longer than sixteen a",
+	                        "This title is longer than sixteen B",
+	                        ""};
+	const char* albums[][2] = {{"Gold", "Abba"},    {"gold", "ABBA"}, {"Gold", "abba"},
 	                           {"Arrival", "Abba"}, {"Zed", "Other"}, {"None", "Nobody"}};
 	const char* genres[] = {"Pop", "pop", "Rock", "", "Jazz"};
-	std::vector<std::string> lines = {"<ARTIST NAME=\"Abba\">", "<ARTIST NAME=\"ABBA\">",
+	std::vector<std::string> lines = {"<ARTIST NAME=\"Abba\">",  "<ARTIST NAME=\"ABBA\">",
 	                                  "<ARTIST NAME=\"Other\">", "<GENRE NAME=\"Pop\">",
-	                                  "<GENRE NAME=\"POP\">", "<GENRE NAME=\"Rock\">"};
+	                                  "<GENRE NAME=\"POP\">",    "<GENRE NAME=\"Rock\">"};
 	for (auto& a : albums)
 		lines.push_back("<ALBUM NAME=\""s + a[0] + "\" ARTIST=\"" + a[1] + "\" DATE=\"1970\">");
 	std::map<uint32, LineNames> names;
@@ -717,7 +725,8 @@ TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
 			} else {
 				// Saved by name: the same search from the saved names.
 				EXPECT_EQ(m->album->name.ICompare(want.album.c_str()), 0);
-				EXPECT_EQ(m->album, db.FindAlbum(m->album->name, db.FindArtist(m->album->artist->name)));
+				EXPECT_EQ(m->album,
+				          db.FindAlbum(m->album->name, db.FindArtist(m->album->artist->name)));
 			}
 			EXPECT_NE(m->album->songs->SearchItemPointer(m), nullptr);
 			for (JBXGenre* g : m->genres) {

@@ -29,9 +29,9 @@ TempDir::~TempDir()
 {
 	std::error_code ignored;
 	// Make everything removable again, then remove it.
-	for (auto it = std::filesystem::recursive_directory_iterator(fPath,
-			 std::filesystem::directory_options::skip_permission_denied, ignored);
-		 it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+	for (auto it = std::filesystem::recursive_directory_iterator(
+	         fPath, std::filesystem::directory_options::skip_permission_denied, ignored);
+	     it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
 		if (!it->is_symlink(ignored))
 			chmod(it->path().c_str(), 0700);
 	}

@@ -89,8 +89,8 @@ private:
 
 TEST(JBXOptions, ColumnNames)
 {
-	const char* names[] = {"Artist", "Album", "Title", "Version", "TrackNum", "DiscNum", "Rate",
-		"Length", "NULL"};
+	const char* names[] = {"Artist",  "Album", "Title",  "Version", "TrackNum",
+	                       "DiscNum", "Rate",  "Length", "NULL"};
 	for (int i = 0; i < 9; i++)
 		EXPECT_EQ(JBXOptionsValue::columns[i], names[i]) << i;
 }
@@ -105,7 +105,7 @@ TEST(JBXOptions, FirstStartCreatesDirectoryAndWritesStartKeys)
 	EXPECT_EQ(_rootconfig, ConfFile(h).c_str());
 	EXPECT_EQ(out, "WARNING: file not found: " + ConfFile(h) + "\n");
 	EXPECT_EQ(ReadFile(ConfFile(h)),
-		"InstallDir=/opt/cb/bin/\nShareDir=/opt/cb/bin/share/jbx/\nTempDir=/tmp/\n");
+	          "InstallDir=/opt/cb/bin/\nShareDir=/opt/cb/bin/share/jbx/\nTempDir=/tmp/\n");
 	// Only the settings file: no temporary file is left behind.
 	EXPECT_EQ(DirEntries(h.ConfigDir() + "/cantobox"), std::vector<std::string>{"cantobox.conf"});
 }
@@ -137,27 +137,31 @@ TEST(JBXOptions, LoadParsesLines)
 	TempDir d;
 	std::string junk(200000, 'x'); // one very long line, no "="
 	std::string longValue = "long=" + std::string(100000, 'v');
-	WriteFile(d.File("in.conf"),
-		" music_db_dir = /boot/home/M \n"
-		"a=b=c\n"
-		"dup=first\n"
-		"dup=second\n"
-		"no equals sign\n" +
-			junk + "\n" + longValue +
-			"\n"
-			"crlf=value\r\n"
-			"bin\x01\xff=\x80\x7f\n" +
-			std::string("nul=a\0b\n", 8) +
-			"tabs=\tx\t\n"
-			"  =empty key\n"
-			"last=no newline");
+	WriteFile(d.File("in.conf"), " music_db_dir = /boot/home/M \n"
+	                             "a=b=c\n"
+	                             "dup=first\n"
+	                             "dup=second\n"
+	                             "no equals sign\n" +
+	                                 junk + "\n" + longValue +
+	                                 "\n"
+	                                 "crlf=value\r\n"
+	                                 "bin\x01\xff=\x80\x7f\n" +
+	                                 std::string("nul=a\0b\n", 8) +
+	                                 "tabs=\tx\t\n"
+	                                 "  =empty key\n"
+	                                 "last=no newline");
 	o->Load(YString(d.File("in.conf").c_str()), true);
 	struct Case {
 		const char* key;
 		const char* value;
-	} cases[] = {{"music_db_dir", "/boot/home/M"}, {"a", "b=c"}, {"dup", "second"},
-		{"crlf", "value"}, {"bin\x01\xff", "\x80\x7f"}, {"tabs", "\tx\t"}, {"", "empty key"},
-		{"last", "no newline"}};
+	} cases[] = {{"music_db_dir", "/boot/home/M"},
+	             {"a", "b=c"},
+	             {"dup", "second"},
+	             {"crlf", "value"},
+	             {"bin\x01\xff", "\x80\x7f"},
+	             {"tabs", "\tx\t"},
+	             {"", "empty key"},
+	             {"last", "no newline"}};
 	for (const Case& c : cases) {
 		EXPECT_TRUE(o->primaryPresent[YString(c.key)]) << c.key;
 		EXPECT_EQ(o->GS(YString(c.key)), c.value) << c.key;
@@ -202,10 +206,16 @@ TEST(JBXOptions, NumbersConvertLikeTheCLibraryWithoutOverflow)
 		const char* text;
 		int i;
 		double d;
-	} cases[] = {{"12abc", 12, 12.0}, {"abc", 0, 0.0}, {"", 0, 0.0}, {"  -7", -7, -7.0},
-		{"+3.75x", 3, 3.75}, {"99999999999999999999", INT_MAX, 1e20},
-		{"-99999999999999999999", INT_MIN, -1e20}, {"2147483648", INT_MAX, 2147483648.0},
-		{"0x1F", 0, 31.0}, {"\xff\xfe", 0, 0.0}};
+	} cases[] = {{"12abc", 12, 12.0},
+	             {"abc", 0, 0.0},
+	             {"", 0, 0.0},
+	             {"  -7", -7, -7.0},
+	             {"+3.75x", 3, 3.75},
+	             {"99999999999999999999", INT_MAX, 1e20},
+	             {"-99999999999999999999", INT_MIN, -1e20},
+	             {"2147483648", INT_MAX, 2147483648.0},
+	             {"0x1F", 0, 31.0},
+	             {"\xff\xfe", 0, 0.0}};
 	for (const Case& c : cases) {
 		o->primaryValues[YString("n")] = YString(c.text);
 		EXPECT_EQ(o->GI("n"), c.i) << c.text;
@@ -229,16 +239,22 @@ TEST(JBXOptions, Defaults)
 	struct Int {
 		const char* key;
 		int value;
-	} ints[] = {{"music_max_id", 0}, {"GUI_SHORT_0", 0}, {"GUI_SHORT_1", 1}, {"GUI_SHORT_2", 5},
-		{"GUI_SHORT_3", 4}, {"GUI_SHORT_4", 2}, {"GUI_SHORT_5", 3}, {"GUI_SHORT_6", -1},
-		{"GUI_SHORT_10", -1}, {"SEARCH_WIDTH_1", 120}, {"SEARCH_WIDTH_2", 150},
-		{"SEARCH_WIDTH_3", 150}, {"SEARCH_WIDTH_4", 50}, {"SEARCH_WIDTH_5", 40},
-		{"SEARCH_WIDTH_6", 100}, {"SEARCH_WIDTH_7", 100}, {"GUI_DBCLICK_INSERT", 3},
-		{"GUI_DBCLICK_PL_NEXT_OR_PLAY", 1}, {"GUI_DBCLICK_PLAY", 0}, {"GUI_WINDOW_BORDER", 1},
-		{"GUI_WINDOW_SAVEPOS", 1}, {"GUI_WINDOW_FULLSCREEN", 0}, {"time_reverse", 0},
-		{"WinLeft", 100}, {"WinTop", 100}, {"WinWidth", -1}, {"WinHeight", -1},
-		{"OpenWindowPosition", 1}, {"SaveWindowPosition", 1}, {"CDRECORD_DEVICE_NUM", 0},
-		{"GUI_SHORT_11", 0}, {"unknown", 0}};
+	} ints[] = {{"music_max_id", 0},       {"GUI_SHORT_0", 0},
+	            {"GUI_SHORT_1", 1},        {"GUI_SHORT_2", 5},
+	            {"GUI_SHORT_3", 4},        {"GUI_SHORT_4", 2},
+	            {"GUI_SHORT_5", 3},        {"GUI_SHORT_6", -1},
+	            {"GUI_SHORT_10", -1},      {"SEARCH_WIDTH_1", 120},
+	            {"SEARCH_WIDTH_2", 150},   {"SEARCH_WIDTH_3", 150},
+	            {"SEARCH_WIDTH_4", 50},    {"SEARCH_WIDTH_5", 40},
+	            {"SEARCH_WIDTH_6", 100},   {"SEARCH_WIDTH_7", 100},
+	            {"GUI_DBCLICK_INSERT", 3}, {"GUI_DBCLICK_PL_NEXT_OR_PLAY", 1},
+	            {"GUI_DBCLICK_PLAY", 0},   {"GUI_WINDOW_BORDER", 1},
+	            {"GUI_WINDOW_SAVEPOS", 1}, {"GUI_WINDOW_FULLSCREEN", 0},
+	            {"time_reverse", 0},       {"WinLeft", 100},
+	            {"WinTop", 100},           {"WinWidth", -1},
+	            {"WinHeight", -1},         {"OpenWindowPosition", 1},
+	            {"SaveWindowPosition", 1}, {"CDRECORD_DEVICE_NUM", 0},
+	            {"GUI_SHORT_11", 0},       {"unknown", 0}};
 	for (const Int& c : ints)
 		EXPECT_EQ(o->GI(c.key), c.value) << c.key;
 	EXPECT_DOUBLE_EQ(o->GD("Win_Left"), 100.0);
@@ -284,8 +300,8 @@ TEST(JBXOptions, EveryChangeIsWrittenAtOnceAndSurvivesRestart)
 	EXPECT_DOUBLE_EQ(o->GD("Win_Width"), 640.0);
 	EXPECT_EQ(o->GS("music_db_dir"), "/data/music");
 	EXPECT_EQ(ReadFile(ConfFile(h)),
-		"InstallDir=/opt/cb/\nShareDir=/opt/cb/share/jbx/\nTempDir=/tmp/\n"
-		"Win_Width=640.000000\nmusic_db_dir=/data/music\ntime_reverse=0\n");
+	          "InstallDir=/opt/cb/\nShareDir=/opt/cb/share/jbx/\nTempDir=/tmp/\n"
+	          "Win_Width=640.000000\nmusic_db_dir=/data/music\ntime_reverse=0\n");
 }
 
 TEST(JBXOptions, SaveKeepsPermissionsAndSymlink)
@@ -359,9 +375,9 @@ TEST(JBXOptions, UnreadableSettingsFileIsNotReplaced)
 		JBXOptions o(YString("/opt/cb/cantobox"));
 		std::string out = testing::internal::GetCapturedStdout();
 		EXPECT_NE(out.find("WARNING: file not found: " + ConfFile(h) + "\n"), std::string::npos)
-			<< kind;
+		    << kind;
 		EXPECT_NE(out.find("ERROR: Can not create: '" + ConfFile(h) + "'\n"), std::string::npos)
-			<< kind;
+		    << kind;
 		EXPECT_EQ(o.GS("TempDir"), "/tmp/") << kind;
 		struct stat st;
 		ASSERT_EQ(lstat(ConfFile(h).c_str(), &st), 0);
@@ -408,10 +424,13 @@ TEST(JBXOptions, InstallDirFromStartPath)
 	std::string parent = here.substr(0, here.rfind('/'));
 	struct Case {
 		std::string start, dir;
-	} cases[] = {{"/opt/cb/bin/cantobox", "/opt/cb/bin/"}, {"/cantobox", "/"},
-		{"./cantobox", here + "/"}, {"sub/dir/cantobox", here + "/sub/dir/"},
-		{"../x/./cantobox", (parent.empty() ? "" : parent) + "/x/"}, {"cantobox", exeDir},
-		{"", exeDir}};
+	} cases[] = {{"/opt/cb/bin/cantobox", "/opt/cb/bin/"},
+	             {"/cantobox", "/"},
+	             {"./cantobox", here + "/"},
+	             {"sub/dir/cantobox", here + "/sub/dir/"},
+	             {"../x/./cantobox", (parent.empty() ? "" : parent) + "/x/"},
+	             {"cantobox", exeDir},
+	             {"", exeDir}};
 	for (const Case& c : cases)
 		EXPECT_EQ(JBXOptions::InstallDirFor(YString(c.start.c_str())), c.dir.c_str()) << c.start;
 }
@@ -431,14 +450,15 @@ TEST(JBXOptions, RandomJunkNeverCrashesAndRoundTrips)
 	TempDir d;
 	auto start = std::chrono::steady_clock::now();
 	int rounds = 0;
-	while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds
-		&& rounds < 2000) {
+	while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+	           seconds &&
+	       rounds < 2000) {
 		rounds++;
 		std::string junk;
 		size_t length = rng() % 400;
 		for (size_t i = 0; i < length; i++)
 			junk += (rng() % 4 == 0) ? static_cast<char>(rng() % 256)
-									 : alphabet[rng() % (sizeof(alphabet) - 1)];
+			                         : alphabet[rng() % (sizeof(alphabet) - 1)];
 		WriteFile(d.File("junk.conf"), junk);
 		o->primaryValues.clear();
 		o->primaryPresent.clear();

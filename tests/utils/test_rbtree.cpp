@@ -212,8 +212,9 @@ TEST(YRBTree, SearchByNameIgnoresCase)
 		struct Case {
 			const char* key;
 			const char* found;
-		} cases[] = {{"abba", "ABBA"}, {"BEATLES", "Beatles"}, {"Muse", "muse"},
-			{"zappa", "Zappa"}, {"ab", nullptr}, {"", nullptr}, {"abbaa", nullptr}};
+		} cases[] = {{"abba", "ABBA"},   {"BEATLES", "Beatles"}, {"Muse", "muse"},
+		             {"zappa", "Zappa"}, {"ab", nullptr},        {"", nullptr},
+		             {"abbaa", nullptr}};
 		for (const Case& c : cases) {
 			Node<Named>* n = t.SearchItem(YString(c.key));
 			if (!c.found) {
@@ -232,7 +233,8 @@ TEST(YRBTree, SearchFindsEqualsAmongMany)
 	std::vector<std::unique_ptr<Named>> items;
 	YRBTree<Named> t(false);
 	for (int i = 0; i < 300; i++) {
-		items.push_back(std::make_unique<Named>(i % 3 == 0 ? "Same" : (i % 3 == 1 ? "aaa" : "zzz")));
+		items.push_back(
+		    std::make_unique<Named>(i % 3 == 0 ? "Same" : (i % 3 == 1 ? "aaa" : "zzz")));
 		t.AddItem(items.back().get());
 	}
 	Node<Named>* n = t.SearchItem(YString("SAME"));

@@ -70,5 +70,5 @@ TEST(Startup, KeepsEarlierSettings)
 	EXPECT_EQ(RunCommand({BinaryDir() + "/cantobox"}, &output), 0) << output;
 	std::string conf = ReadFile(dir + "/cantobox.conf");
 	EXPECT_EQ(conf, "InstallDir=" + BinaryDir() + "/\nShareDir=" + BinaryDir() +
-			"/share/jbx/\nTempDir=/tmp/\nlast=1\nmusic_db_dir=/data/m\n");
+	                    "/share/jbx/\nTempDir=/tmp/\nlast=1\nmusic_db_dir=/data/m\n");
 }

@@ -23,8 +23,8 @@ TEST(YString, NumberWithWidth)
 	struct Case {
 		int value, width;
 		const char* text;
-	} cases[] = {{7, 2, "07"}, {0, 2, "00"}, {42, -1, "42"}, {5, 2, "05"}, {12, 2, "12"},
-		{123, 2, "123"}, {-3, 0, "-3"}, {9, 0, "9"}};
+	} cases[] = {{7, 2, "07"},  {0, 2, "00"},    {42, -1, "42"}, {5, 2, "05"},
+	             {12, 2, "12"}, {123, 2, "123"}, {-3, 0, "-3"},  {9, 0, "9"}};
 	for (const Case& c : cases)
 		EXPECT_EQ(YString(c.value, c.width), c.text) << c.value << "," << c.width;
 }
@@ -67,8 +67,10 @@ TEST(YString, EncodedSubstitutesMissingCharacters)
 	EXPECT_EQ(ascii[0], 'A');
 	EXPECT_EQ(static_cast<unsigned char>(ascii[1]), 0xe9 & 0x7f);
 	// Invalid UTF-8 bytes become the substitute, never a crash.
-	YString bad("\xff\xfe" "a");
-	EXPECT_EQ(bad.Encoded(B_ISO1_CONVERSION), "\x1a\x1a" "a");
+	YString bad("\xff\xfe"
+	            "a");
+	EXPECT_EQ(bad.Encoded(B_ISO1_CONVERSION), "\x1a\x1a"
+	                                          "a");
 }
 
 TEST(YString, ReadsLinesFromStream)
@@ -97,15 +99,15 @@ TEST(YPath, Normalises)
 		const char* out;
 		bool valid;
 	} cases[] = {
-		{"music", "music", false},
-		{"", "", false},
-		{"/../a", "/../a", false},
-		{"/a/../..", "/..", true},
-		{"/", "", true},
-		{"//a/b", "/a/b", true},
-		{"/boot", "/boot", true},
-		{"/boot//home/./music/../Musics/", "/boot/home/Musics", true},
-		{"/a/b/.", "/a/b/.", true},
+	    {"music", "music", false},
+	    {"", "", false},
+	    {"/../a", "/../a", false},
+	    {"/a/../..", "/..", true},
+	    {"/", "", true},
+	    {"//a/b", "/a/b", true},
+	    {"/boot", "/boot", true},
+	    {"/boot//home/./music/../Musics/", "/boot/home/Musics", true},
+	    {"/a/b/.", "/a/b/.", true},
 	};
 	for (const Case& c : cases) {
 		YPath p{YString(c.in)};

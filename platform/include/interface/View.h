@@ -38,13 +38,7 @@ class ViewHost;
 // Resizing modes: what a view's left, top, right and bottom edges follow
 // when its parent changes size.
 #define _rule_(l, t, r, b) (((l) << 12) | ((t) << 8) | ((r) << 4) | (b))
-enum {
-	_VIEW_TOP_ = 1,
-	_VIEW_LEFT_ = 2,
-	_VIEW_BOTTOM_ = 3,
-	_VIEW_RIGHT_ = 4,
-	_VIEW_CENTER_ = 5
-};
+enum { _VIEW_TOP_ = 1, _VIEW_LEFT_ = 2, _VIEW_BOTTOM_ = 3, _VIEW_RIGHT_ = 4, _VIEW_CENTER_ = 5 };
 
 enum {
 	B_FOLLOW_NONE = 0,
@@ -74,18 +68,10 @@ enum {
 };
 
 // Transit codes of MouseMoved.
-enum {
-	B_ENTERED_VIEW = 0,
-	B_INSIDE_VIEW,
-	B_EXITED_VIEW,
-	B_OUTSIDE_VIEW
-};
+enum { B_ENTERED_VIEW = 0, B_INSIDE_VIEW, B_EXITED_VIEW, B_OUTSIDE_VIEW };
 
 // Event masks of SetMouseEventMask.
-enum {
-	B_POINTER_EVENTS = 0x00000001,
-	B_KEYBOARD_EVENTS = 0x00000002
-};
+enum { B_POINTER_EVENTS = 0x00000001, B_KEYBOARD_EVENTS = 0x00000002 };
 
 enum {
 	B_LOCK_WINDOW_FOCUS = 0x00000001,
@@ -95,11 +81,7 @@ enum {
 };
 
 // Options of SetViewBitmap.
-enum {
-	B_TILE_BITMAP_X = 0x00000001,
-	B_TILE_BITMAP_Y = 0x00000002,
-	B_TILE_BITMAP = 0x00000003
-};
+enum { B_TILE_BITMAP_X = 0x00000001, B_TILE_BITMAP_Y = 0x00000002, B_TILE_BITMAP = 0x00000003 };
 
 class BView : public BHandler {
 public:
@@ -207,9 +189,8 @@ public:
 	// message goes to the view under the pointer, in any window of the
 	// program, with "_drop_point_" in screen coordinates.
 	void DragMessage(BMessage* message, BBitmap* image, drawing_mode dragMode, BPoint offset,
-		BHandler* replyTo = nullptr);
-	void DragMessage(BMessage* message, BBitmap* image, BPoint offset,
-		BHandler* replyTo = nullptr);
+	                 BHandler* replyTo = nullptr);
+	void DragMessage(BMessage* message, BBitmap* image, BPoint offset, BHandler* replyTo = nullptr);
 	void DragMessage(BMessage* message, BRect dragRect, BHandler* replyTo = nullptr);
 
 	// Drawing state.
@@ -257,20 +238,19 @@ public:
 	void StrokeRect(BRect rect, const pattern& p = B_SOLID_HIGH);
 	void FillRect(BRect rect, const pattern& p = B_SOLID_HIGH);
 	void InvertRect(BRect rect);
-	void StrokeRoundRect(BRect rect, float xRadius, float yRadius,
-		const pattern& p = B_SOLID_HIGH);
+	void StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p = B_SOLID_HIGH);
 	void FillRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p = B_SOLID_HIGH);
 	void StrokeEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
 	void FillEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
 	void StrokeEllipse(BPoint center, float xRadius, float yRadius,
-		const pattern& p = B_SOLID_HIGH);
+	                   const pattern& p = B_SOLID_HIGH);
 	void FillEllipse(BPoint center, float xRadius, float yRadius, const pattern& p = B_SOLID_HIGH);
 	void StrokeArc(BRect rect, float startAngle, float arcAngle, const pattern& p = B_SOLID_HIGH);
 	void FillArc(BRect rect, float startAngle, float arcAngle, const pattern& p = B_SOLID_HIGH);
 	void StrokeTriangle(BPoint p1, BPoint p2, BPoint p3, const pattern& p = B_SOLID_HIGH);
 	void FillTriangle(BPoint p1, BPoint p2, BPoint p3, const pattern& p = B_SOLID_HIGH);
 	void StrokePolygon(const BPoint* points, int32 count, bool closed = true,
-		const pattern& p = B_SOLID_HIGH);
+	                   const pattern& p = B_SOLID_HIGH);
 	void FillPolygon(const BPoint* points, int32 count, const pattern& p = B_SOLID_HIGH);
 	// Baseline at where (or at the pen); the pen moves past the text.
 	void DrawString(const char* text, BPoint where);
@@ -291,9 +271,10 @@ public:
 	// destination (following the view's sides as follow says) or tiled over
 	// the whole view with B_TILE_BITMAP. The view keeps its own copy.
 	void SetViewBitmap(const BBitmap* bitmap, BRect source, BRect destination,
-		uint32 followFlags = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 options = B_TILE_BITMAP);
+	                   uint32 followFlags = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+	                   uint32 options = B_TILE_BITMAP);
 	void SetViewBitmap(const BBitmap* bitmap, uint32 followFlags = B_FOLLOW_LEFT | B_FOLLOW_TOP,
-		uint32 options = B_TILE_BITMAP);
+	                   uint32 options = B_TILE_BITMAP);
 	void ClearViewBitmap();
 
 	void Invalidate(BRect rect);

@@ -29,14 +29,14 @@ class BMessage;
 namespace BPrivate {
 class ViewHost;
 class WindowHost;
-}
+} // namespace BPrivate
 
 class BWindow : public BLooper, public BPrivate::ServerWindowClient {
 public:
 	BWindow(BRect frame, const char* title, window_type type, uint32 flags,
-		uint32 workspace = B_CURRENT_WORKSPACE);
+	        uint32 workspace = B_CURRENT_WORKSPACE);
 	BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-		uint32 workspace = B_CURRENT_WORKSPACE);
+	        uint32 workspace = B_CURRENT_WORKSPACE);
 	// Runs on the window's thread (through Quit): views are detached and
 	// deleted, then the window leaves the screen.
 	virtual ~BWindow();
@@ -125,7 +125,7 @@ private:
 	friend class BPrivate::WindowHost;
 
 	void _Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-		uint32 workspace);
+	           uint32 workspace);
 	void _SetSize(float width, float height, bool tellServer);
 	void _InvalidateRect(BRect windowRect);
 	void _RequestPresent();
@@ -173,8 +173,8 @@ private:
 	// Drawing.
 	std::vector<uint32> fBackbuffer;
 	int32 fBufferWidth, fBufferHeight;
-	BRect fUpdateRect;		// window coordinates; invalid: nothing to update
-	BRect fPresentRect;		// backbuffer rect drawn since the last present
+	BRect fUpdateRect;  // window coordinates; invalid: nothing to update
+	BRect fPresentRect; // backbuffer rect drawn since the last present
 	bool fUpdatePosted;
 	bool fPresentPosted;
 	int32 fUpdatesDisabled;

@@ -57,14 +57,14 @@ enum {
 
 inline bool is_modal_feel(int32 feel)
 {
-	return feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_SUBSET_WINDOW_FEEL
-		|| feel == B_MODAL_ALL_WINDOW_FEEL;
+	return feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_SUBSET_WINDOW_FEEL ||
+	       feel == B_MODAL_ALL_WINDOW_FEEL;
 }
 
 inline bool is_floating_feel(int32 feel)
 {
-	return feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_SUBSET_WINDOW_FEEL
-		|| feel == B_FLOATING_ALL_WINDOW_FEEL;
+	return feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_SUBSET_WINDOW_FEEL ||
+	       feel == B_FLOATING_ALL_WINDOW_FEEL;
 }
 
 #endif

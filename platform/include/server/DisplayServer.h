@@ -41,10 +41,10 @@ enum server_event_type {
 	SERVER_KEY_DOWN,
 	SERVER_KEY_UP,
 	SERVER_WINDOW_ACTIVATED, // active tells gained or lost
-	SERVER_WINDOW_MOVED,	 // frame: the new frame, screen coordinates
-	SERVER_WINDOW_RESIZED,	 // by the user; frame already within the size limits
-	SERVER_CLOSE_REQUESTED,	 // the close box
-	SERVER_ZOOM_REQUESTED,	 // the zoom (maximise) button
+	SERVER_WINDOW_MOVED,     // frame: the new frame, screen coordinates
+	SERVER_WINDOW_RESIZED,   // by the user; frame already within the size limits
+	SERVER_CLOSE_REQUESTED,  // the close box
+	SERVER_ZOOM_REQUESTED,   // the zoom (maximise) button
 };
 
 // One event for one window. Positions are in screen coordinates.
@@ -57,9 +57,9 @@ struct ServerEvent {
 	uint32 modifiers = 0;
 	int32 clicks = 0;
 	float wheelX = 0, wheelY = 0;
-	char bytes[8] = {};	 // UTF-8 of a key, zero-terminated
-	int32 key = 0;		 // hardware-independent key code
-	int32 rawChar = 0;	 // the byte without modifiers
+	char bytes[8] = {};  // UTF-8 of a key, zero-terminated
+	int32 key = 0;       // hardware-independent key code
+	int32 rawChar = 0;   // the byte without modifiers
 	bool repeat = false; // auto-repeated key down
 	bool active = false;
 	BRect frame;
@@ -135,7 +135,7 @@ public:
 	bool IsActive(server_window_id id);
 	// Copies the dirty part of a window's backbuffer to the screen.
 	void Present(server_window_id id, const uint32* bits, int32 width, int32 height,
-		int32 bytesPerRow, BRect dirty);
+	             int32 bytesPerRow, BRect dirty);
 	// Pointer capture: every pointer event goes to this window, wherever
 	// the pointer is, until released.
 	void SetPointerCapture(server_window_id id, bool capture);
@@ -211,9 +211,9 @@ private:
 	std::vector<std::unique_ptr<Window>> fWindows; // stacking order, front first
 	server_window_id fNextId;
 	server_window_id fActive;
-	server_window_id fCapture;		  // explicit capture (event mask)
-	server_window_id fButtonCapture;  // implicit capture while a button is down
-	server_window_id fPointerWindow;  // the window the pointer was last in
+	server_window_id fCapture;       // explicit capture (event mask)
+	server_window_id fButtonCapture; // implicit capture while a button is down
+	server_window_id fPointerWindow; // the window the pointer was last in
 	BPoint fPointer;
 	int32 fButtons;
 	uint32 fModifiers;

@@ -2,7 +2,6 @@
 #ifndef _UTF8_H
 #define _UTF8_H
 
-
 #include <SupportDefs.h>
 
 // The byte that stands for a character the target encoding lacks.
@@ -44,6 +43,6 @@ enum {
 // bytes written. Characters the target lacks, and invalid UTF-8 bytes, become
 // substitute. Stops early (B_OK) when dst is full on a character boundary.
 status_t convert_from_utf8(uint32 srcEncoding, const char* src, int32* srcLength, char* dst,
-	int32* dstLength, int32* state, char substitute = B_SUBSTITUTE);
+                           int32* dstLength, int32* state, char substitute = B_SUBSTITUTE);
 
 #endif

@@ -36,8 +36,8 @@ public:
 
 	static BBitmapViewHost* For(const BBitmap* bitmap, bool create)
 	{
-		if (bitmap->fViewHost == nullptr && create
-			&& (bitmap->Flags() & B_BITMAP_ACCEPTS_VIEWS) != 0 && bitmap->InitCheck() == B_OK) {
+		if (bitmap->fViewHost == nullptr && create &&
+		    (bitmap->Flags() & B_BITMAP_ACCEPTS_VIEWS) != 0 && bitmap->InitCheck() == B_OK) {
 			BBitmap* mutableBitmap = const_cast<BBitmap*>(bitmap);
 			mutableBitmap->fViewHost = new BBitmapViewHost(mutableBitmap);
 			mutableBitmap->fViewHostRelease = &BBitmapViewHost::Release;

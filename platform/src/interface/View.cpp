@@ -33,8 +33,8 @@ bool Empty(const clipping_rect& c)
 
 clipping_rect Intersect(const clipping_rect& a, const clipping_rect& b)
 {
-	clipping_rect c = {std::max(a.left, b.left), std::max(a.top, b.top),
-		std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+	clipping_rect c = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+	                   std::min(a.bottom, b.bottom)};
 	return c;
 }
 
@@ -92,21 +92,10 @@ BRect FollowRect(uint32 mode, BRect r, float dw, float dh)
 } // namespace
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-	: BHandler(name),
-	  fHost(nullptr),
-	  fParent(nullptr),
-	  fAttachedCalled(false),
-	  fAllAttachedCalled(false),
-	  fClipGeneration(0),
-	  fFrame(frame),
-	  fResizingMode(resizingMode),
-	  fFlags(flags),
-	  fHidden(false),
-	  fViewColorSet(false),
-	  fViewColor(make_color(255, 255, 255)),
-	  fEventMask(0),
-	  fViewBitmapFollow(0),
-	  fViewBitmapOptions(0)
+    : BHandler(name), fHost(nullptr), fParent(nullptr), fAttachedCalled(false),
+      fAllAttachedCalled(false), fClipGeneration(0), fFrame(frame), fResizingMode(resizingMode),
+      fFlags(flags), fHidden(false), fViewColorSet(false), fViewColor(make_color(255, 255, 255)),
+      fEventMask(0), fViewBitmapFollow(0), fViewBitmapOptions(0)
 {
 }
 
@@ -642,7 +631,7 @@ void BView::_ClipRects(std::vector<clipping_rect>& rects) const
 			for (++it; it != parent->fChildren.end(); ++it) {
 				if (!(*it)->fHidden) {
 					Subtract(rects, ToDev((*it)->fFrame.OffsetByCopy(levelParentOrigin.x,
-										levelParentOrigin.y)));
+					                                                 levelParentOrigin.y)));
 				}
 			}
 			levelParentOrigin = levelParentOrigin + parent->fScroll - parent->fFrame.LeftTop();
@@ -698,12 +687,12 @@ void BView::_EndDraw()
 	fHost->Drawn(box);
 }
 
-#define DRAW_WITH(call)                                                                        \
-	do {                                                                                       \
-		if (Painter* painter = _BeginDraw()) {                                                 \
-			painter->call;                                                                     \
-			_EndDraw();                                                                        \
-		}                                                                                      \
+#define DRAW_WITH(call)                                                                            \
+	do {                                                                                           \
+		if (Painter* painter = _BeginDraw()) {                                                     \
+			painter->call;                                                                         \
+			_EndDraw();                                                                            \
+		}                                                                                          \
 	} while (0)
 
 void BView::StrokeLine(BPoint start, BPoint end, const pattern& p)
@@ -847,7 +836,7 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
 }
 
 void BView::SetViewBitmap(const BBitmap* bitmap, BRect source, BRect destination,
-	uint32 followFlags, uint32 options)
+                          uint32 followFlags, uint32 options)
 {
 	if (bitmap == nullptr || bitmap->InitCheck() != B_OK) {
 		ClearViewBitmap();
@@ -893,7 +882,7 @@ void BView::_DrawBackground(Painter* painter)
 		painter->SetDrawingMode(B_OP_COPY);
 		if ((fViewBitmapOptions & B_TILE_BITMAP) != 0) {
 			painter->TileBitmap(fViewBitmap.get(), fViewBitmapSource, bounds,
-				fViewBitmapDestination.LeftTop());
+			                    fViewBitmapDestination.LeftTop());
 		} else {
 			float dw = bounds.Width() - fViewBitmapBounds.Width();
 			float dh = bounds.Height() - fViewBitmapBounds.Height();

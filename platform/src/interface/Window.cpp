@@ -57,7 +57,7 @@ public:
 	void Drawn(const clipping_rect& rect) override
 	{
 		fWindow->fPresentRect =
-			Union(fWindow->fPresentRect, BRect(rect.left, rect.top, rect.right, rect.bottom));
+		    Union(fWindow->fPresentRect, BRect(rect.left, rect.top, rect.right, rect.bottom));
 		if (!fInUpdate)
 			fWindow->_RequestPresent();
 	}
@@ -73,7 +73,7 @@ private:
 } // namespace BPrivate
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
-	: BLooper(title, B_DISPLAY_PRIORITY)
+    : BLooper(title, B_DISPLAY_PRIORITY)
 {
 	window_look look = B_TITLED_WINDOW_LOOK;
 	window_feel feel = B_NORMAL_WINDOW_FEEL;
@@ -99,14 +99,14 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 }
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-	uint32 workspace)
-	: BLooper(title, B_DISPLAY_PRIORITY)
+                 uint32 workspace)
+    : BLooper(title, B_DISPLAY_PRIORITY)
 {
 	_Init(frame, title, look, feel, flags, workspace);
 }
 
 void BWindow::_Init(BRect frame, const char* title, window_look look, window_feel feel,
-	uint32 flags, uint32 workspace)
+                    uint32 flags, uint32 workspace)
 {
 	fTitle = strdup(title != nullptr ? title : "");
 	fFrame = frame;
@@ -183,10 +183,10 @@ void BWindow::HandleServerEvent(const ServerEvent& event)
 		case BPrivate::SERVER_MOUSE_UP:
 		case BPrivate::SERVER_MOUSE_MOVED:
 		case BPrivate::SERVER_MOUSE_EXITED:
-			message.what = event.type == BPrivate::SERVER_MOUSE_DOWN ? B_MOUSE_DOWN
-				: event.type == BPrivate::SERVER_MOUSE_UP			 ? B_MOUSE_UP
-				: event.type == BPrivate::SERVER_MOUSE_MOVED		 ? B_MOUSE_MOVED
-																	 : kMsgMouseExited;
+			message.what = event.type == BPrivate::SERVER_MOUSE_DOWN    ? B_MOUSE_DOWN
+			               : event.type == BPrivate::SERVER_MOUSE_UP    ? B_MOUSE_UP
+			               : event.type == BPrivate::SERVER_MOUSE_MOVED ? B_MOUSE_MOVED
+			                                                            : kMsgMouseExited;
 			message.AddInt64("when", event.when);
 			message.AddPoint("where", event.windowWhere);
 			message.AddPoint("screen_where", event.where);
@@ -306,8 +306,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 		}
 		case B_WINDOW_RESIZED: {
 			float width = 0, height = 0;
-			if (message->FindFloat("width", &width) != B_OK
-				|| message->FindFloat("height", &height) != B_OK)
+			if (message->FindFloat("width", &width) != B_OK ||
+			    message->FindFloat("height", &height) != B_OK)
 				break;
 			if (width != fFrame.Width() || height != fFrame.Height())
 				_SetSize(width, height, false);
@@ -447,7 +447,7 @@ void BWindow::_MouseMoved(BMessage* message)
 	message->FindPoint("where", &where);
 	fButtons = message->GetInt32("buttons", 0);
 	std::shared_ptr<const BMessage> drag =
-		BPrivate::current_drag_message(message->GetInt32("_drag_id", 0));
+	    BPrivate::current_drag_message(message->GetInt32("_drag_id", 0));
 
 	auto deliver = [&](BView* view, uint32 transit) {
 		BPoint local = where - view->_HostOrigin();
@@ -675,7 +675,7 @@ void BWindow::_Present()
 	if (!fPresentRect.IsValid() || fBackbuffer.empty())
 		return;
 	DisplayServer::Default()->Present(fServerWindow, fBackbuffer.data(), fBufferWidth,
-		fBufferHeight, fBufferWidth * 4, fPresentRect);
+	                                  fBufferHeight, fBufferWidth * 4, fPresentRect);
 	fPresentRect = BRect();
 }
 
@@ -749,13 +749,13 @@ void BWindow::_SetSize(float width, float height, bool tellServer)
 		// Keep what was drawn where it still fits, until the redraw.
 		for (int32 y = 0; y < std::min(pixelHeight, fBufferHeight); y++) {
 			memcpy(&buffer[(size_t)y * pixelWidth], &fBackbuffer[(size_t)y * fBufferWidth],
-				(size_t)std::min(pixelWidth, fBufferWidth) * 4);
+			       (size_t)std::min(pixelWidth, fBufferWidth) * 4);
 		}
 		fBackbuffer.swap(buffer);
 		fBufferWidth = pixelWidth;
 		fBufferHeight = pixelHeight;
 		fHost->GetPainter().SetTarget((uint8*)fBackbuffer.data(), fBufferWidth, fBufferHeight,
-			fBufferWidth * 4);
+		                              fBufferWidth * 4);
 	}
 	fHost->GeometryChanged();
 	fTopView->_SetFrame(Bounds());
@@ -806,7 +806,7 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
 	fMinHeight = std::max(0.0f, minHeight);
 	fMaxHeight = std::max(fMinHeight, maxHeight);
 	DisplayServer::Default()->SetSizeLimits(fServerWindow, fMinWidth, fMaxWidth, fMinHeight,
-		fMaxHeight);
+	                                        fMaxHeight);
 	ResizeTo(fFrame.Width(), fFrame.Height());
 }
 

@@ -75,7 +75,8 @@ status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout
 		return B_BAD_SEM_ID;
 	std::unique_lock<std::mutex> guard(sem->lock);
 	auto ready = [&] { return sem->deleted || sem->count >= count; };
-	bool timed = (flags & (B_RELATIVE_TIMEOUT | B_ABSOLUTE_TIMEOUT)) && timeout != B_INFINITE_TIMEOUT;
+	bool timed =
+	    (flags & (B_RELATIVE_TIMEOUT | B_ABSOLUTE_TIMEOUT)) && timeout != B_INFINITE_TIMEOUT;
 	if (timed) {
 		bigtime_t wait = timeout;
 		if (flags & B_ABSOLUTE_TIMEOUT)

@@ -51,22 +51,10 @@ void DisplayServer::DestroyDefault()
 }
 
 DisplayServer::DisplayServer(std::unique_ptr<DisplayBackend> backend)
-	: fBackend(std::move(backend)),
-	  fNextId(1),
-	  fActive(0),
-	  fCapture(0),
-	  fButtonCapture(0),
-	  fPointerWindow(0),
-	  fButtons(0),
-	  fModifiers(0),
-	  fLastClickTime(0),
-	  fLastClickButton(0),
-	  fClicks(0),
-	  fShutdown(false),
-	  fDragClient(nullptr),
-	  fDragId(0),
-	  fNextDragId(1),
-	  fDragImageChanged(false)
+    : fBackend(std::move(backend)), fNextId(1), fActive(0), fCapture(0), fButtonCapture(0),
+      fPointerWindow(0), fButtons(0), fModifiers(0), fLastClickTime(0), fLastClickButton(0),
+      fClicks(0), fShutdown(false), fDragClient(nullptr), fDragId(0), fNextDragId(1),
+      fDragImageChanged(false)
 {
 	fBackend->Attach(this);
 }
@@ -96,7 +84,8 @@ DisplayServer::Window* DisplayServer::_Find(server_window_id id)
 	return nullptr;
 }
 
-server_window_id DisplayServer::CreateWindow(ServerWindowClient* client, const ServerWindowParams& params)
+server_window_id DisplayServer::CreateWindow(ServerWindowClient* client,
+                                             const ServerWindowParams& params)
 {
 	{
 		std::lock_guard<std::mutex> guard(fMutex);
@@ -185,7 +174,8 @@ void DisplayServer::SetLookFeelFlags(server_window_id id, int32 look, int32 feel
 	}
 }
 
-void DisplayServer::SetSizeLimits(server_window_id id, float minW, float maxW, float minH, float maxH)
+void DisplayServer::SetSizeLimits(server_window_id id, float minW, float maxW, float minH,
+                                  float maxH)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	if (Window* window = _Find(id)) {
@@ -208,16 +198,17 @@ void DisplayServer::_ClampToLimits(Window* window, float* width, float* height)
 // goes first.
 void DisplayServer::_Raise(Window* window)
 {
-	auto it = std::find_if(fWindows.begin(), fWindows.end(),
-		[window](const std::unique_ptr<Window>& w) { return w.get() == window; });
+	auto it =
+	    std::find_if(fWindows.begin(), fWindows.end(),
+	                 [window](const std::unique_ptr<Window>& w) { return w.get() == window; });
 	if (it == fWindows.end())
 		return;
 	std::unique_ptr<Window> held = std::move(*it);
 	fWindows.erase(it);
 	auto pos = fWindows.begin();
 	if (!is_floating_feel(held->params.feel) && !is_modal_feel(held->params.feel)) {
-		while (pos != fWindows.end()
-			&& (is_floating_feel((*pos)->params.feel) || is_modal_feel((*pos)->params.feel)))
+		while (pos != fWindows.end() &&
+		       (is_floating_feel((*pos)->params.feel) || is_modal_feel((*pos)->params.feel)))
 			++pos;
 	}
 	fWindows.insert(pos, std::move(held));
@@ -236,8 +227,9 @@ void DisplayServer::ShowWindow(server_window_id id, bool show)
 	if (show) {
 		if ((window->params.flags & B_AVOID_FRONT) != 0) {
 			// Behind every other window of its layer.
-			auto it = std::find_if(fWindows.begin(), fWindows.end(),
-				[window](const std::unique_ptr<Window>& w) { return w.get() == window; });
+			auto it = std::find_if(
+			    fWindows.begin(), fWindows.end(),
+			    [window](const std::unique_ptr<Window>& w) { return w.get() == window; });
 			std::unique_ptr<Window> held = std::move(*it);
 			fWindows.erase(it);
 			fWindows.push_back(std::move(held));
@@ -324,7 +316,7 @@ void DisplayServer::_SetActive(Window* window)
 }
 
 void DisplayServer::Present(server_window_id id, const uint32* bits, int32 width, int32 height,
-	int32 bytesPerRow, BRect dirty)
+                            int32 bytesPerRow, BRect dirty)
 {
 	if (bits == nullptr || width <= 0 || height <= 0)
 		return;
@@ -514,8 +506,8 @@ void DisplayServer::InputMouseButton(int32 button, bool down, server_window_id h
 		fButtons |= button;
 		bigtime_t now = system_time();
 		float dx = fPointer.x - fLastClickWhere.x, dy = fPointer.y - fLastClickWhere.y;
-		if (button == fLastClickButton && now - fLastClickTime <= kDoubleClickTime
-			&& fabsf(dx) <= kDoubleClickDistance && fabsf(dy) <= kDoubleClickDistance)
+		if (button == fLastClickButton && now - fLastClickTime <= kDoubleClickTime &&
+		    fabsf(dx) <= kDoubleClickDistance && fabsf(dy) <= kDoubleClickDistance)
 			fClicks++;
 		else
 			fClicks = 1;
@@ -664,8 +656,8 @@ void DisplayServer::InputCloseRequested(server_window_id id)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	Window* window = _Find(id);
-	if (window == nullptr || (window->params.flags & B_NOT_CLOSABLE) != 0
-		|| _ModalBlocker(window) != nullptr)
+	if (window == nullptr || (window->params.flags & B_NOT_CLOSABLE) != 0 ||
+	    _ModalBlocker(window) != nullptr)
 		return;
 	ServerEvent event;
 	event.type = SERVER_CLOSE_REQUESTED;
@@ -677,8 +669,8 @@ void DisplayServer::InputZoomRequested(server_window_id id)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	Window* window = _Find(id);
-	if (window == nullptr || (window->params.flags & B_NOT_ZOOMABLE) != 0
-		|| _ModalBlocker(window) != nullptr)
+	if (window == nullptr || (window->params.flags & B_NOT_ZOOMABLE) != 0 ||
+	    _ModalBlocker(window) != nullptr)
 		return;
 	ServerEvent event;
 	event.type = SERVER_ZOOM_REQUESTED;
@@ -709,7 +701,7 @@ status_t DisplayServer::WriteWindowPNG(server_window_id id, const char* path)
 	if (!WindowPixels(id, &pixels) || pixels.width <= 0)
 		return B_BAD_VALUE;
 	return write_png_file(path, (const uint8*)pixels.pixels.data(), pixels.width, pixels.height,
-		pixels.width * 4, false);
+	                      pixels.width * 4, false);
 }
 
 std::vector<server_window_id> DisplayServer::StackingOrder()
@@ -777,7 +769,7 @@ bool DisplayServer::DragImageFrame(BRect* screenFrame)
 		return false;
 	BPoint leftTop = fPointer - fDragOffset;
 	*screenFrame = BRect(leftTop.x, leftTop.y, leftTop.x + fDragImage.width - 1,
-		leftTop.y + fDragImage.height - 1);
+	                     leftTop.y + fDragImage.height - 1);
 	return true;
 }
 

@@ -23,8 +23,8 @@ public:
 	{
 		const char* size = getenv("CANTOBOX_SCREEN_SIZE");
 		int width = 0, height = 0;
-		if (size != nullptr && sscanf(size, "%dx%d", &width, &height) == 2 && width > 0
-			&& height > 0 && width <= 16384 && height <= 16384)
+		if (size != nullptr && sscanf(size, "%dx%d", &width, &height) == 2 && width > 0 &&
+		    height > 0 && width <= 16384 && height <= 16384)
 			fFrame = BRect(0, 0, width - 1, height - 1);
 	}
 

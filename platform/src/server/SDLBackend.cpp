@@ -77,21 +77,35 @@ uint32 ModifiersFrom(Uint16 mod)
 char SpecialKeyByte(SDL_Keycode sym)
 {
 	switch (sym) {
-		case SDLK_UP: return B_UP_ARROW;
-		case SDLK_DOWN: return B_DOWN_ARROW;
-		case SDLK_LEFT: return B_LEFT_ARROW;
-		case SDLK_RIGHT: return B_RIGHT_ARROW;
-		case SDLK_HOME: return B_HOME;
-		case SDLK_END: return B_END;
-		case SDLK_PAGEUP: return B_PAGE_UP;
-		case SDLK_PAGEDOWN: return B_PAGE_DOWN;
-		case SDLK_DELETE: return B_DELETE;
-		case SDLK_INSERT: return B_INSERT;
+		case SDLK_UP:
+			return B_UP_ARROW;
+		case SDLK_DOWN:
+			return B_DOWN_ARROW;
+		case SDLK_LEFT:
+			return B_LEFT_ARROW;
+		case SDLK_RIGHT:
+			return B_RIGHT_ARROW;
+		case SDLK_HOME:
+			return B_HOME;
+		case SDLK_END:
+			return B_END;
+		case SDLK_PAGEUP:
+			return B_PAGE_UP;
+		case SDLK_PAGEDOWN:
+			return B_PAGE_DOWN;
+		case SDLK_DELETE:
+			return B_DELETE;
+		case SDLK_INSERT:
+			return B_INSERT;
 		case SDLK_RETURN:
-		case SDLK_KP_ENTER: return B_ENTER;
-		case SDLK_ESCAPE: return B_ESCAPE;
-		case SDLK_TAB: return B_TAB;
-		case SDLK_BACKSPACE: return B_BACKSPACE;
+		case SDLK_KP_ENTER:
+			return B_ENTER;
+		case SDLK_ESCAPE:
+			return B_ESCAPE;
+		case SDLK_TAB:
+			return B_TAB;
+		case SDLK_BACKSPACE:
+			return B_BACKSPACE;
 		default:
 			if (sym >= SDLK_F1 && sym <= SDLK_F12)
 				return B_FUNCTION_KEY;
@@ -101,9 +115,10 @@ char SpecialKeyByte(SDL_Keycode sym)
 
 class SDLBackend : public DisplayBackend {
 public:
-	SDLBackend() : fWakeEvent((Uint32)-1), fWakePending(false), fCursorRequest(nullptr),
-		fCursorChanged(false), fClipboardSet(false), fClipboardWanted(false),
-		fClipboardAnswered(false), fDown(false), fPendingKey(0)
+	SDLBackend()
+	    : fWakeEvent((Uint32)-1), fWakePending(false), fCursorRequest(nullptr),
+	      fCursorChanged(false), fClipboardSet(false), fClipboardWanted(false),
+	      fClipboardAnswered(false), fDown(false), fPendingKey(0)
 	{
 	}
 
@@ -161,8 +176,8 @@ public:
 		if (polling && (waitMs < 0 || waitMs > 15))
 			waitMs = 15;
 		SDL_Event event;
-		bool got = waitMs < 0 ? SDL_WaitEvent(&event) != 0
-							  : SDL_WaitEventTimeout(&event, waitMs) != 0;
+		bool got =
+		    waitMs < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, waitMs) != 0;
 		if (got) {
 			_Handle(event);
 			while (SDL_PollEvent(&event))
@@ -215,7 +230,7 @@ public:
 		Wake();
 		lock.lock();
 		fClipboardCond.wait_for(lock, std::chrono::milliseconds(300),
-			[this] { return fClipboardAnswered; });
+		                        [this] { return fClipboardAnswered; });
 		fClipboardWanted = false;
 		return fClipboard;
 	}
@@ -334,8 +349,9 @@ private:
 		if (params.look == B_NO_BORDER_WINDOW_LOOK && (params.flags & B_AVOID_FOCUS) != 0)
 			flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
 		int w = (int)(params.frame.Width() + 1.5f), h = (int)(params.frame.Height() + 1.5f);
-		SDL_Window* sdl = SDL_CreateWindow(params.title.c_str(), (int)params.frame.left,
-			(int)params.frame.top, std::max(1, w), std::max(1, h), flags);
+		SDL_Window* sdl =
+		    SDL_CreateWindow(params.title.c_str(), (int)params.frame.left, (int)params.frame.top,
+		                     std::max(1, w), std::max(1, h), flags);
 		if (sdl == nullptr)
 			return nullptr;
 		std::unique_ptr<NativeWindow> native(new NativeWindow);
@@ -361,7 +377,8 @@ private:
 			native->title = params.title;
 			SDL_SetWindowTitle(sdl, params.title.c_str());
 		}
-		bool bordered = params.look != B_NO_BORDER_WINDOW_LOOK && params.look != B_BORDERED_WINDOW_LOOK;
+		bool bordered =
+		    params.look != B_NO_BORDER_WINDOW_LOOK && params.look != B_BORDERED_WINDOW_LOOK;
 		if (bordered != native->bordered) {
 			native->bordered = bordered;
 			SDL_SetWindowBordered(sdl, bordered ? SDL_TRUE : SDL_FALSE);
@@ -377,16 +394,16 @@ private:
 			SDL_SetWindowAlwaysOnTop(sdl, onTop ? SDL_TRUE : SDL_FALSE);
 		}
 		SDL_SetWindowMinimumSize(sdl, std::max(1, (int)(window->minWidth + 1)),
-			std::max(1, (int)(window->minHeight + 1)));
+		                         std::max(1, (int)(window->minHeight + 1)));
 		SDL_SetWindowMaximumSize(sdl, (int)std::min(16384.0f, window->maxWidth + 1),
-			(int)std::min(16384.0f, window->maxHeight + 1));
+		                         (int)std::min(16384.0f, window->maxHeight + 1));
 		if (native->frame != params.frame) {
 			if (native->frame.LeftTop() != params.frame.LeftTop())
 				SDL_SetWindowPosition(sdl, (int)params.frame.left, (int)params.frame.top);
-			if (native->frame.Width() != params.frame.Width()
-				|| native->frame.Height() != params.frame.Height())
+			if (native->frame.Width() != params.frame.Width() ||
+			    native->frame.Height() != params.frame.Height())
 				SDL_SetWindowSize(sdl, (int)(params.frame.Width() + 1.5f),
-					(int)(params.frame.Height() + 1.5f));
+				                  (int)(params.frame.Height() + 1.5f));
 			native->frame = params.frame;
 		}
 		if (window->shown != native->shown) {
@@ -416,7 +433,8 @@ private:
 		int w = std::min(surface->w, (int)window->front.width);
 		int h = std::min(surface->h, (int)window->front.height);
 		SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, window->front.pixels.data(),
-			window->front.width * 4, surface->format->format, surface->pixels, surface->pitch);
+		                  window->front.width * 4, surface->format->format, surface->pixels,
+		                  surface->pitch);
 		SDL_UpdateWindowSurface(native->window.get());
 	}
 
@@ -433,9 +451,9 @@ private:
 		}
 		if (!fDrag || fDragWidth != image->width || fDragHeight != image->height) {
 			fDrag.reset(SDL_CreateWindow("drag", (int)leftTop.x, (int)leftTop.y, image->width,
-				image->height,
-				SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR
-					| SDL_WINDOW_TOOLTIP));
+			                             image->height,
+			                             SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
+			                                 SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_TOOLTIP));
 			fDragWidth = image->width;
 			fDragHeight = image->height;
 			if (!fDrag)
@@ -446,9 +464,9 @@ private:
 		SDL_Surface* surface = SDL_GetWindowSurface(fDrag.get());
 		if (surface != nullptr) {
 			SDL_ConvertPixels(std::min(surface->w, (int)image->width),
-				std::min(surface->h, (int)image->height), SDL_PIXELFORMAT_ARGB8888,
-				image->pixels.data(), image->width * 4, surface->format->format,
-				surface->pixels, surface->pitch);
+			                  std::min(surface->h, (int)image->height), SDL_PIXELFORMAT_ARGB8888,
+			                  image->pixels.data(), image->width * 4, surface->format->format,
+			                  surface->pixels, surface->pitch);
 			SDL_UpdateWindowSurface(fDrag.get());
 		}
 	}
@@ -480,10 +498,14 @@ private:
 	static int32 ButtonFrom(Uint8 button)
 	{
 		switch (button) {
-			case SDL_BUTTON_LEFT: return B_PRIMARY_MOUSE_BUTTON;
-			case SDL_BUTTON_RIGHT: return B_SECONDARY_MOUSE_BUTTON;
-			case SDL_BUTTON_MIDDLE: return B_TERTIARY_MOUSE_BUTTON;
-			default: return 0;
+			case SDL_BUTTON_LEFT:
+				return B_PRIMARY_MOUSE_BUTTON;
+			case SDL_BUTTON_RIGHT:
+				return B_SECONDARY_MOUSE_BUTTON;
+			case SDL_BUTTON_MIDDLE:
+				return B_TERTIARY_MOUSE_BUTTON;
+			default:
+				return 0;
 		}
 	}
 
@@ -500,8 +522,8 @@ private:
 			case SDL_MOUSEMOTION:
 				fServer->InputModifiers(ModifiersFrom(SDL_GetModState()));
 				fServer->InputMouseMoved(
-					_ScreenPoint(event.motion.windowID, event.motion.x, event.motion.y),
-					_IdOf(event.motion.windowID));
+				    _ScreenPoint(event.motion.windowID, event.motion.x, event.motion.y),
+				    _IdOf(event.motion.windowID));
 				break;
 			case SDL_MOUSEBUTTONDOWN:
 			case SDL_MOUSEBUTTONUP: {
@@ -511,7 +533,7 @@ private:
 				server_window_id id = _IdOf(event.button.windowID);
 				fServer->InputModifiers(ModifiersFrom(SDL_GetModState()));
 				fServer->InputMouseMoved(
-					_ScreenPoint(event.button.windowID, event.button.x, event.button.y), id);
+				    _ScreenPoint(event.button.windowID, event.button.x, event.button.y), id);
 				fServer->InputMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN, id);
 				break;
 			}
@@ -535,8 +557,8 @@ private:
 				char bytes[8] = {};
 				if (special != 0) {
 					bytes[0] = special;
-				} else if ((mods & (B_COMMAND_KEY | B_CONTROL_KEY)) != 0 && sym > 0 && sym < 128
-					&& sym >= 32) {
+				} else if ((mods & (B_COMMAND_KEY | B_CONTROL_KEY)) != 0 && sym > 0 && sym < 128 &&
+				           sym >= 32) {
 					// With Ctrl held no text comes: the key's own character.
 					bytes[0] = (char)sym;
 				} else {
@@ -551,8 +573,7 @@ private:
 				}
 				if (!down)
 					fLastText.erase(key);
-				fServer->InputKey(down, bytes, key, (unsigned char)bytes[0],
-					event.key.repeat != 0);
+				fServer->InputKey(down, bytes, key, (unsigned char)bytes[0], event.key.repeat != 0);
 				break;
 			}
 			case SDL_TEXTINPUT: {
@@ -571,7 +592,8 @@ private:
 						auto it = fNative.find(event.window.windowID);
 						if (it != fNative.end())
 							it->second->frame.OffsetTo(event.window.data1, event.window.data2);
-						fServer->InputWindowMoved(id, BPoint(event.window.data1, event.window.data2));
+						fServer->InputWindowMoved(id,
+						                          BPoint(event.window.data1, event.window.data2));
 						break;
 					}
 					case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -582,7 +604,7 @@ private:
 							frame.bottom = frame.top + event.window.data2 - 1;
 						}
 						fServer->InputWindowResized(id, event.window.data1 - 1,
-							event.window.data2 - 1);
+						                            event.window.data2 - 1);
 						std::lock_guard<std::mutex> guard(fServer->Mutex());
 						for (auto& window : fServer->Windows()) {
 							if (window->id == id)

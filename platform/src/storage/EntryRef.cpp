@@ -8,7 +8,7 @@
 entry_ref::entry_ref() : device(-1), directory(0), name(nullptr) {}
 
 entry_ref::entry_ref(const char* directoryPath, const char* entryName)
-	: device(-1), directory(0), name(nullptr)
+    : device(-1), directory(0), name(nullptr)
 {
 	std::string dir = directoryPath ? directoryPath : "";
 	if (!dir.empty() && dir.back() != '/')

@@ -32,7 +32,8 @@ status_t BLocker::LockWithTimeout(bigtime_t timeout)
 	}
 	if (timeout < 0)
 		fFree.wait(guard, [this] { return fCount == 0; });
-	else if (!fFree.wait_for(guard, std::chrono::microseconds(timeout), [this] { return fCount == 0; }))
+	else if (!fFree.wait_for(guard, std::chrono::microseconds(timeout),
+	                         [this] { return fCount == 0; }))
 		return B_TIMED_OUT;
 	fOwner = self;
 	fCount = 1;

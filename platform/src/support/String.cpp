@@ -302,7 +302,7 @@ int32 BString::IFindFirst(const char* text, int32 fromOffset) const
 	if (len == 0)
 		return fromOffset;
 	auto it = std::search(fText.begin() + fromOffset, fText.end(), text, text + len,
-		[](char a, char b) { return lower_ascii(a) == lower_ascii(b); });
+	                      [](char a, char b) { return lower_ascii(a) == lower_ascii(b); });
 	return it == fText.end() ? B_ERROR : static_cast<int32>(it - fText.begin());
 }
 
@@ -322,7 +322,7 @@ int BString::Compare(const BString& other, int32 length) const
 	if (length <= 0)
 		return 0;
 	return compare(fText.data(), fText.size(), other.fText.data(), other.fText.size(),
-		static_cast<size_t>(length));
+	               static_cast<size_t>(length));
 }
 
 int BString::Compare(const char* text, int32 length) const
@@ -330,7 +330,8 @@ int BString::Compare(const char* text, int32 length) const
 	if (length <= 0)
 		return 0;
 	text = safe(text);
-	return compare(fText.data(), fText.size(), text, std::strlen(text), static_cast<size_t>(length));
+	return compare(fText.data(), fText.size(), text, std::strlen(text),
+	               static_cast<size_t>(length));
 }
 
 int BString::ICompare(const BString& other) const
@@ -349,7 +350,7 @@ int BString::ICompare(const BString& other, int32 length) const
 	if (length <= 0)
 		return 0;
 	return icompare(fText.data(), fText.size(), other.fText.data(), other.fText.size(),
-		static_cast<size_t>(length));
+	                static_cast<size_t>(length));
 }
 
 int BString::ICompare(const char* text, int32 length) const
@@ -357,7 +358,8 @@ int BString::ICompare(const char* text, int32 length) const
 	if (length <= 0)
 		return 0;
 	text = safe(text);
-	return icompare(fText.data(), fText.size(), text, std::strlen(text), static_cast<size_t>(length));
+	return icompare(fText.data(), fText.size(), text, std::strlen(text),
+	                static_cast<size_t>(length));
 }
 
 BString& BString::ReplaceAll(const char* from, const char* to)
@@ -434,18 +436,51 @@ char BString::ByteAt(int32 index) const
 	return fText[static_cast<size_t>(index)];
 }
 
-bool BString::operator<(const BString& other) const { return Compare(other) < 0; }
-bool BString::operator<=(const BString& other) const { return Compare(other) <= 0; }
-bool BString::operator>(const BString& other) const { return Compare(other) > 0; }
-bool BString::operator>=(const BString& other) const { return Compare(other) >= 0; }
-bool BString::operator==(const BString& other) const { return fText == other.fText; }
-bool BString::operator!=(const BString& other) const { return fText != other.fText; }
-bool BString::operator==(const char* text) const { return fText == safe(text); }
-bool BString::operator!=(const char* text) const { return fText != safe(text); }
+bool BString::operator<(const BString& other) const
+{
+	return Compare(other) < 0;
+}
+bool BString::operator<=(const BString& other) const
+{
+	return Compare(other) <= 0;
+}
+bool BString::operator>(const BString& other) const
+{
+	return Compare(other) > 0;
+}
+bool BString::operator>=(const BString& other) const
+{
+	return Compare(other) >= 0;
+}
+bool BString::operator==(const BString& other) const
+{
+	return fText == other.fText;
+}
+bool BString::operator!=(const BString& other) const
+{
+	return fText != other.fText;
+}
+bool BString::operator==(const char* text) const
+{
+	return fText == safe(text);
+}
+bool BString::operator!=(const char* text) const
+{
+	return fText != safe(text);
+}
 
-BString& BString::operator<<(const char* text) { return *this += text; }
-BString& BString::operator<<(const BString& other) { return *this += other; }
-BString& BString::operator<<(char c) { return *this += c; }
+BString& BString::operator<<(const char* text)
+{
+	return *this += text;
+}
+BString& BString::operator<<(const BString& other)
+{
+	return *this += other;
+}
+BString& BString::operator<<(char c)
+{
+	return *this += c;
+}
 
 BString& BString::operator<<(int32 value)
 {

@@ -10,35 +10,64 @@ namespace {
 const char* iconv_name(uint32 encoding)
 {
 	switch (encoding) {
-		case B_ISO1_CONVERSION: return "ISO-8859-1";
-		case B_ISO2_CONVERSION: return "ISO-8859-2";
-		case B_ISO3_CONVERSION: return "ISO-8859-3";
-		case B_ISO4_CONVERSION: return "ISO-8859-4";
-		case B_ISO5_CONVERSION: return "ISO-8859-5";
-		case B_ISO6_CONVERSION: return "ISO-8859-6";
-		case B_ISO7_CONVERSION: return "ISO-8859-7";
-		case B_ISO8_CONVERSION: return "ISO-8859-8";
-		case B_ISO9_CONVERSION: return "ISO-8859-9";
-		case B_ISO10_CONVERSION: return "ISO-8859-10";
-		case B_MAC_ROMAN_CONVERSION: return "MACINTOSH";
-		case B_SJIS_CONVERSION: return "SHIFT_JIS";
-		case B_EUC_CONVERSION: return "EUC-JP";
-		case B_JIS_CONVERSION: return "ISO-2022-JP";
-		case B_MS_WINDOWS_CONVERSION: return "WINDOWS-1252";
-		case B_UNICODE_CONVERSION: return "UCS-2BE";
-		case B_KOI8R_CONVERSION: return "KOI8-R";
-		case B_MS_WINDOWS_1251_CONVERSION: return "WINDOWS-1251";
-		case B_MS_DOS_866_CONVERSION: return "CP866";
-		case B_MS_DOS_CONVERSION: return "CP437";
-		case B_EUC_KR_CONVERSION: return "EUC-KR";
-		case B_ISO13_CONVERSION: return "ISO-8859-13";
-		case B_ISO14_CONVERSION: return "ISO-8859-14";
-		case B_ISO15_CONVERSION: return "ISO-8859-15";
-		case B_BIG5_CONVERSION: return "BIG5";
-		case B_GBK_CONVERSION: return "GBK";
-		case B_UTF16_CONVERSION: return "UTF-16BE";
-		case B_MS_WINDOWS_1250_CONVERSION: return "WINDOWS-1250";
-		default: return nullptr;
+		case B_ISO1_CONVERSION:
+			return "ISO-8859-1";
+		case B_ISO2_CONVERSION:
+			return "ISO-8859-2";
+		case B_ISO3_CONVERSION:
+			return "ISO-8859-3";
+		case B_ISO4_CONVERSION:
+			return "ISO-8859-4";
+		case B_ISO5_CONVERSION:
+			return "ISO-8859-5";
+		case B_ISO6_CONVERSION:
+			return "ISO-8859-6";
+		case B_ISO7_CONVERSION:
+			return "ISO-8859-7";
+		case B_ISO8_CONVERSION:
+			return "ISO-8859-8";
+		case B_ISO9_CONVERSION:
+			return "ISO-8859-9";
+		case B_ISO10_CONVERSION:
+			return "ISO-8859-10";
+		case B_MAC_ROMAN_CONVERSION:
+			return "MACINTOSH";
+		case B_SJIS_CONVERSION:
+			return "SHIFT_JIS";
+		case B_EUC_CONVERSION:
+			return "EUC-JP";
+		case B_JIS_CONVERSION:
+			return "ISO-2022-JP";
+		case B_MS_WINDOWS_CONVERSION:
+			return "WINDOWS-1252";
+		case B_UNICODE_CONVERSION:
+			return "UCS-2BE";
+		case B_KOI8R_CONVERSION:
+			return "KOI8-R";
+		case B_MS_WINDOWS_1251_CONVERSION:
+			return "WINDOWS-1251";
+		case B_MS_DOS_866_CONVERSION:
+			return "CP866";
+		case B_MS_DOS_CONVERSION:
+			return "CP437";
+		case B_EUC_KR_CONVERSION:
+			return "EUC-KR";
+		case B_ISO13_CONVERSION:
+			return "ISO-8859-13";
+		case B_ISO14_CONVERSION:
+			return "ISO-8859-14";
+		case B_ISO15_CONVERSION:
+			return "ISO-8859-15";
+		case B_BIG5_CONVERSION:
+			return "BIG5";
+		case B_GBK_CONVERSION:
+			return "GBK";
+		case B_UTF16_CONVERSION:
+			return "UTF-16BE";
+		case B_MS_WINDOWS_1250_CONVERSION:
+			return "WINDOWS-1250";
+		default:
+			return nullptr;
 	}
 }
 
@@ -87,7 +116,7 @@ int32 sequence_length(const unsigned char* s, int32 left)
 } // namespace
 
 status_t convert_from_utf8(uint32 srcEncoding, const char* src, int32* srcLength, char* dst,
-	int32* dstLength, int32* state, char substitute)
+                           int32* dstLength, int32* state, char substitute)
 {
 	(void)state;
 	if (!src || !srcLength || !dst || !dstLength || *srcLength < 0 || *dstLength < 0)

@@ -26,8 +26,9 @@ public:
 	{
 		if (message->what == kAsk) {
 			EXPECT_TRUE(IsLocked());
-			BAlert* alert = new BAlert("title", "Are you sure, to remove song from the library?",
-				"Cancel", "Remove", NULL, B_WIDTH_AS_USUAL, B_OFFSET_SPACING, B_WARNING_ALERT);
+			BAlert* alert =
+			    new BAlert("title", "Are you sure, to remove song from the library?", "Cancel",
+			               "Remove", NULL, B_WIDTH_AS_USUAL, B_OFFSET_SPACING, B_WARNING_ALERT);
 			alert->SetShortcut(0, B_ESCAPE);
 			alertWindow = alert;
 			answer = alert->Go();
@@ -92,16 +93,16 @@ TEST(Alert, AnsweredByButtonsAndByEscape)
 TEST(Alert, OffsetSpacingPutsTheFirstButtonLeft)
 {
 	BAlert* alert = new BAlert("t", "Text", "One", "Two", "Three", B_WIDTH_FROM_WIDEST,
-		B_OFFSET_SPACING, B_INFO_ALERT);
+	                           B_OFFSET_SPACING, B_INFO_ALERT);
 	BRect one = alert->ButtonAt(0)->Frame();
 	BRect two = alert->ButtonAt(1)->Frame();
 	BRect three = alert->ButtonAt(2)->Frame();
-	EXPECT_LT(one.right + 30, two.left);		  // set apart
-	EXPECT_GE(one.left, 30);					  // right of the icon
+	EXPECT_LT(one.right + 30, two.left); // set apart
+	EXPECT_GE(one.left, 30);             // right of the icon
 	EXPECT_LE(three.right, alert->Bounds().right - 5);
 	EXPECT_GT(one.top, 40);
 	EXPECT_LT(two.right, three.left);
-	EXPECT_EQ(one.Width(), two.Width());		  // from the widest
+	EXPECT_EQ(one.Width(), two.Width());          // from the widest
 	EXPECT_TRUE(alert->ButtonAt(2)->IsDefault()); // the last one
 	EXPECT_EQ(alert->ButtonAt(3), nullptr);
 	alert->Quit();
@@ -128,8 +129,8 @@ TEST(ScrollView, BarsScrollTheTargetByRangeArrowsThumbAndWheel)
 {
 	RecordingWindow* window = new RecordingWindow(BRect(100, 100, 399, 399));
 	RowsView* rows = new RowsView(BRect(0, 0, 100, 100));
-	BScrollView* scroll = new BScrollView("ScrollView", rows, B_FOLLOW_ALL, B_WILL_DRAW, true,
-		true, B_PLAIN_BORDER);
+	BScrollView* scroll =
+	    new BScrollView("ScrollView", rows, B_FOLLOW_ALL, B_WILL_DRAW, true, true, B_PLAIN_BORDER);
 	window->Back()->AddChild(scroll);
 	window->Lock();
 	scroll->MoveTo(-1, -1);

@@ -156,7 +156,8 @@ TEST(Button, PreferredSizeFitsTheLabel)
 TEST(CheckBox, ClickTogglesAndSetValueSendsNothing)
 {
 	Fixture f;
-	BCheckBox* box = new BCheckBox(BRect(10, 10, 200, 30), "box", "Convert", new BMessage(kToggled));
+	BCheckBox* box =
+	    new BCheckBox(BRect(10, 10, 200, 30), "box", "Convert", new BMessage(kToggled));
 	f.window->Back()->AddChild(box);
 	f.Show();
 	Click(ScreenPoint(box, BPoint(6, 10)));
@@ -184,7 +185,7 @@ TEST(RadioButton, OneOnPerParent)
 	BRadioButton* a[3];
 	for (int i = 0; i < 3; i++) {
 		a[i] = new BRadioButton(BRect(10, 10 + 25 * i, 140, 30 + 25 * i), "r", "Choice",
-			new BMessage(kToggled));
+		                        new BMessage(kToggled));
 		groupA->AddChild(a[i]);
 	}
 	BRadioButton* other = new BRadioButton(BRect(10, 10, 140, 30), "o", "Other", NULL);
@@ -248,8 +249,9 @@ TEST(ToolTipWindow, BorderlessFloatingAndNeverFocused)
 	f.Show();
 	f.window->Activate();
 	ASSERT_TRUE(WaitFor([&] { return Server()->IsActive(f.window->ServerWindow()); }));
-	BWindow* tip = new BWindow(BRect(150, 150, 249, 169), "tooltip", B_NO_BORDER_WINDOW_LOOK,
-		B_FLOATING_ALL_WINDOW_FEEL, B_AVOID_FOCUS | B_NOT_MOVABLE | B_NOT_CLOSABLE);
+	BWindow* tip =
+	    new BWindow(BRect(150, 150, 249, 169), "tooltip", B_NO_BORDER_WINDOW_LOOK,
+	                B_FLOATING_ALL_WINDOW_FEEL, B_AVOID_FOCUS | B_NOT_MOVABLE | B_NOT_CLOSABLE);
 	tip->Show();
 	Settle(tip);
 	EXPECT_TRUE(Server()->IsShown(tip->ServerWindow()));

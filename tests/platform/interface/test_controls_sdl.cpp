@@ -103,8 +103,8 @@ TEST(ControlsSDL, PopUpMenuAndAlertUnderXvfb)
 		BMenu* menu = NULL;
 		menuShown = WaitUntil([&] {
 			menu = view->shown.load();
-			return menu != NULL && menu->Window() != NULL
-				&& xvfb_test::ScreenColour(shot, 100, 100) != 0x0000ff;
+			return menu != NULL && menu->Window() != NULL &&
+			       xvfb_test::ScreenColour(shot, 100, 100) != 0x0000ff;
 		});
 		if (menuShown) {
 			BRect frame = menu->ItemAt(1)->Frame();
@@ -122,8 +122,8 @@ TEST(ControlsSDL, PopUpMenuAndAlertUnderXvfb)
 		window->PostMessage('alrt', view);
 		alertShown = WaitUntil([&] {
 			std::vector<BPrivate::server_window_id> order = server->StackingOrder();
-			return order.size() >= 2 && order.front() != window->ServerWindow()
-				&& server->IsShown(order.front());
+			return order.size() >= 2 && order.front() != window->ServerWindow() &&
+			       server->IsShown(order.front());
 		});
 		usleep(200000);
 		run({"xdotool", "key", "Escape"});

@@ -57,8 +57,8 @@ public:
 bool OtherWindowInFront(BWindow* notThis)
 {
 	std::vector<BPrivate::server_window_id> order = Server()->StackingOrder();
-	return !order.empty() && order.front() != notThis->ServerWindow()
-		&& Server()->IsShown(order.front());
+	return !order.empty() && order.front() != notThis->ServerWindow() &&
+	       Server()->IsShown(order.front());
 }
 
 } // namespace

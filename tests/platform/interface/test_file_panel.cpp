@@ -73,8 +73,8 @@ struct PanelFixture {
 		BMessenger target(looper);
 		entry_ref start;
 		start.set_path(dir.Path().c_str());
-		panel = new BFilePanel(B_OPEN_PANEL, &target, &start, flavors, true, message, NULL, true,
-			true);
+		panel =
+		    new BFilePanel(B_OPEN_PANEL, &target, &start, flavors, true, message, NULL, true, true);
 		delete message;
 		panel->Show();
 		Settle(panel->Window());
@@ -117,7 +117,7 @@ TEST(FilePanel, TwoDirectoriesChosenWithTheMouse)
 	ASSERT_TRUE(WaitFor([&] { return f.looper->Count() == 1; }));
 	EXPECT_EQ(f.looper->What(), kImportDirs);
 	EXPECT_EQ(f.looper->Paths(),
-		(std::vector<std::string>{f.dir.File("Beatles"), f.dir.File("Zappa")}));
+	          (std::vector<std::string>{f.dir.File("Beatles"), f.dir.File("Zappa")}));
 	// Hidden when done.
 	EXPECT_TRUE(WaitFor([&] { return !f.panel->IsShowing(); }));
 }

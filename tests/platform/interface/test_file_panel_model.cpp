@@ -46,10 +46,11 @@ TEST(FilePanelModel, ListsDirectoriesFirstAndHidesDotEntries)
 	Tree t;
 	FilePanelModel m(kFiles | kDirectories);
 	ASSERT_TRUE(m.SetDirectory(t.dir.Path()));
-	EXPECT_EQ(Names(m), (std::vector<std::string>{"Alpha/", "beta/", "link/", "Album notes", "song.ogg"}));
+	EXPECT_EQ(Names(m),
+	          (std::vector<std::string>{"Alpha/", "beta/", "link/", "Album notes", "song.ogg"}));
 	m.SetShowHidden(true);
 	EXPECT_EQ(Names(m), (std::vector<std::string>{".secret/", "Alpha/", "beta/", "link/", ".hidden",
-							"Album notes", "song.ogg"}));
+	                                              "Album notes", "song.ogg"}));
 }
 
 TEST(FilePanelModel, FlavoursDecideWhatCanBeChosen)
@@ -78,13 +79,13 @@ TEST(FilePanelModel, SeveralRowsByToggleShiftAndKeyboard)
 	Tree t;
 	FilePanelModel m(kDirectories, true);
 	ASSERT_TRUE(m.SetDirectory(t.dir.Path()));
-	m.Click(0, false, false);             // Alpha
-	m.Click(2, true, false);              // + link
+	m.Click(0, false, false); // Alpha
+	m.Click(2, true, false);  // + link
 	EXPECT_EQ(m.ChosenPaths(), (std::vector<std::string>{t.dir.File("Alpha"), t.dir.File("link")}));
-	m.Click(2, true, false);              // toggled off again
+	m.Click(2, true, false); // toggled off again
 	EXPECT_EQ(m.CountSelected(), 1);
 	m.Click(0, false, false);
-	m.Click(4, false, true);              // Shift: Alpha..song.ogg, files skipped
+	m.Click(4, false, true); // Shift: Alpha..song.ogg, files skipped
 	EXPECT_EQ(m.CountSelected(), 3);
 	m.SetCurrent(0);
 	m.MoveCurrent(1, false);

@@ -73,11 +73,11 @@ TEST(Box, TextOrViewLabelAndBorders)
 	BBox* fancy = new BBox(BRect(10, 10, 200, 90), "fancy");
 	fancy->SetLabel("Doubleclick on songs");
 	BBox* plain = new BBox(BRect(210, 10, 400, 90), "plain", B_FOLLOW_LEFT | B_FOLLOW_TOP,
-		B_WILL_DRAW, B_PLAIN_BORDER);
+	                       B_WILL_DRAW, B_PLAIN_BORDER);
 	BCheckBox* convert = new BCheckBox(BRect(0, 0, 60, 25), "copy_check", "Convert", NULL);
 	plain->SetLabel(convert);
 	BBox* none = new BBox(BRect(10, 100, 200, 170), "none", B_FOLLOW_LEFT | B_FOLLOW_TOP,
-		B_WILL_DRAW, B_NO_BORDER);
+	                      B_WILL_DRAW, B_NO_BORDER);
 	BStringView* centred = new BStringView(BRect(5, 20, 185, 35), "name", "centred text");
 	centred->SetAlignment(B_ALIGN_CENTER);
 	none->AddChild(centred);
@@ -138,8 +138,10 @@ TEST(Look, ControlsInEachState)
 	BRadioButton* r1 = new BRadioButton(BRect(10, 80, 130, 100), "r1", "Radio off", NULL);
 	BRadioButton* r2 = new BRadioButton(BRect(140, 80, 260, 100), "r2", "Radio on", NULL);
 	BRadioButton* r3 = new BRadioButton(BRect(270, 80, 390, 100), "r3", "Disabled", NULL);
-	BTextControl* text = new BTextControl(BRect(10, 110, 250, 135), "t1", "Title", "Yesterday", NULL);
-	BTextControl* textOff = new BTextControl(BRect(260, 110, 500, 135), "t2", "Version", "live", NULL);
+	BTextControl* text =
+	    new BTextControl(BRect(10, 110, 250, 135), "t1", "Title", "Yesterday", NULL);
+	BTextControl* textOff =
+	    new BTextControl(BRect(260, 110, 500, 135), "t2", "Version", "live", NULL);
 	BPopUpMenu* menu = new BPopUpMenu("Bitrate");
 	for (const char* b : {"128", "192", "256"})
 		menu->AddItem(new BMenuItem(b, NULL));
@@ -152,11 +154,12 @@ TEST(Look, ControlsInEachState)
 	box->SetLabel("Window");
 	BView* rows = new BView(BRect(0, 0, 200, 100), "rows", B_FOLLOW_ALL, B_WILL_DRAW);
 	rows->SetViewColor(255, 255, 255);
-	BScrollView* scroll = new BScrollView("ScrollView", rows, B_FOLLOW_NONE, 0, true, true,
-		B_PLAIN_BORDER);
+	BScrollView* scroll =
+	    new BScrollView("ScrollView", rows, B_FOLLOW_NONE, 0, true, true, B_PLAIN_BORDER);
 	scroll->MoveTo(270, 185);
-	for (BView* v : std::vector<BView*>{normal, focused, disabled, def, pressed, off, on,
-			 offDisabled, onDisabled, r1, r2, r3, text, textOff, field, fieldOff, box, scroll})
+	for (BView* v :
+	     std::vector<BView*>{normal, focused, disabled, def, pressed, off, on, offDisabled,
+	                         onDisabled, r1, r2, r3, text, textOff, field, fieldOff, box, scroll})
 		back->AddChild(v);
 	window->Lock();
 	disabled->SetEnabled(false);
@@ -253,7 +256,9 @@ TEST(Look, MenusAndAlerts)
 	window->Show();
 	Settle(window);
 	window->PostMessage('menu');
-	ASSERT_TRUE(WaitFor([&] { return window->shown.load() != nullptr && window->shown.load()->Window() != nullptr; }));
+	ASSERT_TRUE(WaitFor([&] {
+		return window->shown.load() != nullptr && window->shown.load()->Window() != nullptr;
+	}));
 	BMenu* menu = window->shown.load();
 	Settle(menu->Window());
 	// Highlight "Get info" with the keyboard and open the submenu.

@@ -22,7 +22,10 @@ const uint32 kChosen = 'chsn';
 // the program's views do from MouseDown or MessageReceived.
 class PopUpWindow : public RecordingWindow {
 public:
-	PopUpWindow() : RecordingWindow(BRect(100, 100, 399, 299)), menu(new BPopUpMenu("popup", false, false)) {}
+	PopUpWindow()
+	    : RecordingWindow(BRect(100, 100, 399, 299)), menu(new BPopUpMenu("popup", false, false))
+	{
+	}
 	~PopUpWindow() override { delete menu; }
 
 	void MessageReceived(BMessage* message) override
@@ -52,7 +55,8 @@ BMenuItem* Item(const char* label, uint32 what = 0)
 BPoint ItemPoint(BMenu* menu, int32 index, BPoint topLeft)
 {
 	BRect frame = menu->ItemAt(index)->Frame();
-	return topLeft + BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
+	return topLeft +
+	       BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
 }
 
 bool MenuShownAt(BPoint screen, BWindow* notThis)

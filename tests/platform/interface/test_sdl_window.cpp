@@ -26,11 +26,9 @@ namespace {
 class PaintView : public BView {
 public:
 	PaintView(BRect frame, BPoint* downAt, std::vector<std::string>* keys,
-		std::vector<int32>* clicks)
-		: BView(frame, "paint", B_FOLLOW_ALL, B_WILL_DRAW),
-		  fDownAt(downAt),
-		  fKeys(keys),
-		  fClicks(clicks)
+	          std::vector<int32>* clicks)
+	    : BView(frame, "paint", B_FOLLOW_ALL, B_WILL_DRAW), fDownAt(downAt), fKeys(keys),
+	      fClicks(clicks)
 	{
 		SetViewColor(0, 0, 255);
 	}
@@ -57,7 +55,6 @@ public:
 	BPoint* fDownAt;
 	std::vector<std::string>* fKeys;
 	std::vector<int32>* fClicks;
-
 };
 
 bool WaitForColour(const std::string& path, int x, int y, uint32 colour, uint32* seen)
@@ -95,7 +92,7 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 	window->Show();
 	// A tool tip: no border, above everything, never focused.
 	BWindow* tip = new BWindow(BRect(300, 40, 349, 69), "tip", B_NO_BORDER_WINDOW_LOOK,
-		B_FLOATING_ALL_WINDOW_FEEL, B_AVOID_FOCUS);
+	                           B_FLOATING_ALL_WINDOW_FEEL, B_AVOID_FOCUS);
 	BView* tipView = new BView(tip->Bounds(), "tip view", B_FOLLOW_ALL, B_WILL_DRAW);
 	tipView->SetViewColor(255, 255, 0);
 	tip->AddChild(tipView);
@@ -115,7 +112,7 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 			sawRed = WaitForColour(shot, 150, 120, 0xff0000, &red);
 			// Keys that make no text arrive as single bytes; Ctrl is Command.
 			xvfb_test::RunBounded({"xdotool", "key", "Up", "Return", "BackSpace", "Escape",
-				"Delete", "Home", "ctrl+a", "shift+b"});
+			                       "Delete", "Home", "ctrl+a", "shift+b"});
 			usleep(600000); // past the double-click time of the first click
 			xvfb_test::RunBounded({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
 			usleep(300000);
@@ -133,8 +130,8 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 	EXPECT_TRUE(sawGreen) << "the click redrew the view; saw " << std::hex << green;
 	EXPECT_TRUE(sawRed) << "the key drew outside Draw; saw " << std::hex << red;
 	EXPECT_EQ(clipboard, "Cantobox \xE2\x99\xAA");
-	std::vector<std::string> expectedKeys = {"r", "\x1e", "\n", "\x08", "\x1b", "\x7f", "\x01",
-		"command+a", "B"};
+	std::vector<std::string> expectedKeys = {"r",    "\x1e", "\n",        "\x08", "\x1b",
+	                                         "\x7f", "\x01", "command+a", "B"};
 	EXPECT_EQ(keys, expectedKeys);
 	EXPECT_EQ(clicks, (std::vector<int32>{1, 1, 2})) << "the second quick click is a double click";
 	EXPECT_EQ(downAt, BPoint(60, 60)) << "screen (100, 100) in the view's coordinates";

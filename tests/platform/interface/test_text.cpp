@@ -24,7 +24,7 @@ struct TextFixture {
 	{
 		window = new RecordingWindow(BRect(100, 100, 419, 219));
 		control = new BTextControl(BRect(10, 10, 300, 35), "name", "Title", initial,
-			new BMessage(kEntered));
+		                           new BMessage(kEntered));
 		other = new BButton(BRect(10, 60, 100, 84), "other", "Other", NULL);
 		window->Back()->AddChild(control);
 		window->Back()->AddChild(other);
@@ -113,8 +113,8 @@ TEST(TextControl, MouseDragSelectsAndDoubleClickTakesAWord)
 	TextFixture t("alpha beta gamma");
 	BTextView* view = t.control->TextView();
 	t.window->Lock();
-	BPoint start = view->PointAt(6);	// before "beta"
-	BPoint end = view->PointAt(10);		// after "beta"
+	BPoint start = view->PointAt(6); // before "beta"
+	BPoint end = view->PointAt(10);  // after "beta"
 	t.window->Unlock();
 	float mid = start.y + 5;
 	Press(ScreenPoint(view, BPoint(start.x + 1, mid)));
@@ -215,21 +215,23 @@ TEST(TextControl, DisabledFieldTakesNoInput)
 TEST(TextView, ProgramCallsAndLimits)
 {
 	RecordingWindow* window = new RecordingWindow(BRect(100, 100, 399, 199));
-	BTextView* view = new BTextView(BRect(10, 10, 200, 30), "tv", BRect(0, 0, 1000, 18),
-		B_FOLLOW_NONE);
+	BTextView* view =
+	    new BTextView(BRect(10, 10, 200, 30), "tv", BRect(0, 0, 1000, 18), B_FOLLOW_NONE);
 	window->Back()->AddChild(view);
 	window->Lock();
 	view->SetText("abc");
 	EXPECT_EQ(view->TextLength(), 3);
 	view->Select(1, 2);
 	view->Insert("\xe2\x82\xac"); // replaces "b"
-	EXPECT_STREQ(view->Text(), "a\xe2\x82\xac" "c");
+	EXPECT_STREQ(view->Text(), "a\xe2\x82\xac"
+	                           "c");
 	int32 a, b;
 	view->GetSelection(&a, &b);
 	EXPECT_EQ(a, 4);
 	EXPECT_EQ(b, 4);
 	view->SetMaxBytes(5);
-	EXPECT_STREQ(view->Text(), "a\xe2\x82\xac" "c");
+	EXPECT_STREQ(view->Text(), "a\xe2\x82\xac"
+	                           "c");
 	view->SelectAll();
 	view->Insert("toolong");
 	EXPECT_STREQ(view->Text(), "toolo");
@@ -256,7 +258,7 @@ TEST(TextView, LongTextScrollsSidewaysToKeepTheCaretInView)
 	// The search field's shape: a narrow view with a 1000 pixel text rect.
 	RecordingWindow* window = new RecordingWindow(BRect(100, 100, 399, 199));
 	BTextView* view = new BTextView(BRect(10, 10, 110, 28), "redit_text", BRect(0, 0, 1000, 17),
-		B_FOLLOW_ALL, B_WILL_DRAW | B_PULSE_NEEDED);
+	                                B_FOLLOW_ALL, B_WILL_DRAW | B_PULSE_NEEDED);
 	window->Back()->AddChild(view);
 	window->Lock();
 	view->MakeFocus(true);

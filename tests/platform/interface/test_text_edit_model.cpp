@@ -8,7 +8,8 @@ using BPrivate::TextEditModel;
 namespace {
 
 // "aé€😀b": 1 + 2 + 3 + 4 + 1 bytes.
-const char* kMixed = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" "b";
+const char* kMixed = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"
+                     "b";
 
 } // namespace
 

@@ -18,7 +18,7 @@ namespace {
 class FillView : public BView {
 public:
 	FillView(BRect frame, const char* name, rgb_color color, uint32 mode = B_FOLLOW_NONE)
-		: BView(frame, name, mode, B_WILL_DRAW), fColor(color)
+	    : BView(frame, name, mode, B_WILL_DRAW), fColor(color)
 	{
 	}
 	void Draw(BRect update) override
@@ -85,23 +85,23 @@ TEST(ViewDrawing, DrawingOutsideDrawShowsAtOnceAndStays)
 	// Another thread draws with the window locked, no Invalidate.
 	std::atomic<bool> done{false};
 	thread_id drawer = spawn_thread(
-		[](void* data) -> int32 {
-			BView* view = (BView*)data;
-			view->Window()->Lock();
-			view->SetHighColor(200, 10, 10);
-			view->FillRect(view->Bounds());
-			view->SetHighColor(0, 0, 0);
-			view->StrokeLine(BPoint(0, 15), BPoint(30, 15));
-			view->Window()->Unlock();
-			return 0;
-		},
-		"drawer", B_NORMAL_PRIORITY, row);
+	    [](void* data) -> int32 {
+		    BView* view = (BView*)data;
+		    view->Window()->Lock();
+		    view->SetHighColor(200, 10, 10);
+		    view->FillRect(view->Bounds());
+		    view->SetHighColor(0, 0, 0);
+		    view->StrokeLine(BPoint(0, 15), BPoint(30, 15));
+		    view->Window()->Unlock();
+		    return 0;
+	    },
+	    "drawer", B_NORMAL_PRIORITY, row);
 	resume_thread(drawer);
 	status_t result;
 	wait_for_thread(drawer, &result);
 	(void)done;
 	EXPECT_TRUE(WaitFor([&] { return ScreenPixel(window, 80, 5) == RGB(200, 10, 10); }))
-		<< "shown without any Draw";
+	    << "shown without any Draw";
 	EXPECT_EQ(ScreenPixel(window, 30, 15), RGB(0, 0, 0)) << "the line's end point is lit";
 	EXPECT_EQ(ScreenPixel(window, 31, 15), RGB(200, 10, 10));
 	EXPECT_EQ(ScreenPixel(window, 55, 5), RGB(0, 128, 0)) << "children are left out";
@@ -129,8 +129,8 @@ TEST(ViewDrawing, ViewBitmapTilesAndFollowsEverySide)
 	BBitmap tile(BRect(0, 0, 2, 1), B_RGB32);
 	uint32* bits = (uint32*)tile.Bits();
 	int32 stride = tile.BytesPerRow() / 4;
-	const uint32 colours[6] = {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff, 0xff000000,
-		0xff808080};
+	const uint32 colours[6] = {0xffff0000, 0xff00ff00, 0xff0000ff,
+	                           0xffffffff, 0xff000000, 0xff808080};
 	for (int y = 0; y < 2; y++)
 		for (int x = 0; x < 3; x++)
 			bits[y * stride + x] = colours[y * 3 + x];
@@ -144,7 +144,7 @@ TEST(ViewDrawing, ViewBitmapTilesAndFollowsEverySide)
 	for (int y = 0; y < 10; y++) {
 		for (int x = 0; x < 20; x++) {
 			ASSERT_EQ(ScreenPixel(window, 10 + x, 10 + y), colours[(y % 2) * 3 + x % 3] & 0xffffff)
-				<< x << "," << y;
+			    << x << "," << y;
 		}
 	}
 	// The view grows with the window; the tiling covers the new part.

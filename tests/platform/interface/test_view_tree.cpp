@@ -18,8 +18,8 @@ std::vector<std::string> gEvents;
 class TraceView : public BView {
 public:
 	TraceView(BRect frame, const char* name, uint32 mode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
-		uint32 flags = B_WILL_DRAW)
-		: BView(frame, name, mode, flags)
+	          uint32 flags = B_WILL_DRAW)
+	    : BView(frame, name, mode, flags)
 	{
 	}
 	void AttachedToWindow() override { gEvents.push_back(std::string("attached ") + Name()); }
@@ -41,7 +41,7 @@ public:
 class ResizeWindow : public BWindow {
 public:
 	ResizeWindow(BRect frame)
-		: BWindow(frame, "resize", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0)
+	    : BWindow(frame, "resize", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0)
 	{
 	}
 	void FrameResized(float w, float h) override
@@ -69,9 +69,9 @@ TEST(ViewTree, AddFindRemoveAndHookOrder)
 	EXPECT_EQ(child->Window(), nullptr);
 
 	window->AddChild(parent);
-	std::vector<std::string> expected = {"attached parent", "attached child",
-		"attached grandchild", "all attached grandchild", "all attached child",
-		"all attached parent"};
+	std::vector<std::string> expected = {"attached parent",     "attached child",
+	                                     "attached grandchild", "all attached grandchild",
+	                                     "all attached child",  "all attached parent"};
 	EXPECT_EQ(gEvents, expected);
 	EXPECT_EQ(grandchild->Window(), window);
 	EXPECT_EQ(grandchild->Parent(), child);
@@ -86,7 +86,7 @@ TEST(ViewTree, AddFindRemoveAndHookOrder)
 	gEvents.clear();
 	EXPECT_TRUE(child->RemoveSelf());
 	expected = {"detached child", "detached grandchild", "all detached grandchild",
-		"all detached child"};
+	            "all detached child"};
 	EXPECT_EQ(gEvents, expected);
 	EXPECT_EQ(child->Parent(), nullptr);
 	EXPECT_EQ(grandchild->Window(), nullptr);
@@ -148,18 +148,18 @@ struct FollowCase {
 TEST(ViewTree, ResizingModesOnWindowResize)
 {
 	const FollowCase cases[] = {
-		{"none", B_FOLLOW_NONE, BRect(10, 10, 49, 29)},
-		{"left top", B_FOLLOW_LEFT | B_FOLLOW_TOP, BRect(10, 10, 49, 29)},
-		{"right", B_FOLLOW_RIGHT, BRect(110, 10, 149, 29)},
-		{"bottom", B_FOLLOW_BOTTOM, BRect(10, 60, 49, 79)},
-		{"right bottom", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, BRect(110, 60, 149, 79)},
-		{"left right", B_FOLLOW_LEFT_RIGHT, BRect(10, 10, 149, 29)},
-		{"top bottom", B_FOLLOW_TOP_BOTTOM, BRect(10, 10, 49, 79)},
-		{"all", B_FOLLOW_ALL, BRect(10, 10, 149, 79)},
-		{"h center", B_FOLLOW_H_CENTER, BRect(60, 10, 99, 29)},
-		{"v center", B_FOLLOW_V_CENTER, BRect(10, 35, 49, 54)},
-		{"left right + bottom", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, BRect(10, 60, 149, 79)},
-		{"left | right", B_FOLLOW_LEFT | B_FOLLOW_RIGHT, BRect(10, 10, 149, 29)},
+	    {"none", B_FOLLOW_NONE, BRect(10, 10, 49, 29)},
+	    {"left top", B_FOLLOW_LEFT | B_FOLLOW_TOP, BRect(10, 10, 49, 29)},
+	    {"right", B_FOLLOW_RIGHT, BRect(110, 10, 149, 29)},
+	    {"bottom", B_FOLLOW_BOTTOM, BRect(10, 60, 49, 79)},
+	    {"right bottom", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, BRect(110, 60, 149, 79)},
+	    {"left right", B_FOLLOW_LEFT_RIGHT, BRect(10, 10, 149, 29)},
+	    {"top bottom", B_FOLLOW_TOP_BOTTOM, BRect(10, 10, 49, 79)},
+	    {"all", B_FOLLOW_ALL, BRect(10, 10, 149, 79)},
+	    {"h center", B_FOLLOW_H_CENTER, BRect(60, 10, 99, 29)},
+	    {"v center", B_FOLLOW_V_CENTER, BRect(10, 35, 49, 54)},
+	    {"left right + bottom", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, BRect(10, 60, 149, 79)},
+	    {"left | right", B_FOLLOW_LEFT | B_FOLLOW_RIGHT, BRect(10, 10, 149, 29)},
 	};
 	ResizeWindow* window = new ResizeWindow(BRect(0, 0, 199, 99));
 	std::vector<TraceView*> views;
@@ -286,7 +286,7 @@ TEST(ViewTree, WindowFeelBits)
 	EXPECT_NE(B_FLOATING_ALL_WINDOW_FEEL & (2 | 4), 0);
 	EXPECT_EQ(B_AVOID_FRONT, 0x80);
 	BWindow* window = new BWindow(BRect(0, 0, 99, 99), "feel", B_NO_BORDER_WINDOW_LOOK,
-		B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE);
+	                              B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE);
 	window->SetFeel(B_FLOATING_ALL_WINDOW_FEEL);
 	EXPECT_EQ(window->Feel(), B_FLOATING_ALL_WINDOW_FEEL);
 	window->SetLook(B_TITLED_WINDOW_LOOK);

@@ -30,7 +30,7 @@ struct MouseRecord {
 class InputView : public BView {
 public:
 	InputView(BRect frame, const char* name, uint32 flags = B_WILL_DRAW)
-		: BView(frame, name, B_FOLLOW_NONE, flags)
+	    : BView(frame, name, B_FOLLOW_NONE, flags)
 	{
 	}
 	void MouseDown(BPoint where) override
@@ -283,7 +283,7 @@ TEST(WindowInput, FocusKeysAndTabNavigation)
 	window->Unlock();
 	Key("x");
 	Key("\xC3\xA9"); // é: UTF-8 bytes as they are
-	Key("\x1e");	 // B_UP_ARROW
+	Key("\x1e");     // B_UP_ARROW
 	Settle(window);
 	window->Lock();
 	EXPECT_EQ(one->keys, (std::vector<std::string>{"x", "\xC3\xA9", "\x1e"}));
@@ -295,7 +295,7 @@ TEST(WindowInput, FocusKeysAndTabNavigation)
 	window->Lock();
 	EXPECT_EQ(window->CurrentFocus(), two) << "Tab skips views that are not navigable";
 	EXPECT_EQ(one->focusCalls, (std::vector<bool>{true, false}))
-		<< "MakeFocus(false) reaches the view losing the focus";
+	    << "MakeFocus(false) reaches the view losing the focus";
 	EXPECT_EQ(two->focusCalls, (std::vector<bool>{true}));
 	window->Unlock();
 
@@ -323,7 +323,7 @@ TEST(WindowInput, ModalWindowBlocksInputToTheOthers)
 	Scene s;
 	s.Locked([&] { s.a->MakeFocus(true); });
 	BWindow* modal = new BWindow(BRect(500, 500, 699, 599), "modal", B_FLOATING_WINDOW_LOOK,
-		B_MODAL_APP_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE);
+	                             B_MODAL_APP_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE);
 	InputView* field = new InputView(BRect(0, 0, 199, 99), "field");
 	modal->AddChild(field);
 	modal->Show();
@@ -364,9 +364,9 @@ TEST(WindowInput, FloatingStaysAboveAndAvoidFrontStaysBehind)
 {
 	BWindow* normal = new BWindow(BRect(0, 0, 199, 199), "normal", B_TITLED_WINDOW, 0);
 	BWindow* floating = new BWindow(BRect(50, 50, 149, 149), "tip", B_NO_BORDER_WINDOW_LOOK,
-		B_FLOATING_ALL_WINDOW_FEEL, B_AVOID_FOCUS);
+	                                B_FLOATING_ALL_WINDOW_FEEL, B_AVOID_FOCUS);
 	BWindow* status = new BWindow(BRect(20, 20, 179, 99), "status", B_TITLED_WINDOW_LOOK,
-		B_NORMAL_WINDOW_FEEL, B_AVOID_FRONT | B_NOT_CLOSABLE);
+	                              B_NORMAL_WINDOW_FEEL, B_AVOID_FRONT | B_NOT_CLOSABLE);
 	floating->Show();
 	normal->Show();
 	status->Show();
@@ -396,9 +396,8 @@ namespace {
 class CloseWindow : public BWindow {
 public:
 	CloseWindow(std::atomic<thread_id>* destroyedOn, std::atomic<bool>* asked)
-		: BWindow(BRect(0, 0, 99, 99), "close", B_TITLED_WINDOW, 0),
-		  fDestroyedOn(destroyedOn),
-		  fAsked(asked)
+	    : BWindow(BRect(0, 0, 99, 99), "close", B_TITLED_WINDOW, 0), fDestroyedOn(destroyedOn),
+	      fAsked(asked)
 	{
 	}
 	~CloseWindow() override { *fDestroyedOn = find_thread(NULL); }
@@ -429,7 +428,7 @@ TEST(WindowInput, CloseBoxAsksQuitRequestedAndTheDestructorRunsOnTheWindowThread
 	// Nobody waits for a window that closed itself: its thread ends and frees itself.
 	char name[B_OS_NAME_LENGTH];
 	EXPECT_TRUE(WaitFor([&] { return get_thread_name(windowThread, name, sizeof(name)) != B_OK; }))
-		<< "its thread ends";
+	    << "its thread ends";
 }
 
 TEST(WindowInput, PulsesReachPulseViewsAlsoWhileHidden)
@@ -445,7 +444,7 @@ TEST(WindowInput, PulsesReachPulseViewsAlsoWhileHidden)
 	window->Hide();
 	window->Unlock();
 	EXPECT_TRUE(WaitFor([&] { return pulsing->pulses.load() >= 5; }))
-		<< "pulses keep coming while hidden";
+	    << "pulses keep coming while hidden";
 	EXPECT_EQ(quiet->pulses.load(), 0);
 	window->Lock();
 	window->SetPulseRate(0);
@@ -462,10 +461,7 @@ namespace {
 // Answers every 'ping' with a 'pong' to its peer, counting on its own thread.
 class PingWindow : public BWindow {
 public:
-	PingWindow(const char* name, BRect frame)
-		: BWindow(frame, name, B_TITLED_WINDOW, 0)
-	{
-	}
+	PingWindow(const char* name, BRect frame) : BWindow(frame, name, B_TITLED_WINDOW, 0) {}
 	void MessageReceived(BMessage* message) override
 	{
 		if (message->what != 'ping') {

@@ -81,8 +81,8 @@ inline void Key(const char* bytes, uint32 modifiers = 0)
 inline uint32 ScreenPixel(BWindow* window, int32 x, int32 y)
 {
 	BPrivate::ServerPixels pixels;
-	if (!Server()->WindowPixels(window->ServerWindow(), &pixels) || x < 0 || y < 0
-		|| x >= pixels.width || y >= pixels.height)
+	if (!Server()->WindowPixels(window->ServerWindow(), &pixels) || x < 0 || y < 0 ||
+	    x >= pixels.width || y >= pixels.height)
 		return 0xdeadbeef;
 	return pixels.pixels[(size_t)y * pixels.width + x] & 0xffffff;
 }

@@ -45,7 +45,7 @@ public:
 			}
 			std::string fd = std::to_string(fds[1]);
 			execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
-				"-nolisten", "tcp", "-ac", (char*)nullptr);
+			      "-nolisten", "tcp", "-ac", (char*)nullptr);
 			_exit(127);
 		}
 		close(fds[1]);

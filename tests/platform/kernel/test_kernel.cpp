@@ -61,7 +61,8 @@ TEST(Threads, DetachedThreadsFreeThemselves)
 {
 	char name[B_OS_NAME_LENGTH];
 	// Detached while running, and detached after it ended.
-	thread_id running = spawn_thread(count_and_name_slow, "detach_early", B_NORMAL_PRIORITY, nullptr);
+	thread_id running =
+	    spawn_thread(count_and_name_slow, "detach_early", B_NORMAL_PRIORITY, nullptr);
 	thread_id ended = spawn_thread(quick, "detach_late", B_NORMAL_PRIORITY, nullptr);
 	ASSERT_GT(running, 0);
 	ASSERT_GT(ended, 0);

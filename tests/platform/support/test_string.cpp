@@ -18,7 +18,7 @@ TEST(BString, SearchAndCompare)
 	EXPECT_EQ(BString("ABC").ICompare("abc"), 0);
 	EXPECT_EQ(BString("ABCx").ICompare("abcy", 3), 0);
 	EXPECT_LT(BString("ab").ICompare("abc"), 0);
-	EXPECT_TRUE(BString("B") < BString("a")); // byte order
+	EXPECT_TRUE(BString("B") < BString("a"));    // byte order
 	EXPECT_TRUE(BString("\x80") > BString("a")); // unsigned bytes
 }
 
