@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
 
 using cantobox_test::FileExists;
@@ -60,6 +61,48 @@ TEST_F(LibraryTest, SongIdsComeFromTheSettings)
 	_opt->SetIntValue("music_max_id", 500);
 	Open();
 	EXPECT_EQ(_opt->GI("music_max_id"), 500);
+}
+
+TEST_F(LibraryTest, NoSongIsAddedOnceTheIdsAreUsedUp)
+{
+	_opt->SetIntValue("music_max_id", INT_MAX - 1);
+	Open();
+	JBXAlbum* album = Album("A", "B");
+	JBXMusic* last = Song(album, "last", Outside("last.mp3"));
+	ASSERT_NE(last, nullptr);
+	EXPECT_EQ(last->id, static_cast<uint32>(INT_MAX));
+	EXPECT_EQ(_opt->GI("music_max_id"), INT_MAX);
+
+	struct {
+		int index;
+		bool copy;
+	} adds[] = {{1, false}, {1, true}, {0, false}};
+	for (const auto& add : adds) {
+		JBXMusic* m =
+		    new JBXMusic(YString("late"), album, YPath(YString(Outside("late.mp3").c_str())));
+		YPath target;
+		testing::internal::CaptureStdout();
+		int result = Db().AddMusic(m, false, add.index, add.copy, &target);
+		std::string output = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(result, JBX_NO_ID_LEFT) << "index " << add.index << " copy " << add.copy;
+		EXPECT_EQ(output, "ERROR: JBXDataBase::AddMusic: no new song ID left (music_max_id is " +
+		                      std::to_string(INT_MAX) + "), not added: " + Outside("late.mp3") +
+		                      "\n");
+		EXPECT_TRUE(target.text.IsEmpty()) << "a place was chosen for a refused song";
+	}
+	EXPECT_EQ(_opt->GI("music_max_id"), INT_MAX);
+	EXPECT_EQ(Titles(Db().musicDBs[1]), "last");
+	EXPECT_EQ(Titles(Db().musicDBs[0]), "");
+	EXPECT_EQ(Titles(album->songs), "last");
+	EXPECT_FALSE(Db().HasMusicPath(YPath(YString(Outside("late.mp3").c_str()))));
+
+	// Songs read from the library file keep their IDs.
+	testing::internal::CaptureStdout();
+	Db().Save();
+	testing::internal::GetCapturedStdout();
+	Open();
+	EXPECT_EQ(Titles(Db().musicDBs[1]), "last");
+	EXPECT_NE(Db().FindMusicByID(INT_MAX), nullptr);
 }
 
 TEST_F(LibraryTest, SecondSongWithTheSamePathIsRefusedAndDestroyed)
