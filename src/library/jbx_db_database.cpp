@@ -486,10 +486,9 @@ JBXMusic* JBXDataBase::FindMusicByID(uint32 id)
 	return nullptr;
 }
 
-JBXArtist* JBXDataBase::FirstArtist()
+void JBXDataBase::FirstArtist()
 {
 	artistRestart = true;
-	return NextArtist();
 }
 
 JBXArtist* JBXDataBase::NextArtist()
@@ -503,10 +502,9 @@ JBXArtist* JBXDataBase::NextArtist()
 	return artistCursor ? artistCursor->item : nullptr;
 }
 
-JBXAlbum* JBXDataBase::FirstAlbum(JBXArtist* artist)
+void JBXDataBase::FirstAlbum(JBXArtist*)
 {
 	albumRestart = true;
-	return NextAlbum(artist);
 }
 
 JBXAlbum* JBXDataBase::NextAlbum(JBXArtist* artist)

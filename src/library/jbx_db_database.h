@@ -82,9 +82,15 @@ public:
 	JBXGenre* FindGenre(YString name);
 	JBXMusic* FindMusicByID(uint32 id);
 
-	JBXArtist* FirstArtist();
+	// FirstArtist restarts the artist walk: the next NextArtist returns the
+	// first artist, each further one the next, null after the last.
+	//   _db->FirstArtist();
+	//   while (JBXArtist* artist = _db->NextArtist()) ...
+	// FirstAlbum and NextAlbum walk the albums of artist (all albums when
+	// null) in the same way.
+	void FirstArtist();
 	JBXArtist* NextArtist();
-	JBXAlbum* FirstAlbum(JBXArtist* artist);
+	void FirstAlbum(JBXArtist* artist);
 	JBXAlbum* NextAlbum(JBXArtist* artist);
 	MusicNode* FirstMusic(int index);
 	MusicNode* NextMusic(MusicNode* cursor);

@@ -27,8 +27,10 @@ TEST_F(LibraryTest, NewLibraryIsEmptyAndMakesItsDirectory)
 	cursor = db.FirstMusic(-1);
 	EXPECT_EQ(cursor->node, nullptr);
 	delete cursor;
-	EXPECT_EQ(db.FirstArtist(), nullptr);
-	EXPECT_EQ(db.FirstAlbum(nullptr), nullptr);
+	db.FirstArtist();
+	EXPECT_EQ(db.NextArtist(), nullptr);
+	db.FirstAlbum(nullptr);
+	EXPECT_EQ(db.NextAlbum(nullptr), nullptr);
 }
 
 TEST_F(LibraryTest, SongIdsComeFromTheSettings)
@@ -394,20 +396,35 @@ TEST_F(LibraryTest, ArtistAndAlbumIteration)
 	Album("B2", "x");
 	Album("a", "z");
 	Album("a", "w");
+	// A new database walks from the first artist without FirstArtist.
+	ASSERT_NE(Db().NextArtist(), nullptr);
+	EXPECT_EQ(Db().artistCursor->item->name, "a");
+	EXPECT_EQ(Db().NextArtist()->name, "b");
+
+	// FirstArtist, then NextArtist until null, also from the middle of a walk.
 	std::string artists;
-	for (JBXArtist* a = Db().FirstArtist(); a; a = Db().NextArtist())
+	Db().FirstArtist();
+	while (JBXArtist* a = Db().NextArtist())
 		artists += a->name.StdString() + " ";
 	EXPECT_EQ(artists, "a b B2 ");
 	EXPECT_EQ(Db().NextArtist(), nullptr);
+
 	std::string albums;
-	for (JBXAlbum* a = Db().FirstAlbum(nullptr); a; a = Db().NextAlbum(nullptr))
+	ASSERT_NE(Db().NextAlbum(nullptr), nullptr);
+	EXPECT_EQ(Db().albumCursor->item->name, "w");
+	Db().NextAlbum(nullptr);
+	Db().FirstAlbum(nullptr);
+	while (JBXAlbum* a = Db().NextAlbum(nullptr))
 		albums += a->name.StdString();
 	EXPECT_EQ(albums, "wxyz");
 	JBXArtist* a = Db().FindArtist(YString("A"));
 	albums.clear();
-	for (JBXAlbum* al = Db().FirstAlbum(a); al; al = Db().NextAlbum(a))
+	Db().FirstAlbum(a);
+	while (JBXAlbum* al = Db().NextAlbum(a))
 		albums += al->name.StdString();
 	EXPECT_EQ(albums, "wz");
+	Db().FirstAlbum(a);
+	EXPECT_EQ(Db().NextAlbum(a)->name, "w") << "FirstAlbum restarts after a finished walk";
 	EXPECT_EQ(Db().FindAlbum(YString("Z"), a)->name, "z");
 	EXPECT_EQ(Db().FindAlbum(YString("y"), a), nullptr);
 	EXPECT_NE(Db().FindAlbum(YString("Y"), nullptr), nullptr);
