@@ -18,8 +18,8 @@
 
 #include <atomic>
 #include <functional>
-#include <string>
 #include <new>
+#include <string>
 
 const JBXCodec JBXCodecs[4] = {
     {"FFMPEG MP3", "mp3", JBX_MUSIC_MP3},
@@ -60,16 +60,21 @@ bool may_replace(const YString& destination, const struct stat* source)
 	return !(source && st.st_dev == source->st_dev && st.st_ino == source->st_ino);
 }
 
-// The command line as one diagnostic line: newlines of paths are shown as
-// "\n".
-void print_command(const char* tag, const YString& shown)
+// One diagnostic line: line ends inside it (from paths) are shown as "\n"
+// and "\r".
+void print_line(YString line)
 {
-	YString line(tag);
-	line << ": " << shown;
 	line.ReplaceAll("\n", "\\n");
 	line.ReplaceAll("\r", "\\r");
 	printf("%s\n", line.String());
 	fflush(stdout);
+}
+
+void print_command(const char* tag, const YString& shown)
+{
+	YString line(tag);
+	line << ": " << shown;
+	print_line(line);
 }
 
 std::mutex gOrphanLock;
@@ -131,17 +136,14 @@ struct JBXMusicConverterNew::Job {
 		std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
 		std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
 		if (base.empty() || base == "." || base == "..") {
-			printf("Convert: not a file name: %s\n", destination.String());
-			fflush(stdout);
+			print_line(YString("Convert: not a file name: ") + destination);
 			return false;
 		}
 		std::string pattern = dir + "/.cantobox-XXXXXX";
 		if (!mkdtemp(&pattern[0])) {
 			YString line("Convert: cannot write beside ");
 			line << destination << ": " << strerror(errno);
-			line.ReplaceAll("\n", "\\n");
-			printf("%s\n", line.String());
-			fflush(stdout);
+			print_line(line);
 			return false;
 		}
 		tempDir = BString(pattern);
@@ -171,12 +173,12 @@ struct JBXMusicConverterNew::Job {
 	bool PutInPlace(const struct stat* sourceStat)
 	{
 		bool ok = may_replace(destination, sourceStat);
-		if (ok && rename(tempFile.String(), destination.String()) != 0) {
+		if (!ok) {
+			print_line(YString("Convert: will not replace what stands at ") + destination);
+		} else if (rename(tempFile.String(), destination.String()) != 0) {
 			YString line("Convert: cannot put the result in place: ");
 			line << destination << ": " << strerror(errno);
-			line.ReplaceAll("\n", "\\n");
-			printf("%s\n", line.String());
-			fflush(stdout);
+			print_line(line);
 			ok = false;
 		}
 		DiscardTempPlace();
@@ -557,7 +559,11 @@ bool copy_file(JBXMusicConverterNew::Job& job)
 		return false;
 	// The copy must never replace the source itself, nor a device, directory
 	// or link that stands at the destination's place.
-	if (!may_replace(job.destination, &sourceStat) || !job.MakeTempPlace())
+	if (!may_replace(job.destination, &sourceStat)) {
+		print_line(YString("Convert: will not replace what stands at ") + job.destination);
+		return false;
+	}
+	if (!job.MakeTempPlace())
 		return false;
 	BFile destination(job.tempFile.String(),
 	                  B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS | O_NOFOLLOW);
