@@ -97,11 +97,11 @@ void YMusicType::WriteBeOSAttr()
 	BNode node(path.Path().String());
 	if (node.InitCheck() != B_OK)
 		return;
-	WriteText(node, "Audio:Artist", jbx_ft_trim(artist));
-	WriteText(node, "Audio:Album", jbx_ft_trim(album));
-	YString fullTitle = jbx_ft_trim(title);
+	WriteText(node, "Audio:Artist", artist.RemoveSpace());
+	WriteText(node, "Audio:Album", album.RemoveSpace());
+	YString fullTitle = title.RemoveSpace();
 	if (!version.IsEmpty())
-		fullTitle << " (" << jbx_ft_trim(version) << ")";
+		fullTitle << " (" << version.RemoveSpace() << ")";
 	WriteText(node, "Audio:Title", fullTitle);
 
 	int32 track = tracknum;

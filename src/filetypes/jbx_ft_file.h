@@ -11,9 +11,6 @@
 // import). False when it is missing, unreadable or not a regular file.
 bool jbx_ft_regular_file_size(const char* path, int64* size);
 
-// text without leading and trailing spaces and tabs.
-YString jbx_ft_trim(const YString& text);
-
 // text with every byte that is not part of valid UTF-8 replaced by U+FFFD
 // (TagLib drops a whole string it cannot convert).
 YString jbx_ft_valid_utf8(const YString& text);

@@ -13,7 +13,7 @@ namespace {
 
 YString FromTag(const TagLib::String& text)
 {
-	return jbx_ft_trim(YString(text.to8Bit(true).c_str()));
+	return YString(text.to8Bit(true).c_str()).RemoveSpace();
 }
 
 TagLib::String ToTag(const YString& text)
@@ -34,8 +34,8 @@ void SplitVersion(YString* title, YString* version)
 	YString inside, before;
 	title->CopyInto(inside, open + 1, close - open - 1);
 	title->CopyInto(before, 0, open);
-	*version = jbx_ft_trim(inside);
-	*title = jbx_ft_trim(before);
+	*version = inside.RemoveSpace();
+	*title = before.RemoveSpace();
 }
 
 } // namespace
@@ -88,11 +88,11 @@ void YMusicType::WriteTagLib()
 	if (file.isNull() || file.tag() == nullptr)
 		return;
 	TagLib::Tag* tag = file.tag();
-	tag->setArtist(ToTag(jbx_ft_trim(artist)));
-	tag->setAlbum(ToTag(jbx_ft_trim(album)));
-	YString fullTitle = jbx_ft_trim(title);
+	tag->setArtist(ToTag(artist.RemoveSpace()));
+	tag->setAlbum(ToTag(album.RemoveSpace()));
+	YString fullTitle = title.RemoveSpace();
 	if (!version.IsEmpty())
-		fullTitle << " (" << jbx_ft_trim(version) << ")";
+		fullTitle << " (" << version.RemoveSpace() << ")";
 	tag->setTitle(ToTag(fullTitle));
 	tag->setTrack(tracknum > 0 ? static_cast<unsigned int>(tracknum) : 0);
 	file.save();
