@@ -6,6 +6,7 @@
 #include <tag.h>
 #include <tstring.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -40,6 +41,34 @@ void SplitVersion(YString* title, YString* version)
 
 } // namespace
 
+namespace {
+
+// The tags of an opened file reference, completed by what the demuxer reads
+// and TagLib does not see.
+jbx_ft_tags TagsOf(const TagLib::FileRef& file, const char* path)
+{
+	jbx_ft_tags tags;
+	if (!file.isNull() && file.tag() != nullptr) {
+		TagLib::Tag* tag = file.tag();
+		tags.found = true;
+		tags.title = FromTag(tag->title());
+		tags.artist = FromTag(tag->artist());
+		tags.album = FromTag(tag->album());
+		tags.track = static_cast<int32>(std::min<unsigned int>(tag->track(), INT_MAX));
+	}
+	if (!tags.Complete())
+		jbx_ft_fill_media_tags(path, &tags);
+	return tags;
+}
+
+} // namespace
+
+jbx_ft_tags jbx_ft_read_tags(const char* path)
+{
+	TagLib::FileRef file(path, false);
+	return TagsOf(file, path);
+}
+
 bool YMusicType::InitalizeTagLib(bool fillEmptyOnly)
 {
 	int64 fileSize = 0;
@@ -51,17 +80,17 @@ bool YMusicType::InitalizeTagLib(bool fillEmptyOnly)
 	size = fileSize;
 
 	TagLib::FileRef file(path.Path().String(), true, TagLib::AudioProperties::Average);
-	if (!file.isNull() && file.tag() != nullptr) {
-		TagLib::Tag* tag = file.tag();
+	jbx_ft_tags tags = TagsOf(file, path.Path().String());
+	if (tags.found) {
 		if (!fillEmptyOnly || artist.IsEmpty())
-			artist = FromTag(tag->artist());
+			artist = tags.artist;
 		if (!fillEmptyOnly || album.IsEmpty())
-			album = FromTag(tag->album());
+			album = tags.album;
 		if (!fillEmptyOnly || title.IsEmpty())
-			title = FromTag(tag->title());
+			title = tags.title;
 		SplitVersion(&title, &version);
 		if (!fillEmptyOnly || tracknum == 0)
-			tracknum = static_cast<int32>(std::min<unsigned int>(tag->track(), INT_MAX));
+			tracknum = tags.track;
 	}
 	if (!file.isNull() && file.audioProperties() != nullptr) {
 		TagLib::AudioProperties* properties = file.audioProperties();
