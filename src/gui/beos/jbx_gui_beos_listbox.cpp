@@ -718,7 +718,7 @@ void YValidListBox::MouseMoved(BPoint where, uint32 transit, const BMessage* dra
 	// The owner's tool tip follows the pointer.
 	if (Window() != nullptr) {
 		BPoint inOwner = owner->ConvertFromScreen(ConvertToScreen(where));
-		owner->MouseMovedForToolTip(inOwner, transit, dragMessage);
+		owner->YToolTipView::MouseMoved(inOwner, transit, dragMessage);
 	}
 }
 
@@ -1164,7 +1164,7 @@ void YLBColView::MouseUp(BPoint where)
 // #pragma mark - YListBox
 
 YListBox::YListBox(YRect frame, const char* name, YHandler* handler, uint32 resizingMode)
-    : BView(frame.Rect(), "YListBox", resizingMode, B_WILL_DRAW), itemView(nullptr),
+    : YToolTipView(frame.Rect(), "YListBox", resizingMode, B_WILL_DRAW), itemView(nullptr),
       scrollView(nullptr)
 {
 	itemView = new YValidListBox(name, handler, this);
@@ -1251,19 +1251,4 @@ void YListBox::ResizeTo(float width, float height)
 		itemView->columns[0].width = (uint16)std::max(0.0f, w);
 	}
 	itemView->UpdateColumns();
-}
-
-void YListBox::SetToolTipText(const char* text)
-{
-	fToolTip = text != nullptr ? text : "";
-}
-
-const char* YListBox::ToolTipText() const
-{
-	return fToolTip.String();
-}
-
-void YListBox::MouseMovedForToolTip(BPoint where, uint32 transit, const BMessage* dragMessage)
-{
-	BView::MouseMoved(where, transit, dragMessage);
 }

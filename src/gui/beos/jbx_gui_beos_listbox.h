@@ -9,6 +9,7 @@
 #ifndef JBX_GUI_BEOS_LISTBOX_H
 #define JBX_GUI_BEOS_LISTBOX_H
 
+#include "jbx_gui_beos_tooltip.h"
 #include "jbx_utils_beos_string.h"
 #include "jbx_utils_handler.h"
 
@@ -204,7 +205,7 @@ private:
 
 // The owner view. Concrete lists subclass it and replace the hooks that
 // supply cell texts, cell drawing, ordering, drag texts and drop handling.
-class YListBox : public BView {
+class YListBox : public YToolTipView {
 public:
 	YListBox(YRect frame, const char* name, YHandler* handler, uint32 resizingMode);
 	virtual ~YListBox();
@@ -221,17 +222,8 @@ public:
 
 	void ResizeTo(float width, float height);
 
-	// Tool tip text of the list (the cell under the pointer).
-	void SetToolTipText(const char* text);
-	const char* ToolTipText() const;
-	// The tool tip handling of a pointer movement (owner coordinates).
-	void MouseMovedForToolTip(BPoint where, uint32 transit, const BMessage* dragMessage);
-
 	YValidListBox* itemView;
 	BScrollView* scrollView;
-
-private:
-	BString fToolTip;
 };
 
 #endif
