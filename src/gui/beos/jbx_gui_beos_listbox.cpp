@@ -252,10 +252,19 @@ void YValidListBox::UpdateSort(bool reverse)
 	if (reverse) {
 		std::reverse(items.begin(), items.end());
 	} else if (items.size() > 1) {
-		// Stable: rows that compare equal keep their order.
-		std::stable_sort(items.begin(), items.end(), [this](YListBoxItem* a, YListBoxItem* b) {
-			return _Before(a->data, b->data);
-		});
+		// Stable, so rows that compare equal keep their order. The data
+		// pointers sit beside the rows so that a compare does not have to
+		// visit the rows themselves.
+		std::vector<std::pair<void*, YListBoxItem*>> keyed;
+		keyed.reserve(items.size());
+		for (YListBoxItem* item : items)
+			keyed.emplace_back(item->data, item);
+		std::stable_sort(
+		    keyed.begin(), keyed.end(),
+		    [this](const std::pair<void*, YListBoxItem*>& a,
+		           const std::pair<void*, YListBoxItem*>& b) { return _Before(a.first, b.first); });
+		for (size_t i = 0; i < keyed.size(); i++)
+			items[i] = keyed[i].second;
 	}
 	owner->ReDraw();
 }
