@@ -869,3 +869,41 @@ TEST_F(ListBoxTest, TheDragCarriesTheSkinImageWhenThereIsOne)
 	options.reset();
 	_opt = nullptr;
 }
+
+// #pragma mark - tool tips
+
+TEST_F(ListBoxTest, TheToolTipShowsTheCellUnderThePointer)
+{
+	RecordList* list = new RecordList(nullptr);
+	list->itemView->AddColumn("Name", 100, true);
+	list->itemView->AddColumn("Number", 80, true);
+	std::vector<Record> records = {{"alpha", 11}, {"beta", 22}};
+	for (Record& r : records)
+		list->itemView->AddItem(r.name.c_str(), &r, false);
+	ListWindow w(list);
+	auto tip = [&] { return w.Locked([&] { return std::string(list->ToolTipText()); }); };
+	auto shown = [&] {
+		YToolTipWin* win = _tooltipwin;
+		if (win == nullptr || !win->Lock())
+			return std::string("?");
+		std::string text = win->text.String();
+		win->Unlock();
+		return text;
+	};
+	MoveMouse(w.Row(1, 17 + 100 + 10));
+	w.Settle();
+	EXPECT_EQ(tip(), "22");
+	EXPECT_EQ(shown(), "22");
+	MoveMouse(w.Row(0, 17 + 5));
+	w.Settle();
+	EXPECT_EQ(tip(), "alpha");
+	EXPECT_EQ(shown(), "alpha");
+	// Over the row numbers the text stays; below the rows it goes.
+	MoveMouse(w.Row(0, 5));
+	w.Settle();
+	EXPECT_EQ(tip(), "alpha");
+	MoveMouse(w.Row(5));
+	w.Settle();
+	EXPECT_EQ(tip(), "");
+	EXPECT_EQ(shown(), "");
+}
