@@ -6,10 +6,18 @@
 
 #include "controls_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include "jbx_globals.h"
+#include "jbx_gui_skin.h"
+#include "jbx_utils_options.h"
+#include "test_support.h"
 #include "jbx_gui_beos_tooltip.h"
 #include "jbx_utils_handler.h"
 
+#include <Bitmap.h>
+
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -41,6 +49,37 @@ inline std::string Shot(BWindow* window, const std::string& name)
 	}
 	return path;
 }
+
+// The default skin of the build tree, loaded into _skin, with settings in a
+// temporary home.
+class SkinEnvironment {
+public:
+	SkinEnvironment()
+	{
+		fOptions.reset(new JBXOptions("/opt/cantobox/cantobox"));
+		fOptions->SetStrValue("ShareDir", YString(CANTOBOX_BINARY_DIR) << "/share/jbx/");
+		testing::internal::CaptureStdout();
+		fSkin.reset(new JBXSkin);
+		testing::internal::GetCapturedStdout();
+	}
+	~SkinEnvironment()
+	{
+		fSkin.reset();
+		_skin = nullptr;
+		fOptions.reset();
+		_opt = nullptr;
+	}
+	BBitmap* Image(const char* name)
+	{
+		auto found = fSkin->images.find(name);
+		return found == fSkin->images.end() ? nullptr : found->second;
+	}
+
+private:
+	cantobox_test::TempHome fHome;
+	std::unique_ptr<JBXOptions> fOptions;
+	std::unique_ptr<JBXSkin> fSkin;
+};
 
 // Ends the tool tip window (the first tool tip view of the next test makes
 // a new one); a process must not end with its thread running.
