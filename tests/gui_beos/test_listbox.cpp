@@ -820,6 +820,28 @@ TEST_F(ListBoxTest, RowsDragToAnotherListWithTheSourceNameAndTheDropPoint)
 	EXPECT_EQ(d.y, 18 + 4);
 	EXPECT_FALSE(Server()->IsDragging());
 
+	// Several selected rows go together: the press on one of them starts
+	// the drag, and the release elsewhere leaves the selection alone.
+	from.Locked([&] {
+		source->itemView->multiSelect = true;
+		return 0;
+	});
+	snooze(600000);
+	Click(from.Row(1));
+	Server()->InputModifiers(B_SHIFT_KEY);
+	Click(from.Row(3));
+	Server()->InputModifiers(0);
+	from.Settle();
+	Press(from.Row(2, 60));
+	MoveMouse(from.Row(2, 70));
+	from.Settle();
+	MoveMouse(drop);
+	Release();
+	to.Settle();
+	from.Settle();
+	ASSERT_TRUE(WaitFor([&] { return to.Locked([&] { return target->drops.size(); }) == 2; }));
+	EXPECT_EQ(from.Selected(), (std::vector<int>{1, 2, 3}));
+
 	// A list that does not receive ignores drops.
 	to.Locked([&] {
 		target->itemView->SetDNDReceive(false);
@@ -832,7 +854,7 @@ TEST_F(ListBoxTest, RowsDragToAnotherListWithTheSourceNameAndTheDropPoint)
 	Release();
 	to.Settle();
 	from.Settle();
-	EXPECT_EQ(to.Locked([&] { return target->drops.size(); }), 1u);
+	EXPECT_EQ(to.Locked([&] { return target->drops.size(); }), 2u);
 }
 
 TEST_F(ListBoxTest, TheDragCarriesTheSkinImageWhenThereIsOne)

@@ -813,8 +813,10 @@ void YValidListBox::_StartDrag()
 	    GetDragText((uint)std::max(current, (int32)0), exists ? items[current]->data : nullptr);
 	message.AddString("dnd_message", text.String());
 	SetMouseEventMask(B_POINTER_EVENTS);
-	// One drag per press.
+	// One drag per press; the press became a drag, so its release does not
+	// reduce the selection either.
 	dragArmed = false;
+	deferredSelect = false;
 
 	BBitmap* icon = nullptr;
 	if (_skin != nullptr) {
