@@ -8,8 +8,8 @@
 // When a song plays to its end, the engine posts MUSIC_END_MSG to be_app,
 // once per load: "player" (pointer) is the engine, "generation" (int32) the
 // value of Generation() for the load that ended. A receiver that finds
-// another Generation() in the engine by then is holding a stale message (a
-// newer song was loaded since) and should drop it.
+// another Generation() in the engine by then is holding a stale message (the
+// song was stopped or another one loaded since) and should drop it.
 #ifndef JBX_MP_MUSICPLAYER_H
 #define JBX_MP_MUSICPLAYER_H
 
@@ -47,7 +47,7 @@ public:
 	// The loaded song has played to its end: it counts as stopped (Play and
 	// Pause leave it alone) until the next load or Stop.
 	virtual bool Ended();
-	// Number of the current load; changes with every SetPath.
+	// Number of the current load; changes with every SetPath and Stop.
 	virtual int32 Generation();
 
 	std::string extraText1;

@@ -59,10 +59,11 @@ bool JBXMusicPlayerBeOS::SetPath(const char* path, JBX_MUSIC_TYPES type, const c
 {
 	(void)type; // the Media Kit recognises the file itself
 	initialized = false;
-	// Whatever happens, this is a new load: an end message of the previous
-	// song that is still on its way is stale from now on.
-	generation++;
 	Release();
+	// Whatever happens, this is a new load: an end message of the previous
+	// song that is still on its way is stale from now on. (The hook that
+	// could post one is gone, so none carries the new number.)
+	generation++;
 	ended = false;
 	position = 0;
 	length = 0;
@@ -225,6 +226,8 @@ void JBXMusicPlayerBeOS::Pause()
 void JBXMusicPlayerBeOS::Stop()
 {
 	Release();
+	// An end message still on its way belongs to a song that was stopped.
+	generation++;
 	initialized = false;
 	ended = false;
 	position = 0;

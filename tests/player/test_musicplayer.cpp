@@ -530,8 +530,9 @@ TEST(MusicPlayer, EndedSongStaysEndedAndEachLoadIsTaggedApart)
 		EXPECT_EQ(ends[1].generation, third);
 		EXPECT_EQ(ends[1].player, &engine);
 
-		// A stopped engine is empty and stays so.
+		// A stopped engine is empty and stays so; the end it posted is stale.
 		engine.Stop();
+		EXPECT_NE(engine.Generation(), third);
 		engine.Stop();
 		EXPECT_FALSE(engine.Initalized());
 		EXPECT_FALSE(engine.Ended());

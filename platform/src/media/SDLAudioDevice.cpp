@@ -24,7 +24,7 @@ SDLAudioDevice::~SDLAudioDevice()
 	Close();
 }
 
-status_t SDLAudioDevice::Open(const SDL_AudioSpec& desired)
+status_t SDLAudioDevice::Open(const SDL_AudioSpec& desired, const char* name)
 {
 	Close();
 	{
@@ -35,6 +35,8 @@ status_t SDLAudioDevice::Open(const SDL_AudioSpec& desired)
 		}
 		fSubsystem = true;
 	}
+	if (name != NULL && *name != '\0')
+		SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, name);
 	SDL_AudioSpec wanted = desired;
 	fDevice = SDL_OpenAudioDevice(NULL, 0, &wanted, &fSpec, 0);
 	if (fDevice == 0) {

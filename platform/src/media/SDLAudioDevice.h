@@ -24,8 +24,8 @@ public:
 	// Opens the default output device with exactly the desired format: SDL
 	// converts to what the device accepts. The device starts paused; its
 	// thread calls desired.callback once it is resumed. On failure the error
-	// text is in Error().
-	status_t Open(const SDL_AudioSpec& desired);
+	// text is in Error(). The sound server shows the stream under name.
+	status_t Open(const SDL_AudioSpec& desired, const char* name);
 	bool IsOpen() const { return fDevice != 0; }
 	const SDL_AudioSpec& Spec() const { return fSpec; }
 	const std::string& Error() const { return fError; }

@@ -152,7 +152,7 @@ BSoundPlayer::BSoundPlayer(const media_raw_audio_format* format, const char* nam
 	desired.userdata = this;
 
 	fDevice.reset(new BPrivate::SDLAudioDevice);
-	fStatus = fDevice->Open(desired);
+	fStatus = fDevice->Open(desired, fName.c_str());
 	if (fStatus != B_OK)
 		fDevice.reset();
 }
