@@ -612,8 +612,10 @@ TEST(MusicPlayer, OddRealWorldFilesLoadOrAreRefusedAndEndOnce)
 		for (const std::string& path : files) {
 			SCOPED_TRACE(path);
 			engine.SetPath(path.c_str(), JBX_MUSIC_NONE, "", "");
-			if (!engine.Initalized())
+			if (!engine.Initalized()) {
+				std::printf("refused: %s\n", path.c_str());
 				continue;
+			}
 			// Only the last moments: the point is the end, not the music.
 			if (engine.Length() > 100)
 				engine.Seek(engine.Length() - 100);
