@@ -36,10 +36,12 @@ public:
 			fTargets.push_back(target);
 			if (fRunning)
 				return B_OK;
-			fKnown = BPrivate::CurrentMounts();
 			fStop = false;
 			fRunning = true;
 		}
+		// Watch first, then take the table: a change in between is seen.
+		OpenSources();
+		fKnown = BPrivate::CurrentMounts();
 		BPrivate::StartDiscWatching();
 		fThread = std::thread(&MountWatcher::Run, this);
 		return B_OK;
@@ -63,6 +65,7 @@ public:
 		}
 		Wake();
 		fThread.join();
+		CloseSources();
 		BPrivate::StopDiscWatching();
 		std::lock_guard<std::mutex> lock(fLock);
 		fRunning = false;
@@ -85,29 +88,42 @@ private:
 		return fStop;
 	}
 
-	void Run()
+	void OpenSources()
 	{
 		std::string table = BPrivate::MountTablePath();
 		// The kernel's table signals a change with POLLPRI; a table file of
 		// our own is watched through its directory, so that replacing it by
 		// a rename is seen too.
-		int tableFd = -1;
-		int notifyFd = -1;
 		if (table.compare(0, 6, "/proc/") == 0) {
-			tableFd = open(table.c_str(), O_RDONLY | O_CLOEXEC);
-		} else {
-			notifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-			size_t slash = table.rfind('/');
-			std::string directory = slash == std::string::npos ? "."
-			                        : slash == 0               ? "/"
-			                                                   : table.substr(0, slash);
-			if (notifyFd >= 0 && inotify_add_watch(notifyFd, directory.c_str(),
-			                                       IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE |
-			                                           IN_DELETE | IN_MOVED_FROM) < 0) {
-				close(notifyFd);
-				notifyFd = -1;
-			}
+			fTableFd = open(table.c_str(), O_RDONLY | O_CLOEXEC);
+			return;
 		}
+		fNotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+		size_t slash = table.rfind('/');
+		std::string directory = slash == std::string::npos ? "."
+		                        : slash == 0               ? "/"
+		                                                   : table.substr(0, slash);
+		if (fNotifyFd >= 0 && inotify_add_watch(fNotifyFd, directory.c_str(),
+		                                        IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE |
+		                                            IN_DELETE | IN_MOVED_FROM) < 0) {
+			close(fNotifyFd);
+			fNotifyFd = -1;
+		}
+	}
+
+	void CloseSources()
+	{
+		if (fTableFd >= 0)
+			close(fTableFd);
+		if (fNotifyFd >= 0)
+			close(fNotifyFd);
+		fTableFd = fNotifyFd = -1;
+	}
+
+	void Run()
+	{
+		int tableFd = fTableFd;
+		int notifyFd = fNotifyFd;
 		while (!Stopping()) {
 			struct pollfd fds[3];
 			nfds_t count = 0;
@@ -133,10 +149,6 @@ private:
 				break;
 			Deliver();
 		}
-		if (tableFd >= 0)
-			close(tableFd);
-		if (notifyFd >= 0)
-			close(notifyFd);
 	}
 
 	// Compares the table with the last one seen and tells every target.
@@ -201,6 +213,8 @@ private:
 	bool fStop = false;
 	std::thread fThread;
 	int fWake[2];
+	int fTableFd = -1;                        // the kernel's mount table, polled for POLLPRI
+	int fNotifyFd = -1;                       // inotify on a table file's directory
 	std::vector<BPrivate::MountEntry> fKnown; // the watcher thread's own
 };
 
