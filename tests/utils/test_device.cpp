@@ -1,7 +1,10 @@
 // JBXDevice on volumes of a mount table and sysfs tree of the test's own.
 #include "jbx_utils_device.h"
 
+#include "../platform/storage/disc_image.h"
 #include "../platform/storage/volume_fixture.h"
+
+#include <AudioCD.h>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -117,4 +120,27 @@ TEST(Device, AudioCDTracksComeInTrackOrderWhateverTheListingOrder)
 		names.push_back(std::string(track.String()).substr(devices.cdfs.size() + 5));
 	EXPECT_EQ(names, (std::vector<std::string>{"track-1.wav", "track-9.wav", "track-10.wav",
 	                                           "track-100.wav", "notes.txt"}));
+}
+
+TEST(Device, APresentedDiscImageIsAnAudioCDWithItsTracks)
+{
+	MountTableFixture fixture;
+	DiscImage image = MakeDiscImage(fixture.dir.Path(), {80, 40, 120, 75});
+	dev_t device = 0;
+	ASSERT_EQ(BPrivate::InsertAudioDiscImage(image.cue.c_str(), &device), B_OK);
+	JBXDevice cd{BVolume(device)};
+	EXPECT_EQ(cd.type, "AUDIO_CD");
+	EXPECT_EQ(cd.TrackCount(), 4u);
+	std::vector<YString> tracks = cd.Tracks();
+	ASSERT_EQ(tracks.size(), 4u);
+	for (size_t i = 0; i < tracks.size(); i++) {
+		char expected[48];
+		snprintf(expected, sizeof expected, "/wav/Track %02zu.wav", i + 1);
+		EXPECT_EQ(std::string(tracks[i].String()), std::string(cd.path.String()) + expected);
+		struct stat st;
+		ASSERT_EQ(stat(tracks[i].String(), &st), 0);
+		EXPECT_EQ(st.st_size, static_cast<off_t>(44 + image.tracks[i].size() * 2));
+	}
+	EXPECT_EQ(BPrivate::EjectAudioDisc(device), B_OK);
+	EXPECT_EQ(JBXDevice(BVolume(device)).type, "UNKNOWN") << "ejected";
 }

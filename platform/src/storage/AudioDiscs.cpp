@@ -56,8 +56,4 @@ bool RemoveAudioDiscVolume(dev_t device, MountEntry* removed)
 	return found;
 }
 
-// Drives are not watched yet.
-void StartDiscWatching() {}
-void StopDiscWatching() {}
-
 } // namespace BPrivate
