@@ -166,7 +166,6 @@ std::vector<MountEntry> CurrentMounts()
 						break;
 					}
 			}
-			chosen.removable = IsRemovableBlockDevice(chosen.device);
 			result.push_back(chosen);
 		}
 	}
@@ -180,6 +179,8 @@ bool FindMount(dev_t device, MountEntry* entry)
 	for (const MountEntry& mount : CurrentMounts())
 		if (mount.device == device) {
 			*entry = mount;
+			if (!entry->audioDisc)
+				entry->removable = IsRemovableBlockDevice(device);
 			return true;
 		}
 	return false;

@@ -34,7 +34,8 @@ std::string SysfsRoot();
 // Parses the text of a mountinfo file; lines that do not parse are skipped.
 std::vector<MountEntry> ParseMountInfo(const std::string& text);
 // The current volumes: one entry per device (its first mount of the file
-// system's root, else its first mount), then the audio discs.
+// system's root, else its first mount), then the audio discs. `removable`
+// is filled only for the discs: sysfs is asked by FindMount, for one device.
 std::vector<MountEntry> CurrentMounts();
 bool FindMount(dev_t device, MountEntry* entry);
 // Removable media by sysfs: the block device's (or its disk's) "removable"
