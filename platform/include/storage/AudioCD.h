@@ -11,7 +11,8 @@
 // While mounts are watched (NodeMonitor.h), the CD drives libcdio finds are
 // watched too (kernel media-change events, or a probe every few seconds
 // where those cannot be received): a disc inserted is read and then mounted,
-// a disc ejected is unmounted, with the same messages as any volume.
+// a disc ejected is unmounted, with the same messages as any volume. Not
+// while CANTOBOX_MOUNTINFO names a mount table of the caller's own.
 //
 // Disc images (a CUE/BIN pair or another image libcdio reads) can be
 // presented and removed by hand through the calls below. Thread-safe.

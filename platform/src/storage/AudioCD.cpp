@@ -294,7 +294,9 @@ public:
 	void Start()
 	{
 		std::lock_guard<std::mutex> lock(fControl);
-		if (fRunning)
+		// A mount table of the caller's own is a test's world: the
+		// machine's drives stay out of it.
+		if (fRunning || std::getenv("CANTOBOX_MOUNTINFO") != nullptr)
 			return;
 		if (pipe2(fWake, O_CLOEXEC | O_NONBLOCK) != 0)
 			return;

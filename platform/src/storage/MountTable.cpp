@@ -176,6 +176,10 @@ std::vector<MountEntry> CurrentMounts()
 
 bool FindMount(dev_t device, MountEntry* entry)
 {
+	// Messages carry device numbers as int32: one read back from a negative
+	// field comes sign-extended.
+	if ((static_cast<uint64>(device) >> 32) == 0xffffffffu)
+		device = static_cast<dev_t>(static_cast<uint32>(device));
 	for (const MountEntry& mount : CurrentMounts())
 		if (mount.device == device) {
 			*entry = mount;

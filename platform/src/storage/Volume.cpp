@@ -36,7 +36,7 @@ status_t BVolume::SetTo(dev_t device)
 		Unset();
 		return fStatus = B_ENTRY_NOT_FOUND;
 	}
-	fDevice = device;
+	fDevice = entry.device;
 	return fStatus = B_OK;
 }
 

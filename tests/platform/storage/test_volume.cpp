@@ -176,6 +176,16 @@ TEST(Volume, SetToNamesAndCopies)
 	EXPECT_NE(copy.GetName(name), B_OK);
 	EXPECT_NE(copy.GetRootDirectory(&root), B_OK);
 
+	// A device number that came through a message's int32 field.
+	dev_t large = makedev(0, 600000);
+	layout.fixture.WriteTable(
+	    MountTableFixture::Line(30, 0, 600000, "/", layout.tmpMount, "rw", "tmpfs", "tmpfs"));
+	int32 field = static_cast<int32>(large);
+	ASSERT_LT(field, 0);
+	BVolume fromMessage;
+	ASSERT_EQ(fromMessage.SetTo(field), B_OK);
+	EXPECT_EQ(fromMessage.Device(), large);
+
 	BVolumeRoster roster;
 	BVolume boot;
 	layout.fixture.WriteTable(
