@@ -31,6 +31,7 @@ namespace {
 
 const char* kDiscName = "Audio CD";
 const int kProbeSeconds = 5; // only when kernel events cannot be received
+const int kMaxReadErrors = 75 * 60;
 
 void RemoveTree(const std::string& path)
 {
@@ -192,8 +193,16 @@ status_t RipDisc(CdIo_t* cdio, const std::string& root, const std::atomic<bool>*
 				status = B_CANCELED;
 				break;
 			}
+			int errorsBefore = tReadErrors;
 			int16_t* samples = cdio_paranoia_read_limited(paranoia, ParanoiaCallback, 20);
 			if (samples == nullptr) {
+				ok = false;
+				break;
+			}
+			// Errors may mean the disc was taken out: then, or after a
+			// minute of failed reads, give up rather than keep skipping.
+			if (tReadErrors > errorsBefore &&
+			    (cdio_get_media_changed(cdio) == 1 || tReadErrors > kMaxReadErrors)) {
 				ok = false;
 				break;
 			}
@@ -404,6 +413,8 @@ private:
 			CdIo_t* cdio = cdio_open(drive.c_str(), DRIVER_LINUX);
 			if (cdio == nullptr)
 				continue;
+			std::printf("Audio CD: reading the disc in %s\n", drive.c_str());
+			std::fflush(stdout);
 			status_t status = Present(cdio, drive, signature, &fStop, nullptr);
 			if (status != B_OK && status != B_CANCELED) {
 				std::printf("Audio CD: cannot read the disc in %s\n", drive.c_str());
