@@ -44,4 +44,7 @@ private:
 	YString SkinDir() const;
 };
 
+// The skin of the program (set by its constructor).
+extern JBXSkin* _skin;
+
 #endif
