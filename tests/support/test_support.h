@@ -46,6 +46,23 @@ bool FileExists(const std::string& path);
 // (standard output and error together) when given.
 int RunCommand(const std::vector<std::string>& argv, std::string* output = nullptr);
 
+// While it lives, the calling thread loses root's rights to write, read and
+// change any file whatever its mode (the effective capabilities
+// CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH and CAP_FOWNER), so that a read-only
+// file is read-only to it as to any user. Nothing changes for a process
+// without those rights.
+class WithoutFileOverride {
+public:
+	WithoutFileOverride();
+	~WithoutFileOverride();
+	WithoutFileOverride(const WithoutFileOverride&) = delete;
+	WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+private:
+	unsigned fOldEffective[2];
+	bool fChanged;
+};
+
 // The shared directory of odd real-world audio files.
 std::string RealWorldDataDir();
 
