@@ -128,7 +128,26 @@ int RunCommand(const std::vector<std::string>& argv, std::string* output)
 
 std::string RealWorldDataDir()
 {
-	return std::string(CANTOBOX_TESTDATA_DIR) + "/real-world";
+	const char* dir = std::getenv("CANTOBOX_TESTDATA_DIR");
+	return std::string(dir && *dir ? dir : CANTOBOX_TESTDATA_DIR) + "/real-world";
+}
+
+std::string RealWorldAbsence(const std::string& file)
+{
+	struct stat st;
+	std::string dir = RealWorldDataDir();
+	if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+		return "not tested: the shared real-world collection is absent (" + dir +
+		       "; set CANTOBOX_TESTDATA_DIR)";
+	if (!file.empty() && stat((dir + "/" + file).c_str(), &st) != 0)
+		return "not tested: " + file + " is absent from the shared collection " + dir;
+	return "";
+}
+
+bool TestDataRequired()
+{
+	const char* value = std::getenv("CANTOBOX_REQUIRE_TESTDATA");
+	return value && std::string(value) == "1";
 }
 
 namespace {
