@@ -77,7 +77,7 @@ private:
 	void _RestoreSelection(JBXGuiMusicGAAListBox* list, const YString& text);
 
 	// Set while an Update's song list is about to be replaced by a later step.
-	bool fSkipSongs;
+	bool fSkipSongs = false;
 };
 
 #endif
