@@ -317,6 +317,7 @@ void JBXDataBase::RemoveMusic(JBXMusic* music)
 
 void JBXDataBase::RemoveAlbum(JBXAlbum* album)
 {
+	fWritten.erase(album);
 	if (album->songs->count > 0)
 		misuse("HIBA: Olyan Albumot töröltetsz, aminek még van száma!!!");
 	JBXArtist* artist = album->artist;
@@ -333,6 +334,7 @@ void JBXDataBase::RemoveAlbum(JBXAlbum* album)
 
 void JBXDataBase::RemoveArtist(JBXArtist* artist)
 {
+	fWritten.erase(artist);
 	if (artist->albums->count > 0)
 		misuse("HIBA: Olyan Artistot töröltetsz, aminek még van albuma!!!");
 	artists->RemoveItem(artist);
@@ -344,6 +346,7 @@ void JBXDataBase::RemoveArtist(JBXArtist* artist)
 
 void JBXDataBase::RemoveGenre(JBXGenre* genre)
 {
+	fWritten.erase(genre);
 	if (genre->songs->count > 0)
 		misuse("HIBA: Olyan Genret töröltetsz, aminek még van száma!!!");
 	genres->RemoveItem(genre);

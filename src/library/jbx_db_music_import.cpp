@@ -284,7 +284,11 @@ bool JBXDBMusicImport::_ImportNext()
 			next++;
 			continue;
 		}
-		_db->Save();
+		// A song imported in place is appended to the library file at once
+		// (whole, flushed to disk); a copied or converted one when its file
+		// is complete. The file is written anew once, at the end.
+		if (!copy && !convert)
+			_Store(song);
 		_Refresh(false);
 		if (_status_view != nullptr && statusItem != nullptr) {
 			if (_status_view_looper != nullptr)
@@ -320,6 +324,15 @@ bool JBXDBMusicImport::_ImportNext()
 			unlock_main();
 		}
 	}
+}
+
+void JBXDBMusicImport::_Store(JBXMusic* song)
+{
+	// Called with _jbx_looper locked.
+	if (_db->AppendMusic(song))
+		fAppended = true;
+	else
+		_db->Save();
 }
 
 void JBXDBMusicImport::_RemoveCurrent()
@@ -370,6 +383,10 @@ void JBXDBMusicImport::_Failed(const char* why)
 void JBXDBMusicImport::_Finish()
 {
 	lock_main();
+	// The appended songs folded into one full save.
+	if (fAppended && _db != nullptr)
+		_db->Save();
+	fAppended = false;
 	if (fPendingRefresh || next > 0)
 		_Refresh(true);
 	if (_status_view != nullptr && statusItem != nullptr) {
@@ -469,11 +486,10 @@ void JBXDBMusicImport::YMessageReceived(YString name, long value)
 			YMusicType file(music);
 			file.WriteTag();
 			// The size of the file as it stays, its tags written.
-			if (convert) {
-				struct stat st;
-				if (stat(destination.String(), &st) == 0)
-					music->size = (uint64)st.st_size;
-			}
+			struct stat st;
+			if (stat(destination.String(), &st) == 0)
+				music->size = (uint64)st.st_size;
+			_Store(music);
 		} else if (_db != nullptr && _db->IsInLibrary(YPath(destination))) {
 			// The user removed the song while its file was being made: the
 			// finished file belongs to no song.

@@ -103,6 +103,8 @@ private:
 	// A candidate's copy or conversion failed: the song leaves the library.
 	void _Failed(const char* why);
 	void _RemoveCurrent();
+	// Puts a finished song into the library file.
+	void _Store(JBXMusic* song);
 	void _Refresh(bool force);
 	void _Finish();
 	// Takes the worker's lock on a job thread; false when the job is being
@@ -117,6 +119,7 @@ private:
 	bool fPendingRefresh;
 	bool fDone;
 	bool fRetired = false;
+	bool fAppended = false;
 };
 
 #endif

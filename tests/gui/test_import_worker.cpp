@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <fcntl.h>
 #include <random>
 #include <thread>
 
@@ -291,6 +294,79 @@ TEST_F(ImportWorkerTest, StopsAtRandomMomentsNeverDeadlockOrLoseTheLibrary)
 		reloaded++;
 	delete cursor;
 	EXPECT_EQ(reloaded, songs);
+}
+
+// Run by KilledInTheMiddle in a process of its own: an import of copies
+// that the parent kills.
+TEST_F(ImportWorkerTest, ChildImportUntilKilled)
+{
+	if (getenv("CANTOBOX_IMPORT_CHILD") == nullptr)
+		GTEST_SKIP() << "runs only as the child of KilledInTheMiddleLeavesOnlyWholeSongs";
+	std::string sources = getenv("CANTOBOX_IMPORT_CHILD");
+	// The parent's library.
+	main->Lock();
+	fDb.reset(new JBXDataBase(YPath(getenv("CANTOBOX_IMPORT_LIBDIR"))));
+	main->Unlock();
+	std::vector<JBXMIMusic*> list;
+	for (int i = 0; i < 40; i++) {
+		JBXMIMusic* c = new JBXMIMusic();
+		std::string path = sources + "/s" + std::to_string(i) + ".wav";
+		c->path = YPath(path.c_str());
+		c->title = ("s" + std::to_string(i)).c_str();
+		c->artist = "Killed";
+		c->album = "Import";
+		c->type = JBX_MUSIC_WAV;
+		c->SetLength(3);
+		list.push_back(c);
+	}
+	printf("CHILD STARTED\n");
+	fflush(stdout);
+	Start(list, false, true, 1);
+	WaitDone(60000);
+}
+
+TEST_F(ImportWorkerTest, KilledInTheMiddleLeavesOnlyWholeSongs)
+{
+	std::string sources = Outside("sources");
+	mkdir(sources.c_str(), 0755);
+	for (int i = 0; i < 40; i++)
+		WriteSineWav(sources + "/s" + std::to_string(i) + ".wav", 3);
+	std::string self = std::filesystem::read_symlink("/proc/self/exe");
+	pid_t child = fork();
+	if (child == 0) {
+		setenv("CANTOBOX_IMPORT_CHILD", sources.c_str(), 1);
+		setenv("CANTOBOX_IMPORT_LIBDIR", LibDir().c_str(), 1);
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, 1);
+		execl(self.c_str(), self.c_str(), "--gtest_filter=*ChildImportUntilKilled", (char*)nullptr);
+		_exit(127);
+	}
+	ASSERT_GT(child, 0);
+	// Until some songs are in the library file, then kill -9.
+	bool some = controls_test::WaitFor(
+	    [&] {
+		    std::string text = cantobox_test::ReadFile(LibFile());
+		    return text.find("TITLE=\"s3\"") != std::string::npos;
+	    },
+	    30000);
+	kill(child, SIGKILL);
+	int status = 0;
+	waitpid(child, &status, 0);
+	ASSERT_TRUE(some);
+	Open();
+	int songs = 0;
+	MusicNode* cursor = Db().FirstMusic(1);
+	for (; cursor->node != nullptr; Db().NextMusic(cursor)) {
+		JBXMusic* song = cursor->node->item;
+		struct stat st;
+		ASSERT_EQ(stat(song->path.text.String(), &st), 0) << song->path.text.String();
+		EXPECT_EQ((uint64)st.st_size, song->size) << song->path.text.String();
+		songs++;
+	}
+	delete cursor;
+	EXPECT_GE(songs, 4);
+	// Killed before the end: not every song made it.
+	EXPECT_LT(songs, 40);
 }
 
 } // namespace
