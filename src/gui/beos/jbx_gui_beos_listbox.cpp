@@ -68,12 +68,17 @@ YValidListBox::~YValidListBox()
 
 bool YValidListBox::_Before(void* a, void* b)
 {
-	return sortDescending ? GetColumnCompare(sortColumn, b, a) : GetColumnCompare(sortColumn, a, b);
+	// Each reading as a strict ordering: the answer for (a, b) one way and
+	// for (b, a) the other, never its negation.
+	bool afterReading = sortable;
+	if (afterReading != sortDescending)
+		return GetColumnCompare(sortColumn, b, a);
+	return GetColumnCompare(sortColumn, a, b);
 }
 
 uint YValidListBox::_SortedPlace(void* data)
 {
-	// Bisection: the new row goes after every row that sorts before it, so
+	// Bisection: the new row goes after every row that goes before it, so
 	// it lands before the rows equal to it.
 	int32 lo = 0, hi = (int32)items.size() - 1;
 	while (hi >= lo) {
