@@ -931,6 +931,11 @@ void YValidListBox::_TypeAhead(const char* bytes, bigtime_t when)
 void YValidListBox::KeyDown(const char* bytes, int32 numBytes)
 {
 	MakeFocus(true);
+	if (numBytes == 1 && bytes[0] == B_TAB) {
+		// Tab still leaves the list for the next view.
+		BView::KeyDown(bytes, numBytes);
+		return;
+	}
 	int32 count = (int32)items.size();
 	if (count == 0 || numBytes < 1)
 		return;
