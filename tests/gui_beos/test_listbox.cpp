@@ -962,3 +962,53 @@ TEST_F(ListBoxTest, TheToolTipShowsTheCellUnderThePointer)
 	EXPECT_EQ(tip(), "");
 	EXPECT_EQ(shown(), "");
 }
+
+TEST_F(ListBoxTest, HeaderNamesColumnsByTheEdgesLeftOfThePointerAndFollowsScrolling)
+{
+	std::vector<Record> records = {{"b", 3}, {"c", 1}, {"a", 2}};
+	RecordList* list = new RecordList(nullptr);
+	list->itemView->AddColumn("Name", 150, true);
+	list->itemView->AddColumn("Number", 150, true);
+	list->itemView->AddColumn("Other", 150, true);
+	list->itemView->sortable = true;
+	for (Record& r : records)
+		list->itemView->AddItem(r.name.c_str(), &r, false);
+	ListWindow w(list);
+	auto column = [&] { return w.Locked([&] { return (int)list->itemView->sortColumn; }); };
+	// On the number column: column 0.
+	Click(ScreenPoint(list->itemView->header, BPoint(8, 7)));
+	w.Settle();
+	EXPECT_EQ(column(), 0);
+	EXPECT_EQ(w.Texts(), (Lines{"a", "b", "c"}));
+
+	// Scrolled to the right, the header draws with the offset and a click
+	// names the column under the pointer.
+	float max = w.Locked([&] {
+		float lo, hi;
+		list->scrollView->ScrollBar(B_HORIZONTAL)->GetRange(&lo, &hi);
+		list->scrollView->ScrollBar(B_HORIZONTAL)->SetValue(hi);
+		return hi;
+	});
+	// 17 + 450 columns in a 300 pixel wide list: 300 - 14 - 3 = 283 shown.
+	EXPECT_EQ(max, 17 + 450 - (float)(302 - 14 - 3));
+	w.Settle();
+	w.Locked([&] {
+		w.window->UpdateIfNeeded();
+		return 0;
+	});
+	EXPECT_EQ(w.Locked([&] { return list->itemView->header->scrollOffset; }), -(int32)max);
+	// x = 200 in the header is 200 + max in the columns: "Other" (2).
+	snooze(600000);
+	Click(ScreenPoint(list->itemView->header, BPoint(200, 7)));
+	w.Settle();
+	EXPECT_EQ(column(), 2);
+	// The platform's select-all message selects every row of a
+	// multi-select list.
+	w.Locked([&] {
+		list->itemView->multiSelect = true;
+		return 0;
+	});
+	w.window->PostMessage(B_SELECT_ALL, list->itemView);
+	w.Settle();
+	EXPECT_EQ(w.Selected().size(), 3u);
+}
