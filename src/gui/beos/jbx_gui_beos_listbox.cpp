@@ -98,7 +98,7 @@ uint YValidListBox::_SortedPlace(void* data)
 
 void YValidListBox::AddItem(YString text, void* data, bool redraw)
 {
-	YListBoxItem* item = new YListBoxItem(text, data);
+	YListBoxItem* item = new YListBoxItem(std::move(text), data);
 	if (sortColumn == -1) {
 		items.push_back(item);
 		if (redraw) {
@@ -120,7 +120,7 @@ void YValidListBox::InsertItem(uint position, YString text, void* data, bool red
 {
 	if (position > items.size())
 		position = (uint)items.size();
-	items.insert(items.begin() + position, new YListBoxItem(text, data));
+	items.insert(items.begin() + position, new YListBoxItem(std::move(text), data));
 	if (redraw) {
 		_RedrawAll();
 		UpdateSize();

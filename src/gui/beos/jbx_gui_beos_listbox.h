@@ -16,6 +16,7 @@
 #include <Rect.h>
 #include <View.h>
 
+#include <utility>
 #include <vector>
 
 class BScrollView;
@@ -40,8 +41,8 @@ struct YRect {
 // One row. data belongs to the caller and is never freed by the list.
 class YListBoxItem {
 public:
-	YListBoxItem(const YString& itemText, void* itemData)
-	    : data(itemData), text(itemText), selected(false)
+	YListBoxItem(YString itemText, void* itemData)
+	    : data(itemData), text(std::move(itemText)), selected(false)
 	{
 	}
 	virtual ~YListBoxItem() {}
