@@ -1012,3 +1012,48 @@ TEST_F(ListBoxTest, HeaderNamesColumnsByTheEdgesLeftOfThePointerAndFollowsScroll
 	w.Settle();
 	EXPECT_EQ(w.Selected().size(), 3u);
 }
+
+// Delete on a large selection asks for and reports every row under the
+// index it has when the rows before it are gone, and keeps the refused ones.
+TEST_F(ListBoxTest, DeletingManyRowsReportsEachUnderItsShiftedIndex)
+{
+	class Counter : public YHandler {
+	public:
+		bool ListBoxDelete(YListBox*, int row, void* data) override
+		{
+			asked++;
+			// The rows before this one that are still there: the kept ones.
+			wrongIndex += row != kept;
+			bool refuse = (intptr_t)data % 1000 == 0;
+			kept += refuse;
+			return !refuse;
+		}
+		void ListBoxDeleted(YListBox*, int row, void* data) override
+		{
+			reported++;
+			rows.push_back(row);
+			(void)data;
+		}
+		int asked = 0, reported = 0, kept = 0, wrongIndex = 0;
+		std::vector<int> rows;
+	} counter;
+	YListBox list(YRect(0, 0, 200, 100), "L", &counter, B_FOLLOW_NONE);
+	YValidListBox* v = list.itemView;
+	v->AddColumn("Name", 100, true);
+	v->multiSelect = true;
+	v->editable = true;
+	Fill(&list, 100000);
+	v->SelectAll();
+	const char del[] = {B_DELETE, 0};
+	v->KeyDown(del, 1);
+	EXPECT_EQ(counter.asked, 100000);
+	EXPECT_EQ(counter.reported, 99900);
+	EXPECT_EQ(counter.wrongIndex, 0);
+	ASSERT_EQ(v->CountItems(), 100);
+	for (int i = 0; i < 100; i++)
+		EXPECT_EQ((intptr_t)v->items[i]->data, (intptr_t)(i + 1) * 1000);
+	// The first row goes at 0; the last removed one, row 99,999, has 99
+	// kept rows before it.
+	EXPECT_EQ(counter.rows.front(), 0);
+	EXPECT_EQ(counter.rows.back(), 99);
+}
