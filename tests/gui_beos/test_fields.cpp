@@ -276,7 +276,7 @@ TEST_F(FieldsTest, FixedComboMarksChoicesAndNotifiesOnAChoice)
 		BMenuItem* wav = combo->field->Menu()->FindItem("WAV");
 		ASSERT_NE(wav, nullptr);
 		EXPECT_EQ(wav->Target(), static_cast<BHandler*>(combo));
-		wav->SetMarked(true);
+		combo->SetText("WAV");
 	});
 	fWindow->PostMessage(YCOMBO_ITEM_MSG, combo);
 	Settle(fWindow);
