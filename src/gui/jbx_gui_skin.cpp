@@ -1,6 +1,5 @@
 #include "jbx_gui_skin.h"
 
-#include "jbx_globals.h"
 #include "jbx_utils_options.h"
 
 #include <Bitmap.h>
@@ -16,6 +15,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+JBXSkin* _skin = nullptr;
 
 namespace {
 

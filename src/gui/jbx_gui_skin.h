@@ -48,4 +48,7 @@ private:
 	std::set<YString> fGrayTwins;
 };
 
+// The skin of the program (set by its constructor).
+extern JBXSkin* _skin;
+
 #endif

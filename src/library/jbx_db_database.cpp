@@ -1,8 +1,6 @@
 #include "jbx_db_database.h"
 
 #include "jbx_db_load_index.h"
-
-#include "jbx_globals.h"
 #include "jbx_utils_options.h"
 
 #include <sys/stat.h>
@@ -15,6 +13,8 @@
 #include <cstring>
 #include <iostream>
 #include <unordered_set>
+
+JBXDataBase* _db = nullptr;
 
 namespace {
 

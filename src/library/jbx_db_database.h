@@ -152,4 +152,7 @@ bool jbx_parse_music(JBXMusic* music, const YString& line, JBXDataBase& db);
 // comment (its first non-space character is "#"). Tabs are not blanks here.
 YString removecomment(YString line);
 
+// The library of the program (set by its constructor).
+extern JBXDataBase* _db;
+
 #endif
