@@ -172,8 +172,10 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 		misuse("ERROR: AddMusic:: copy && !path");
 	// IDs are never reused: with the counter at its end no song can be added.
 	if (!loading && _opt && !IdLeft()) {
+		YString shown = music->path.text;
+		shown.ReplaceAll("\n", "\\n");
 		std::cout << "ERROR: JBXDataBase::AddMusic: no new song ID left (music_max_id is "
-		          << INT_MAX << "), not added: " << music->path.text << std::endl;
+		          << INT_MAX << "), not added: " << shown << std::endl;
 		delete music;
 		return JBX_NO_ID_LEFT;
 	}

@@ -97,17 +97,21 @@ TEST_F(LibraryTest, NoSongIsAddedOnceTheIdsAreUsedUp)
 	struct {
 		int index;
 		bool copy;
-	} adds[] = {{1, false}, {1, true}, {0, false}};
+		const char* name;
+		const char* shown;
+	} adds[] = {{1, false, "late.mp3", "late.mp3"},
+	            {1, true, "late.mp3", "late.mp3"},
+	            {0, false, "two\nlines.mp3", "two\\nlines.mp3"}};
 	for (const auto& add : adds) {
 		JBXMusic* m =
-		    new JBXMusic(YString("late"), album, YPath(YString(Outside("late.mp3").c_str())));
+		    new JBXMusic(YString("late"), album, YPath(YString(Outside(add.name).c_str())));
 		YPath target;
 		testing::internal::CaptureStdout();
 		int result = Db().AddMusic(m, false, add.index, add.copy, &target);
 		std::string output = testing::internal::GetCapturedStdout();
 		EXPECT_EQ(result, JBX_NO_ID_LEFT) << "index " << add.index << " copy " << add.copy;
 		EXPECT_EQ(output, "ERROR: JBXDataBase::AddMusic: no new song ID left (music_max_id is " +
-		                      std::to_string(INT_MAX) + "), not added: " + Outside("late.mp3") +
+		                      std::to_string(INT_MAX) + "), not added: " + Outside(add.shown) +
 		                      "\n");
 		EXPECT_TRUE(target.text.IsEmpty()) << "a place was chosen for a refused song";
 	}
