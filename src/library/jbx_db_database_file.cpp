@@ -3,7 +3,6 @@
 #include "jbx_db_database.h"
 
 #include "jbx_db_load_index.h"
-#include "jbx_globals.h"
 #include "jbx_utils_options.h"
 
 #include <fcntl.h>

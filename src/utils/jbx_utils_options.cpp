@@ -1,6 +1,5 @@
 #include "jbx_utils_options.h"
 
-#include "jbx_globals.h"
 #include "jbx_utils_path.h"
 
 #include <fcntl.h>
@@ -20,6 +19,8 @@ extern char** environ;
 
 const YString JBXOptionsValue::columns[9] = {"Artist",  "Album", "Title",  "Version", "TrackNum",
                                              "DiscNum", "Rate",  "Length", "NULL"};
+
+JBXOptions* _opt = nullptr;
 
 YString _rootconfig = JBXOptions::SettingsDir() + "cantobox.conf";
 

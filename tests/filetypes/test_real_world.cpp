@@ -71,9 +71,16 @@ TEST_P(RealWorld, TypedDecodedAndWrittenSafely)
 	music.WriteTag();
 	YMusicType again(YPath(path.c_str()));
 	if (again.valid && (again.type == JBX_MUSIC_MP3 || again.type == JBX_MUSIC_OGG)) {
-		EXPECT_TRUE(again.title == "Written" || again.title == "Written (Take 2)" ||
-		            again.title.IsEmpty())
-		    << again.title.String();
+		// The written title, or the one the file's tags keep where they could
+		// not be written (as FFmpeg reads them).
+		std::string kept;
+		RunCommand({"ffprobe", "-v", "error", "-show_entries",
+		            "format_tags=title:stream_tags=title", "-of", "default=nw=1:nk=1", path},
+		           &kept);
+		std::string title = again.title.String();
+		EXPECT_TRUE(title == "Written" || title == "Written (Take 2)" || title.empty() ||
+		            (kept.find(title + "\n") == 0 || kept.find("\n" + title + "\n") != kept.npos))
+		    << title << " / the file's tags: " << kept;
 	}
 
 	EXPECT_LT(PeakKilobytes() - before, 256 * 1024) << "memory grew by more than 256 MiB";

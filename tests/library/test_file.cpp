@@ -290,11 +290,12 @@ TEST_F(LibraryTest, AbsurdNumbersAreClamped)
 	EXPECT_EQ(m->type, -3);
 	EXPECT_EQ(m->album->date.year, -7);
 	EXPECT_EQ(m->id, 4294967295u);
-	// The int counter stops at its end instead of wrapping.
+	// The int counter stops at its end instead of wrapping, and no new
+	// song can take an ID that is already given.
 	EXPECT_EQ(_opt->GI("music_max_id"), INT_MAX);
-	JBXMusic* added = Song(m->album, "new", Outside("n"));
+	EXPECT_EQ(Song(m->album, "new", Outside("n")), nullptr);
 	EXPECT_EQ(_opt->GI("music_max_id"), INT_MAX);
-	EXPECT_EQ(added->id, static_cast<uint32>(INT_MAX));
+	EXPECT_EQ(Titles(Db().musicDBs[1]), "t");
 }
 
 TEST_F(LibraryTest, AHundredMegabyteLineIsRead)
