@@ -598,6 +598,20 @@ TEST(MusicPlayer, RefusesWhatItCannotLoad)
 	engine.SetPath(NULL, JBX_MUSIC_NONE, NULL, NULL);
 	EXPECT_FALSE(engine.Initalized());
 	engine.Stop();
+
+	// A good song without a sound device cannot be loaded either.
+	std::string song = dir.File("song.wav");
+	WriteWav16(song, LoudSine(0.1));
+	engine.SetPath(song.c_str(), JBX_MUSIC_WAV, "", "");
+	EXPECT_TRUE(engine.Initalized());
+	engine.Stop();
+	setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+	engine.SetPath(song.c_str(), JBX_MUSIC_WAV, "", "");
+	EXPECT_FALSE(engine.Initalized());
+	EXPECT_FALSE(engine.Playing());
+	engine.Play();
+	EXPECT_FALSE(engine.Playing());
+	engine.Stop();
 }
 
 TEST(MusicPlayer, OddRealWorldFilesLoadOrAreRefusedAndEndOnce)
