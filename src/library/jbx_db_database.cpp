@@ -13,8 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <iostream>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,96 @@ bool contains_lowered(const std::string& text, const std::string& word)
 	return false;
 }
 
+// Which words of a search occur in the artist's or the album's name of an
+// album, one bit per word (the first 64 words), worked out once per album.
+class AlbumWords {
+public:
+	AlbumWords(const std::vector<std::string>& words, int albums)
+	    : fWords(words), fMasked(words.size() < 64 ? words.size() : 64)
+	{
+		size_t slots = 64;
+		while (slots < static_cast<size_t>(albums) * 2)
+			slots *= 2;
+		fSlots.resize(slots);
+	}
+
+	size_t Masked() const { return fMasked; }
+
+	// Reads the album's entry ahead of Of: the reads of a batch of songs
+	// wait for the memory together instead of one after the other.
+	uintptr_t Touch(const JBXAlbum* album) const
+	{
+		return reinterpret_cast<uintptr_t>(fSlots[Hash(album) & (fSlots.size() - 1)].album);
+	}
+
+	uint64 Of(const JBXAlbum* album)
+	{
+		if (fMasked == 0)
+			return 0;
+		if (!album)
+			return 0;
+		size_t mask = fSlots.size() - 1;
+		size_t i = Hash(album) & mask;
+		for (;; i = (i + 1) & mask) {
+			Slot& slot = fSlots[i];
+			if (slot.album == album)
+				return slot.found;
+			if (!slot.album)
+				break;
+		}
+		uint64 found = 0;
+		for (size_t w = 0; w < fMasked; w++) {
+			if (Contains(album, fWords[w]))
+				found |= static_cast<uint64>(1) << w;
+		}
+		fSlots[i].album = album;
+		fSlots[i].found = found;
+		if (++fUsed * 2 > fSlots.size())
+			Grow();
+		return found;
+	}
+
+	static bool Contains(const JBXAlbum* album, const std::string& word)
+	{
+		if (!album)
+			return word.empty();
+		if (contains_lowered(album->name.StdString(), word))
+			return true;
+		return album->artist && contains_lowered(album->artist->name.StdString(), word);
+	}
+
+private:
+	struct Slot {
+		const JBXAlbum* album = nullptr;
+		uint64 found = 0;
+	};
+	static size_t Hash(const JBXAlbum* album)
+	{
+		uint64 h = reinterpret_cast<uintptr_t>(album) * 0x9e3779b97f4a7c15ull;
+		return static_cast<size_t>(h ^ (h >> 32));
+	}
+	void Grow()
+	{
+		std::vector<Slot> old;
+		old.swap(fSlots);
+		fSlots.resize(old.size() * 2);
+		size_t mask = fSlots.size() - 1;
+		for (const Slot& slot : old) {
+			if (!slot.album)
+				continue;
+			size_t i = Hash(slot.album) & mask;
+			while (fSlots[i].album)
+				i = (i + 1) & mask;
+			fSlots[i] = slot;
+		}
+	}
+
+	const std::vector<std::string>& fWords;
+	size_t fMasked;
+	std::vector<Slot> fSlots;
+	size_t fUsed = 0;
+};
+
 } // namespace
 
 JBXDataBase::JBXDataBase(YPath directory)
@@ -94,8 +187,7 @@ JBXDataBase::~JBXDataBase()
 	delete albums;
 	delete artists;
 	delete genres;
-	for (Node<YPath>* n = paths.Min(paths.root); n; n = paths.NextItem(n))
-		delete n->item;
+	// paths holds the songs' own path members: nothing more to free.
 }
 
 // ---- song indexes
@@ -173,14 +265,10 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 		YPath place = GetMusicPath(music);
 		*target = place;
 		music->path = place;
-		YPath* entry = new YPath(place);
-		if (!paths.AddItem(entry))
-			delete entry;
+		RegisterPath(music);
 	} else if (index == 1) {
-		YPath* entry = new YPath(music->path);
-		bool added = fLoadIndex ? fLoadIndex->AddPath(entry) : paths.AddItem(entry) != nullptr;
+		bool added = fLoadIndex ? fLoadIndex->AddPath(&music->path) : RegisterPath(music);
 		if (!added) {
-			delete entry;
 			std::cout << " WARNING: JBXDataBase::AddMusic JBX_IS_EXISTS: " << music->path.text
 			          << std::endl;
 			delete music;
@@ -222,6 +310,17 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 	return 0;
 }
 
+bool JBXDataBase::RegisterPath(JBXMusic* music)
+{
+	return paths.AddItem(&music->path) != nullptr;
+}
+
+void JBXDataBase::UnregisterPath(JBXMusic* music)
+{
+	// Only the song's own entry: another song may hold the same text.
+	paths.RemoveItem(&music->path);
+}
+
 void JBXDataBase::RaiseMaxId(uint32 id)
 {
 	uint32 capped = id > static_cast<uint32>(INT_MAX) ? static_cast<uint32>(INT_MAX) : id;
@@ -251,12 +350,7 @@ void JBXDataBase::RemoveMusic(JBXMusic* music)
 		std::cout << " Nem unlink" << std::endl;
 	}
 
-	Node<YPath>* entry = paths.SearchItem(&music->path);
-	if (entry) {
-		YPath* p = entry->item;
-		paths.RemoveItem(p);
-		delete p;
-	}
+	UnregisterPath(music);
 
 	musicDBs[1]->RemoveItem(music);
 	musicDBs[0]->RemoveItem(music);
@@ -564,10 +658,8 @@ void JBXDataBase::SearchMusic(YString query, int index, YRBTree<JBXMusic>* resul
 	std::cout << "JBXDataBase::SearchMusic Start" << std::endl;
 	if (!result)
 		result = musicDBs[0];
-	if (clear) {
-		while (result->root != result->nil)
-			result->Remove(result->root);
-	}
+	if (clear)
+		result->RemoveAll();
 
 	std::vector<std::string> words;
 	std::string word;
@@ -584,29 +676,80 @@ void JBXDataBase::SearchMusic(YString query, int index, YRBTree<JBXMusic>* resul
 		words.push_back(word);
 
 	// A word holds no blank, so it cannot span the blanks that join title,
-	// artist and album: testing each text on its own is the same test.
-	MusicNode* cursor = FirstMusic(index);
-	for (; cursor->node; NextMusic(cursor)) {
-		JBXMusic* song = cursor->node->item;
-		if (song == nullptr)
-			continue;
-		const std::string& title = song->title.StdString();
-		const JBXAlbum* album = song->album;
-		static const std::string empty;
-		const std::string& albumName = album ? album->name.StdString() : empty;
-		const std::string& artistName =
-		    album && album->artist ? album->artist->name.StdString() : empty;
+	// artist and album: testing each text on its own is the same test. The
+	// artist and album part is the same for every song of an album: it is
+	// tested once per album, and each song then tests only its title for the
+	// words its album lacks.
+	AlbumWords albumWords(words, albums->count);
+	const size_t masked = albumWords.Masked();
+	const uint64 everyWord =
+	    masked == 64 ? ~static_cast<uint64>(0) : (static_cast<uint64>(1) << masked) - 1;
+	std::vector<JBXMusic*> matches;
+	std::string lowered;
+	auto test = [&](JBXMusic* song) {
+		uint64 found = albumWords.Of(song->album);
 		bool match = true;
-		for (const std::string& w : words) {
-			if (!contains_lowered(title, w) && !contains_lowered(artistName, w) &&
-			    !contains_lowered(albumName, w)) {
-				match = false;
-				break;
+		if (found != everyWord || masked < words.size()) {
+			// The title lowered once, then each missing word looked up in it.
+			const std::string& title = song->title.StdString();
+			lowered.resize(title.size());
+			for (size_t i = 0; i < title.size(); i++)
+				lowered[i] = static_cast<char>(lower_ascii(static_cast<unsigned char>(title[i])));
+			std::string_view text(lowered);
+			for (size_t i = 0; i < masked && match; i++) {
+				if ((found >> i & 1) == 0)
+					match = text.find(words[i]) != std::string_view::npos;
 			}
+			for (size_t i = masked; i < words.size() && match; i++)
+				match = text.find(words[i]) != std::string_view::npos ||
+				        albumWords.Contains(song->album, words[i]);
 		}
 		if (match)
-			result->AddItem(song);
+			matches.push_back(song);
+	};
+	// Songs go in batches: the titles and albums' entries of a whole batch are
+	// read from memory at once (on a large library each is a cache miss), then
+	// the batch is tested.
+	const size_t kBatch = 32;
+	JBXMusic* batch[kBatch];
+	size_t inBatch = 0;
+	volatile uintptr_t touched = 0;
+	MusicNode* cursor = FirstMusic(index);
+	for (;; NextMusic(cursor)) {
+		JBXMusic* song = cursor->node ? cursor->node->item : nullptr;
+		if (song)
+			batch[inBatch++] = song;
+		if (inBatch == kBatch || (!cursor->node && inBatch > 0)) {
+			uintptr_t sum = 0;
+			for (size_t i = 0; i < inBatch; i++) {
+				sum += albumWords.Touch(batch[i]->album);
+				sum += static_cast<unsigned char>(batch[i]->title.String()[0]);
+			}
+			touched = sum;
+			for (size_t i = 0; i < inBatch; i++)
+				test(batch[i]);
+			inBatch = 0;
+		}
+		if (!cursor->node)
+			break;
 	}
 	delete cursor;
+	(void)touched;
+
+	if (result->count == 0) {
+		// The walk gives the songs in title order; the tree wants equal titles
+		// by address too (the merged walk of every index does not).
+		auto before = [](const JBXMusic* a, const JBXMusic* b) {
+			int c = YRBTreeOrder<JBXMusic>::Compare(*a, *b);
+			return c != 0 ? c < 0 : std::less<const JBXMusic*>()(a, b);
+		};
+		if (!std::is_sorted(matches.begin(), matches.end(), before))
+			std::sort(matches.begin(), matches.end(), before);
+		matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+		result->FillSorted(matches.data(), matches.size());
+	} else {
+		for (JBXMusic* song : matches)
+			result->AddItem(song);
+	}
 	std::cout << "JBXDataBase::SearchMusic END" << std::endl;
 }

@@ -103,6 +103,7 @@ public:
 	YRBTree<JBXArtist>* artists;
 	YRBTree<JBXGenre>* genres;
 	std::vector<YRBTree<JBXMusic>*> musicDBs;
+	// The library songs' own path members (not copies).
 	YRBTree<YPath> paths;
 	Node<JBXArtist>* artistCursor;
 	bool artistRestart;
@@ -116,6 +117,10 @@ private:
 	void MakeDir(const YString& path) const;
 	void RemoveDir(const YString& path) const;
 	void RaiseMaxId(uint32 id);
+	// paths holds each library song's own path member (no copy): a song's
+	// path text changes only while it is out of the set (ChangeMusicPath).
+	bool RegisterPath(JBXMusic* music);
+	void UnregisterPath(JBXMusic* music);
 	// Takes ownership of a song that left the library so it is freed at the
 	// end (playlists may still point to it).
 	void Retire(JBXMusic* music);

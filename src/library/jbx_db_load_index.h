@@ -17,42 +17,6 @@
 #include <string_view>
 #include <vector>
 
-// Fills the empty tree with items, which are in the tree's order (by key,
-// then address; no item twice, no equal keys when the tree is unique), as a
-// balanced red-black tree without a compare: each subtree takes the middle
-// item, and the nodes on the deepest level are red, every other black.
-template <class T> void jbx_rbtree_fill_sorted(YRBTree<T>& tree, T* const* items, size_t count);
-
-namespace jbx_detail {
-
-template <class T>
-Node<T>* FillRange(YRBTree<T>& tree, T* const* items, size_t begin, size_t end, int depth,
-                   int deepest, Node<T>* parent)
-{
-	if (begin >= end)
-		return tree.nil;
-	size_t middle = begin + (end - begin) / 2;
-	Node<T>* n = new Node<T>;
-	n->item = items[middle];
-	n->parent = parent;
-	n->red = depth == deepest && depth > 0;
-	n->left = FillRange(tree, items, begin, middle, depth + 1, deepest, n);
-	n->right = FillRange(tree, items, middle + 1, end, depth + 1, deepest, n);
-	return n;
-}
-
-} // namespace jbx_detail
-
-template <class T> void jbx_rbtree_fill_sorted(YRBTree<T>& tree, T* const* items, size_t count)
-{
-	int deepest = 0;
-	while ((static_cast<size_t>(2) << deepest) <= count)
-		deepest++;
-	tree.root =
-	    jbx_detail::FillRange(tree, items, 0, count, 0, deepest, static_cast<Node<T>*>(nullptr));
-	tree.count = static_cast<int>(count);
-}
-
 class JBXLoadIndex {
 public:
 	explicit JBXLoadIndex(YRBTree<YPath>& paths) : fPaths(paths)
@@ -125,7 +89,7 @@ public:
 		FinishSongs();
 		SortPaths();
 		if (fPaths.count == 0) {
-			jbx_rbtree_fill_sorted(fPaths, fPending.data(), fPending.size());
+			fPaths.FillSorted(fPending.data(), fPending.size());
 		} else {
 			for (YPath* entry : fPending) {
 				if (!fPaths.AddItem(entry))
@@ -295,7 +259,7 @@ private:
 				fItems.clear();
 				for (size_t i = begin; i < end; i++)
 					fItems.push_back(fSongs[i].music);
-				jbx_rbtree_fill_sorted(*tree, fItems.data(), fItems.size());
+				tree->FillSorted(fItems.data(), fItems.size());
 			} else {
 				for (size_t i = begin; i < end; i++)
 					tree->AddItem(fSongs[i].music);
