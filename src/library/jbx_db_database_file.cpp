@@ -2,6 +2,7 @@
 // genre and song, read by Load and rewritten whole by Save.
 #include "jbx_db_database.h"
 
+#include "jbx_db_escape.h"
 #include "jbx_db_load_index.h"
 #include "jbx_globals.h"
 #include "jbx_utils_options.h"
@@ -118,54 +119,9 @@ private:
 	char fBuffer[1 << 16];
 };
 
-// Appends a text value as written inside its quotes: backslashes doubled,
-// quotes escaped (the library file's quoting), line breaks written as \\n and
-// \\r so that a value never splits its line, and a final "=" written as \\= so
-// that no attribute name (NAME=") can be found across the closing quote.
 void append_text(std::string& out, const YString& value)
 {
-	// Bytes that need an escape; most values hold none and are copied whole.
-	static const struct Special {
-		Special()
-		{
-			for (bool& b : is)
-				b = false;
-			is[static_cast<unsigned char>('\\')] = true;
-			is[static_cast<unsigned char>('"')] = true;
-			is[static_cast<unsigned char>('\n')] = true;
-			is[static_cast<unsigned char>('\r')] = true;
-		}
-		bool is[256];
-	} special;
-	const char* s = value.String();
-	size_t n = static_cast<size_t>(value.Length());
-	size_t start = 0;
-	for (size_t i = 0; i < n; i++) {
-		if (!special.is[static_cast<unsigned char>(s[i])])
-			continue;
-		out.append(s + start, i - start);
-		switch (s[i]) {
-			case '\\':
-				out.append("\\\\", 2);
-				break;
-			case '"':
-				out.append("\\\"", 2);
-				break;
-			case '\n':
-				out.append("\\n", 2);
-				break;
-			default:
-				out.append("\\r", 2);
-				break;
-		}
-		start = i + 1;
-	}
-	if (n > start && s[n - 1] == '=') {
-		out.append(s + start, n - 1 - start);
-		out.append("\\=", 2);
-	} else {
-		out.append(s + start, n - start);
-	}
+	jbx_escape_append(out, value.StdString());
 }
 
 void append_attr(std::string& out, const char* name, const YString& value)
@@ -260,30 +216,9 @@ public:
 private:
 	static const size_t kMax = 24;
 
-	// The value starting at begin, up to its closing quote: a quote after an
-	// even run of backslashes (each pair is one escaped backslash).
 	static std::string_view Value(std::string_view line, size_t begin)
 	{
-		const char* data = line.data();
-		size_t from = begin;
-		while (from < line.size()) {
-			const char* q =
-			    static_cast<const char*>(std::memchr(data + from, '"', line.size() - from));
-			if (!q)
-				break;
-			size_t quote = static_cast<size_t>(q - data);
-			size_t run = quote;
-			while (run > begin && data[run - 1] == '\\')
-				run--;
-			if (((quote - run) & 1) == 0) {
-				std::string_view value = line.substr(begin, quote - begin);
-				// The reader's value is a C text: it ends at a NUL byte.
-				size_t nul = value.find('\0');
-				return nul == std::string_view::npos ? value : value.substr(0, nul);
-			}
-			from = quote + 1;
-		}
-		return std::string_view();
+		return jbx_raw_value(line, begin);
 	}
 
 	std::string_view fNames[kMax];
@@ -292,48 +227,15 @@ private:
 	unsigned char fByLastCount[256] = {};
 };
 
-// Reverses write_text in one pass: \\ and \" (the library file's quoting),
-// and \n, \r and \= give their characters back; any other backslash stays.
 YString unescape(std::string_view raw)
 {
 	YString result;
 	if (raw.find('\\') == std::string_view::npos) {
-		// raw holds no NUL (raw_param cuts there), so nothing is cut here.
+		// raw holds no NUL (jbx_raw_value cuts there), so nothing is cut here.
 		result.SetTo(raw.data(), static_cast<int32>(raw.size()));
 		return result;
 	}
-	std::string plain;
-	plain.reserve(raw.size());
-	for (size_t i = 0; i < raw.size(); i++) {
-		char c = raw[i];
-		if (c == '\\' && i + 1 < raw.size()) {
-			char next = raw[i + 1];
-			switch (next) {
-				case '\\':
-					plain += '\\';
-					break;
-				case '"':
-					plain += '"';
-					break;
-				case 'n':
-					plain += '\n';
-					break;
-				case 'r':
-					plain += '\r';
-					break;
-				case '=':
-					plain += '=';
-					break;
-				default:
-					plain += c;
-					plain += next;
-					break;
-			}
-			i++;
-			continue;
-		}
-		plain += c;
-	}
+	std::string plain = jbx_unescape(raw);
 	result.SetTo(plain.data(), static_cast<int32>(plain.size()));
 	return result;
 }

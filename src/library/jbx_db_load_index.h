@@ -269,15 +269,61 @@ private:
 		fSongs.clear();
 	}
 
-	// Open addressing over one array; the lowered names sit together in one
-	// text, so a lookup reads no record.
+	// Open addressing with linear probing over one array of slots, at most
+	// half full. A Slot is empty when default-made, tells Used() and keeps its
+	// entry's hash.
+	template <class Slot> class OpenTable {
+	public:
+		void Reserve(size_t count)
+		{
+			while (fSlots.size() < count * 2)
+				Grow();
+		}
+		// The slot of the entry for which same(slot) holds, or the empty slot
+		// where it would go.
+		template <class Same> Slot* Probe(uint64 hash, Same same)
+		{
+			if ((fUsed + 1) * 2 > fSlots.size())
+				Grow();
+			size_t mask = fSlots.size() - 1;
+			for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+				Slot& slot = fSlots[i];
+				if (!slot.Used() || (slot.hash == hash && same(slot)))
+					return &slot;
+			}
+		}
+		// Call after filling an empty slot that Probe gave.
+		void Taken() { fUsed++; }
+		bool Empty() const { return fUsed == 0; }
+
+	private:
+		void Grow()
+		{
+			std::vector<Slot> old;
+			old.swap(fSlots);
+			fSlots.resize(old.empty() ? 64 : old.size() * 2);
+			size_t mask = fSlots.size() - 1;
+			for (const Slot& slot : old) {
+				if (!slot.Used())
+					continue;
+				size_t i = static_cast<size_t>(slot.hash) & mask;
+				while (fSlots[i].Used())
+					i = (i + 1) & mask;
+				fSlots[i] = slot;
+			}
+		}
+
+		std::vector<Slot> fSlots;
+		size_t fUsed = 0;
+	};
+
+	// Records by (owner, name ignoring ASCII case); the lowered names sit
+	// together in one text, so a lookup reads no record.
 	template <class T> class NameTable {
 	public:
 		// Keeps item for (owner, name) unless one at a lower address is there.
 		void Keep(const void* owner, std::string_view name, T* item)
 		{
-			if ((fUsed + 1) * 2 > fSlots.size())
-				Grow();
 			std::string_view lowered = Lowered(name);
 			uint64 hash = Hash(owner, lowered);
 			Slot* slot = Probe(owner, lowered, hash);
@@ -292,11 +338,11 @@ private:
 			slot->length = lowered.size();
 			slot->item = item;
 			fText.append(lowered);
-			fUsed++;
+			fTable.Taken();
 		}
 		T* Find(const void* owner, std::string_view name)
 		{
-			if (fUsed == 0)
+			if (fTable.Empty())
 				return nullptr;
 			std::string_view lowered = Lowered(name);
 			return Probe(owner, lowered, Hash(owner, lowered))->item;
@@ -309,11 +355,8 @@ private:
 			size_t offset = 0;
 			size_t length = 0;
 			T* item = nullptr;
+			bool Used() const { return item != nullptr; }
 		};
-		static unsigned char Lower(unsigned char c)
-		{
-			return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-		}
 		std::string_view Lowered(std::string_view name)
 		{
 			fScratch.resize(name.size());
@@ -332,37 +375,15 @@ private:
 			h *= 0x9e3779b97f4a7c15ull;
 			return h ^ (h >> 29);
 		}
-		// The slot of (owner, lowered), or the empty slot where it would go.
 		Slot* Probe(const void* owner, std::string_view lowered, uint64 hash)
 		{
-			size_t mask = fSlots.size() - 1;
-			for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-				Slot& slot = fSlots[i];
-				if (!slot.item)
-					return &slot;
-				if (slot.hash == hash && slot.owner == owner && slot.length == lowered.size() &&
-				    std::memcmp(fText.data() + slot.offset, lowered.data(), lowered.size()) == 0)
-					return &slot;
-			}
-		}
-		void Grow()
-		{
-			std::vector<Slot> old;
-			old.swap(fSlots);
-			fSlots.resize(old.empty() ? 64 : old.size() * 2);
-			size_t mask = fSlots.size() - 1;
-			for (const Slot& slot : old) {
-				if (!slot.item)
-					continue;
-				size_t i = static_cast<size_t>(slot.hash) & mask;
-				while (fSlots[i].item)
-					i = (i + 1) & mask;
-				fSlots[i] = slot;
-			}
+			return fTable.Probe(hash, [&](const Slot& slot) {
+				return slot.owner == owner && slot.length == lowered.size() &&
+				       std::memcmp(fText.data() + slot.offset, lowered.data(), lowered.size()) == 0;
+			});
 		}
 
-		std::vector<Slot> fSlots;
-		size_t fUsed = 0;
+		OpenTable<Slot> fTable;
 		std::string fText;
 		std::string fScratch;
 	};
@@ -372,59 +393,32 @@ private:
 		return std::string_view(s.String(), static_cast<size_t>(s.Length()));
 	}
 
-	// A set of path texts: open addressing over one array of hashes and
-	// entries.
+	// A set of path texts.
 	class PathSet {
 	public:
-		void Reserve(size_t count)
-		{
-			while (fSlots.size() < count * 2)
-				Grow();
-		}
+		void Reserve(size_t count) { fTable.Reserve(count); }
 		// False when a path of the same text is there already.
 		bool Insert(YPath* entry)
 		{
-			if ((fUsed + 1) * 2 > fSlots.size())
-				Grow();
 			std::string_view text = View(entry->text);
-			size_t hash = std::hash<std::string_view>()(text);
-			size_t mask = fSlots.size() - 1;
-			for (size_t i = hash & mask;; i = (i + 1) & mask) {
-				Slot& slot = fSlots[i];
-				if (!slot.entry) {
-					slot.hash = hash;
-					slot.entry = entry;
-					fUsed++;
-					return true;
-				}
-				if (slot.hash == hash && View(slot.entry->text) == text)
-					return false;
-			}
+			uint64 hash = std::hash<std::string_view>()(text);
+			Slot* slot =
+			    fTable.Probe(hash, [&](const Slot& s) { return View(s.entry->text) == text; });
+			if (slot->entry)
+				return false;
+			slot->hash = hash;
+			slot->entry = entry;
+			fTable.Taken();
+			return true;
 		}
 
 	private:
 		struct Slot {
-			size_t hash = 0;
+			uint64 hash = 0;
 			YPath* entry = nullptr;
+			bool Used() const { return entry != nullptr; }
 		};
-		void Grow()
-		{
-			std::vector<Slot> old;
-			old.swap(fSlots);
-			fSlots.resize(old.empty() ? 64 : old.size() * 2);
-			size_t mask = fSlots.size() - 1;
-			for (const Slot& slot : old) {
-				if (!slot.entry)
-					continue;
-				size_t i = slot.hash & mask;
-				while (fSlots[i].entry)
-					i = (i + 1) & mask;
-				fSlots[i] = slot;
-			}
-		}
-
-		std::vector<Slot> fSlots;
-		size_t fUsed = 0;
+		OpenTable<Slot> fTable;
 	};
 
 	YRBTree<YPath>& fPaths;

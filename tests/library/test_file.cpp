@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <cstring>
 
 using cantobox_test::FileExists;
 using cantobox_test::ReadFile;
@@ -128,8 +129,11 @@ TEST_F(LibraryTest, SaveWritesTheDocumentedLayout)
 	EXPECT_EQ(ReadFile(LibFile()), kAbbaFile);
 }
 
-TEST_F(LibraryTest, TextValuesSurviveTheFile)
+TEST_F(LibraryTest, TextValuesSurviveTheFileThroughEitherReader)
 {
+	// Each value comes back the same through the loader and through the
+	// text functions (getparam, then replacechars) on the written lines, and
+	// is written as replacechars escapes it.
 	const char* texts[] = {
 	    "a \"quoted\" \\ back\\slash",
 	    "ends with a backslash\\",
@@ -157,6 +161,37 @@ TEST_F(LibraryTest, TextValuesSurviveTheFile)
 		std::string file = ReadFile(LibFile());
 		// Ten lines: header, blank, four section lines and four records.
 		EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 10);
+		std::string path = std::string("/p/") + text;
+		const struct {
+			const char* tag;
+			const char* attribute;
+			std::string value;
+		} values[] = {
+		    {"<ARTIST ", "NAME", text},       {"<ALBUM ", "NAME", text},
+		    {"<ALBUM ", "ARTIST", text},      {"<GENRE ", "NAME", text},
+		    {"<MUSIC ", "TITLE", text},       {"<MUSIC ", "ALBUM", text},
+		    {"<MUSIC ", "ALBUMARTIST", text}, {"<MUSIC ", "GENRE1", text},
+		    {"<MUSIC ", "VERSION", text},     {"<MUSIC ", "PATH", path},
+		};
+		std::istringstream lines(file);
+		std::string line;
+		int checked = 0;
+		while (std::getline(lines, line)) {
+			for (const auto& v : values) {
+				if (line.compare(0, strlen(v.tag), v.tag) != 0)
+					continue;
+				YString yline{BString(line)};
+				EXPECT_EQ(replacechars(getparam(YString(v.attribute), yline), false).StdString(),
+				          v.value)
+				    << v.tag << v.attribute;
+				std::string written = std::string(" ") + v.attribute + "=\"" +
+				                      replacechars(YString(BString(v.value)), true).StdString() +
+				                      "\"";
+				EXPECT_NE(line.find(written), std::string::npos) << v.tag << v.attribute;
+				checked++;
+			}
+		}
+		EXPECT_EQ(checked, 10);
 		Open();
 		ASSERT_EQ(Db().musicDBs[1]->count, 1);
 		JBXMusic* back = Db().musicDBs[1]->Min(Db().musicDBs[1]->root)->item;
@@ -458,25 +493,11 @@ std::string Mutate(std::string s, std::mt19937& random)
 	return s;
 }
 
-// The reading the library file's helpers give (getparam, then the line-break
-// escapes, then replacechars): the parsers must agree with it on any line.
+// The reading the library file's text functions give (getparam, then
+// replacechars): the parsers must agree with it on any line.
 YString ReferenceText(const char* name, const YString& line)
 {
-	std::string raw = getparam(YString(name), line).StdString();
-	std::string plain;
-	for (size_t i = 0; i < raw.size(); i++) {
-		if (raw[i] == '\\' && i + 1 < raw.size()) {
-			char next = raw[i + 1];
-			if (next == 'n' || next == 'r' || next == '=')
-				plain += next == 'n' ? '\n' : (next == 'r' ? '\r' : '=');
-			else
-				plain += raw.substr(i, 2);
-			i++;
-			continue;
-		}
-		plain += raw[i];
-	}
-	return replacechars(YString(BString(plain)), false);
+	return replacechars(getparam(YString(name), line), false);
 }
 
 uint32 ReferenceUint32(const char* name, const YString& line)
