@@ -20,6 +20,7 @@
 #include <iostream>
 #include <streambuf>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -245,8 +246,7 @@ std::string_view unescape_view(std::string_view raw, std::string& scratch)
 {
 	if (raw.find('\\') == std::string_view::npos)
 		return raw;
-	YString plain = unescape(raw);
-	scratch = plain.StdString();
+	scratch = jbx_unescape(raw);
 	return scratch;
 }
 
@@ -361,15 +361,18 @@ struct DataBaseFinder {
 	JBXDataBase& db;
 };
 
+// One per thread: the index is only read, the scratch text is its own.
 struct LoadFinder {
-	JBXArtist* Artist(std::string_view name) { return index.FindArtist(name); }
+	explicit LoadFinder(const JBXLoadIndex& i) : index(i) {}
+	JBXArtist* Artist(std::string_view name) { return index.FindArtist(name, scratch); }
 	JBXAlbum* Album(JBXArtist* artist, std::string_view name)
 	{
-		return index.FindAlbum(artist, name);
+		return index.FindAlbum(artist, name, scratch);
 	}
-	JBXGenre* Genre(std::string_view name) { return index.FindGenre(name); }
+	JBXGenre* Genre(std::string_view name) { return index.FindGenre(name, scratch); }
 
-	JBXLoadIndex& index;
+	const JBXLoadIndex& index;
+	std::string scratch;
 };
 
 bool parse_artist(JBXArtist* artist, std::string_view line)
@@ -390,7 +393,7 @@ bool parse_genre(JBXGenre* genre, std::string_view line)
 	return true;
 }
 
-template <class Finder> bool parse_album(JBXAlbum* album, std::string_view line, Finder finder)
+template <class Finder> bool parse_album(JBXAlbum* album, std::string_view line, Finder& finder)
 {
 	static const AttrSet attrs{"NAME", "DATE", "ARTIST"};
 	std::string_view v[3];
@@ -405,7 +408,7 @@ template <class Finder> bool parse_album(JBXAlbum* album, std::string_view line,
 	return true;
 }
 
-template <class Finder> bool parse_music(JBXMusic* music, std::string_view line, Finder finder)
+template <class Finder> bool parse_music(JBXMusic* music, std::string_view line, Finder& finder)
 {
 	enum {
 		kTitle,
@@ -477,6 +480,57 @@ template <class Finder> bool parse_music(JBXMusic* music, std::string_view line,
 		return false;
 	music->album = album;
 	return true;
+}
+
+// How many threads read a library file of that size: one for a small file
+// (no thread is started), else one per 4 MiB up to the processors there are
+// (at most 8).
+unsigned load_threads(uint64 bytes)
+{
+	unsigned cores = std::thread::hardware_concurrency();
+	if (cores > 8)
+		cores = 8;
+	uint64 wanted = bytes / (4u << 20);
+	if (wanted < 2 || cores < 2)
+		return 1;
+	return static_cast<unsigned>(wanted < cores ? wanted : cores);
+}
+
+// Reads each song line into a new song of the library (music null when the
+// line names no known artist or album), threads at a time, each thread a
+// stretch of lines.
+void parse_songs(const std::vector<std::string_view>& lines,
+                 std::vector<JBXLoadIndex::Prepared>& songs, const JBXLoadIndex& index,
+                 YRBTree<JBXMusic>* library, unsigned threads)
+{
+	auto stretch = [&](size_t from, size_t to) {
+		LoadFinder finder(index);
+		for (size_t i = from; i < to; i++) {
+			JBXMusic* music = new JBXMusic();
+			if (parse_music(music, lines[i], finder)) {
+				music->db = 1;
+				index.Prepare(music, library, songs[i]);
+			} else {
+				delete music;
+				songs[i].music = nullptr;
+			}
+		}
+	};
+	size_t count = lines.size();
+	if (threads < 2 || count < 2048) {
+		stretch(0, count);
+		return;
+	}
+	std::vector<std::thread> helpers;
+	size_t per = (count + threads - 1) / threads;
+	for (unsigned t = 1; t < threads; t++) {
+		size_t from = per * t;
+		if (from < count)
+			helpers.emplace_back(stretch, from, std::min(count, from + per));
+	}
+	stretch(0, std::min(count, per));
+	for (std::thread& helper : helpers)
+		helper.join();
 }
 
 } // namespace
@@ -563,12 +617,14 @@ bool jbx_parse_genre(JBXGenre* genre, const YString& line)
 
 bool jbx_parse_album(JBXAlbum* album, const YString& line, JBXDataBase& db)
 {
-	return parse_album(album, line.StdString(), DataBaseFinder{db});
+	DataBaseFinder finder{db};
+	return parse_album(album, line.StdString(), finder);
 }
 
 bool jbx_parse_music(JBXMusic* music, const YString& line, JBXDataBase& db)
 {
-	return parse_music(music, line.StdString(), DataBaseFinder{db});
+	DataBaseFinder finder{db};
+	return parse_music(music, line.StdString(), finder);
 }
 
 YString removecomment(YString line)
@@ -614,73 +670,113 @@ void JBXDataBase::Load()
 	// A song line takes about 400 bytes.
 	index.Reserve(static_cast<size_t>(st.st_size / 400) + 16);
 	fLoadIndex = &index;
-	LoadFinder finder{index};
-	std::vector<char> storage(1 << 16);
-	char* buffer = storage.data();
-	std::string pending;
+	LoadFinder finder(index);
+	const unsigned threads = load_threads(static_cast<uint64>(st.st_size));
+
+	// Song lines waiting to be read, in file order. They are read together
+	// (by several threads on a large file) and added in their order before
+	// any other kind of line, so that each song sees exactly the records of
+	// the lines before it.
+	std::vector<std::string_view> songLines;
+	std::vector<JBXLoadIndex::Prepared> parsed;
+	index.AddTree(musicDBs[1]);
+	auto addSongs = [&]() {
+		parsed.resize(songLines.size());
+		parse_songs(songLines, parsed, index, musicDBs[1], threads);
+		// As AddMusic(song, loading, 1, no copy, no target) with the index's
+		// help: the path registered or the song refused, the song put into
+		// its trees at the end, the ID counter raised.
+		for (JBXLoadIndex::Prepared& song : parsed) {
+			JBXMusic* music = song.music;
+			if (!music)
+				continue;
+			if (!index.AddPrepared(song)) {
+				std::cout << " WARNING: JBXDataBase::AddMusic JBX_IS_EXISTS: " << music->path.text
+				          << std::endl;
+				delete music;
+				continue;
+			}
+			RaiseMaxId(music->id);
+		}
+		songLines.clear();
+	};
+
+	// The buffer holds whole lines from its start up to filled; a line
+	// longer than the buffer makes it grow.
+	std::vector<char> buffer(threads > 1 ? (8u << 20) : (1u << 16));
+	size_t filled = 0;
 	bool atEnd = false;
 	while (!atEnd) {
-		ssize_t n = ::read(file.Get(), buffer, storage.size());
+		if (filled == buffer.size())
+			buffer.resize(buffer.size() * 2);
+		ssize_t n = ::read(file.Get(), buffer.data() + filled, buffer.size() - filled);
 		if (n < 0 && errno == EINTR)
 			continue;
-		const char* begin = buffer;
-		const char* end = buffer + (n > 0 ? n : 0);
 		if (n <= 0)
 			atEnd = true;
-		// Hand out every complete line; the rest waits for more input (at the
-		// end of input it is the last line).
-		while (begin < end || (atEnd && !pending.empty())) {
+		else
+			filled += static_cast<size_t>(n);
+		if (!atEnd && filled < buffer.size())
+			continue;
+		// Hand out every complete line; the rest waits for more input (at
+		// the end of input it is the last line).
+		const char* begin = buffer.data();
+		const char* end = buffer.data() + filled;
+		while (begin < end) {
 			const char* newline = static_cast<const char*>(
 			    std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
-			if (!newline && !atEnd) {
-				pending.append(begin, end);
+			if (!newline && !atEnd)
 				break;
-			}
 			const char* stop = newline ? newline : end;
-			std::string_view raw;
-			if (pending.empty()) {
-				raw = std::string_view(begin, static_cast<size_t>(stop - begin));
-			} else {
-				pending.append(begin, stop);
-				raw = pending;
-			}
+			std::string_view line =
+			    trim_comment(std::string_view(begin, static_cast<size_t>(stop - begin)));
 			begin = newline ? newline + 1 : end;
-			std::string_view line = trim_comment(raw);
 
-			if (starts_with(line, "<ARTIST ", 8)) {
-				JBXArtist* artist = new JBXArtist(YString());
-				parse_artist(artist, line);
-				if (AddArtist(artist, true) != 0)
-					delete artist;
-				else
-					index.AddArtist(artist);
-			} else if (starts_with(line, "<ALBUM ", 7)) {
-				JBXAlbum* album = new JBXAlbum();
-				if (!parse_album(album, line, finder) || AddAlbum(album, true) != 0)
-					delete album;
-				else
-					index.AddAlbum(album);
-			} else if (starts_with(line, "<GENRE ", 7)) {
-				JBXGenre* genre = new JBXGenre(YString());
-				parse_genre(genre, line);
-				if (!genres->AddItem(genre))
-					delete genre;
-				else
-					index.AddGenre(genre);
-			} else if (starts_with(line, "<MUSIC ", 7)) {
-				JBXMusic* music = new JBXMusic();
-				if (parse_music(music, line, finder))
-					AddMusic(music, true, 1, false, nullptr);
-				else
-					delete music;
+			if (starts_with(line, "<MUSIC ", 7)) {
+				songLines.push_back(line);
+				continue;
 			}
-			pending.clear();
-			if (!newline)
-				break;
+			bool artist = starts_with(line, "<ARTIST ", 8);
+			bool album = !artist && starts_with(line, "<ALBUM ", 7);
+			bool genre = !artist && !album && starts_with(line, "<GENRE ", 7);
+			if ((artist || album || genre) && !songLines.empty())
+				addSongs();
+			if (artist) {
+				JBXArtist* record = new JBXArtist(YString());
+				parse_artist(record, line);
+				if (AddArtist(record, true) != 0)
+					delete record;
+				else
+					index.AddArtist(record);
+			} else if (album) {
+				JBXAlbum* record = new JBXAlbum();
+				if (!parse_album(record, line, finder) || AddAlbum(record, true) != 0) {
+					delete record;
+				} else {
+					index.AddAlbum(record);
+					index.AddTree(record->songs);
+				}
+			} else if (genre) {
+				JBXGenre* record = new JBXGenre(YString());
+				parse_genre(record, line);
+				if (!genres->AddItem(record)) {
+					delete record;
+				} else {
+					index.AddGenre(record);
+					index.AddTree(record->songs);
+				}
+			}
 		}
+		// The waiting song lines point into the buffer: read them before the
+		// rest of the buffer moves to its front.
+		if (!songLines.empty())
+			addSongs();
+		size_t rest = static_cast<size_t>(end - begin);
+		std::memmove(buffer.data(), begin, rest);
+		filled = rest;
 	}
 	fLoadIndex = nullptr;
-	index.Finish();
+	index.Finish(threads);
 	fLoading = false;
 	if (_opt && fLoadedMaxId > 0 && static_cast<int>(fLoadedMaxId) > _opt->GI("music_max_id"))
 		_opt->SetIntValue("music_max_id", static_cast<int>(fLoadedMaxId));

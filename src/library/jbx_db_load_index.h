@@ -12,9 +12,11 @@
 #include "jbx_db_music.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 class JBXLoadIndex {
@@ -34,70 +36,107 @@ public:
 			fAlbums.Keep(album->artist, View(album->name), album);
 	}
 
-	JBXArtist* FindArtist(std::string_view name) { return fArtists.Find(nullptr, name); }
-	JBXGenre* FindGenre(std::string_view name) { return fGenres.Find(nullptr, name); }
-	// The artist's album of that name (JBXArtist::FindAlbum).
-	JBXAlbum* FindAlbum(const JBXArtist* artist, std::string_view name)
+	// The lookups change nothing (scratch is the caller's): threads may
+	// share them while nothing is added.
+	JBXArtist* FindArtist(std::string_view name, std::string& scratch) const
 	{
-		return fAlbums.Find(artist, name);
+		return fArtists.Find(nullptr, name, scratch);
+	}
+	JBXGenre* FindGenre(std::string_view name, std::string& scratch) const
+	{
+		return fGenres.Find(nullptr, name, scratch);
+	}
+	// The artist's album of that name (JBXArtist::FindAlbum).
+	JBXAlbum* FindAlbum(const JBXArtist* artist, std::string_view name, std::string& scratch) const
+	{
+		return fAlbums.Find(artist, name, scratch);
 	}
 
 	// Takes entry for the path set unless its text is already there; false
 	// (entry not taken) for a repeated path.
 	bool AddPath(YPath* entry)
 	{
-		if (!fPathTexts.Insert(entry))
-			return false;
-		fPending.push_back(entry);
-		// Read now, while the text is at hand: its start and its length,
-		// and how much it shares with the first path.
-		std::string_view text = View(entry->text);
 		PathHead head;
-		head.length = text.size();
-		std::memset(head.bytes, 0, sizeof(head.bytes));
-		std::memcpy(head.bytes, text.data(), std::min(text.size(), sizeof(head.bytes)));
-		fHeads.push_back(head);
-		if (fPending.size() == 1) {
-			fCommon = text.size();
-		} else {
-			std::string_view first = View(fPending[0]->text);
-			size_t n = std::min(fCommon, text.size());
-			size_t i = 0;
-			while (i < n && text[i] == first[i])
-				i++;
-			fCommon = i;
+		MakeHead(entry, head);
+		return AddPath(entry, PathSet::HashOf(entry), head);
+	}
+
+	// A song read from the library file, with what the index needs of it
+	// worked out on the thread that read it (where its texts are at hand).
+	struct Prepared;
+
+	// Fills prepared for music, whose album and genres are set; library is
+	// the library's song tree. Changes nothing: threads may share it.
+	void Prepare(JBXMusic* music, YRBTree<JBXMusic>* library, Prepared& prepared) const
+	{
+		prepared.music = music;
+		prepared.pathHash = PathSet::HashOf(&music->path);
+		MakeHead(&music->path, prepared.head);
+		Prefix key = MakePrefix(View(music->title), 0, true);
+		uint32 length = static_cast<uint32>(music->title.Length());
+		prepared.songCount = 0;
+		auto add = [&](YRBTree<JBXMusic>* tree) {
+			prepared.trees[prepared.songCount] = tree;
+			Song& song = prepared.songs[prepared.songCount++];
+			song.music = music;
+			song.key = key;
+			song.length = length;
+			song.bucket = KnownBucket(tree);
+		};
+		add(library);
+		if (music->album)
+			add(music->album->songs);
+		for (JBXGenre* genre : music->genres) {
+			if (genre && prepared.songCount < 4)
+				add(genre->songs);
+		}
+	}
+
+	// Takes a prepared song unless its path is taken already (false).
+	bool AddPrepared(const Prepared& prepared)
+	{
+		if (!AddPath(&prepared.music->path, prepared.pathHash, prepared.head))
+			return false;
+		for (uint32 i = 0; i < prepared.songCount; i++) {
+			Song song = prepared.songs[i];
+			if (song.bucket == kNoBucket)
+				song.bucket = BucketOf(prepared.trees[i]);
+			fSongs.push_back(song);
 		}
 		return true;
 	}
+
+	// Makes a song tree known before songs are prepared for it.
+	void AddTree(YRBTree<JBXMusic>* tree) { BucketOf(tree); }
 
 	// Takes a song for one of its trees (the library, its album, a genre).
 	void AddSong(YRBTree<JBXMusic>* tree, JBXMusic* music)
 	{
 		Song song;
-		song.tree = tree;
 		song.music = music;
 		song.key = MakePrefix(View(music->title), 0, true);
-		song.length = static_cast<size_t>(music->title.Length());
+		song.length = static_cast<uint32>(music->title.Length());
+		song.bucket = BucketOf(tree);
 		fSongs.push_back(song);
 	}
 
 	// Puts the gathered songs and paths into their trees, each tree's items
-	// in the tree's order: each one then goes after the last node, which the
-	// tree attaches without a walk.
-	void Finish()
+	// in the tree's order (a tree that was empty is built whole). With
+	// threads above 1, the path set and the song trees are built by that
+	// many threads at once; each tree by one of them.
+	void Finish(unsigned threads)
 	{
-		FinishSongs();
-		SortPaths();
-		if (fPaths.count == 0) {
-			fPaths.FillSorted(fPending.data(), fPending.size());
-		} else {
-			for (YPath* entry : fPending) {
-				if (!fPaths.AddItem(entry))
-					delete entry; // cannot happen: the texts are unique
-			}
+		if (threads < 2) {
+			FinishPaths(1);
+			FinishSongs(1);
+			return;
 		}
-		fPending.clear();
-		fHeads.clear();
+		// The path set (its sort spread over several threads) and the song
+		// trees at the same time.
+		unsigned pathThreads = threads / 2;
+		std::thread paths([this, pathThreads] { FinishPaths(pathThreads); });
+		FinishSongs(threads - pathThreads);
+		paths.join();
 	}
 
 	// Room for about this many songs.
@@ -122,10 +161,10 @@ private:
 		}
 	};
 	struct Song {
-		YRBTree<JBXMusic>* tree;
 		JBXMusic* music;
 		Prefix key;    // of the lowered title
-		size_t length; // of the title
+		uint32 length; // of the title
+		uint32 bucket; // the tree, in fTrees
 	};
 	static Prefix MakePrefix(std::string_view text, size_t offset, bool lowered)
 	{
@@ -148,40 +187,56 @@ private:
 	// past their common part first, then each run that agrees there by the
 	// next 16, and so on. Most steps compare two numbers instead of reading
 	// two texts.
-	void SortPaths()
+	// The start of each gathered path (zeros past its end) and its length.
+	struct PathHead {
+		char bytes[64];
+		size_t length;
+	};
+
+public:
+	struct Prepared {
+		JBXMusic* music;
+		uint64 pathHash;
+		PathHead head;
+		Song songs[4]; // the library, its album, its genres
+		YRBTree<JBXMusic>* trees[4];
+		uint32 songCount;
+	};
+
+private:
+	struct PathEntry {
+		Prefix prefix;
+		YPath* path;
+		size_t length;
+		const PathHead* head;
+	};
+
+	// The 16 bytes of entry e from offset on, from its head while they lie
+	// there.
+	static Prefix PrefixAt(const PathEntry& e, size_t offset)
 	{
-		if (fPending.empty())
-			return;
-		struct Entry {
-			Prefix prefix;
-			YPath* path;
-			size_t length;
-			const PathHead* head;
-		};
-		// The 16 bytes of entry e from offset on, from its head while they
-		// lie there.
-		auto prefixAt = [](const Entry& e, size_t offset) {
-			if (offset + 16 <= sizeof(PathHead::bytes))
-				return MakePrefix(std::string_view(e.head->bytes, sizeof(PathHead::bytes)), offset,
-				                  false);
-			return MakePrefix(View(e.path->text), offset, false);
-		};
-		std::vector<Entry> entries;
-		entries.reserve(fPending.size());
-		for (size_t i = 0; i < fPending.size(); i++) {
-			entries.push_back({Prefix{0, 0}, fPending[i], fHeads[i].length, &fHeads[i]});
-			entries.back().prefix = prefixAt(entries.back(), fCommon);
-		}
-		size_t common = fCommon;
+		if (offset + 16 <= sizeof(PathHead::bytes))
+			return MakePrefix(std::string_view(e.head->bytes, sizeof(PathHead::bytes)), offset,
+			                  false);
+		return MakePrefix(View(e.path->text), offset, false);
+	}
+
+	// Sorts entries by text, 16 bytes at a time: by the bytes past their
+	// common part first, then each run that agrees there by the next 16, and
+	// so on. Most steps compare two numbers instead of reading two texts.
+	static void SortPathRange(PathEntry* entries, size_t count, size_t common)
+	{
+		for (size_t i = 0; i < count; i++)
+			entries[i].prefix = PrefixAt(entries[i], common);
 		struct Range {
 			size_t begin, end, offset;
 		};
-		std::vector<Range> work{{0, entries.size(), common}};
+		std::vector<Range> work{{0, count, common}};
 		while (!work.empty()) {
 			Range r = work.back();
 			work.pop_back();
-			std::sort(entries.begin() + r.begin, entries.begin() + r.end,
-			          [](const Entry& a, const Entry& b) { return a.prefix < b.prefix; });
+			std::sort(entries + r.begin, entries + r.end,
+			          [](const PathEntry& a, const PathEntry& b) { return a.prefix < b.prefix; });
 			for (size_t run = r.begin; run < r.end;) {
 				size_t runEnd = run + 1;
 				while (runEnd < r.end && entries[runEnd].prefix == entries[run].prefix)
@@ -194,21 +249,81 @@ private:
 					if (ended) {
 						// A text ends here: its padding is no byte, so
 						// compare these whole.
-						std::sort(entries.begin() + run, entries.begin() + runEnd,
-						          [](const Entry& a, const Entry& b) {
-							          return a.path->text.StdString() < b.path->text.StdString();
-						          });
+						std::sort(entries + run, entries + runEnd, PathBefore);
 					} else {
 						for (size_t i = run; i < runEnd; i++)
-							entries[i].prefix = prefixAt(entries[i], next);
+							entries[i].prefix = PrefixAt(entries[i], next);
 						work.push_back({run, runEnd, next});
 					}
 				}
 				run = runEnd;
 			}
 		}
+	}
+
+	// Text order of two paths; their heads first (a path holds no NUL, so
+	// the zeros past a short text order like its end).
+	static bool PathBefore(const PathEntry& a, const PathEntry& b)
+	{
+		int c = std::memcmp(a.head->bytes, b.head->bytes, sizeof(PathHead::bytes));
+		if (c != 0 || (a.length <= sizeof(PathHead::bytes) && b.length <= sizeof(PathHead::bytes)))
+			return c < 0;
+		return a.path->text.StdString() < b.path->text.StdString();
+	}
+
+	// Sorts the gathered paths: threads parts at once, then merged pairwise.
+	void SortPaths(unsigned threads)
+	{
+		if (fPending.empty())
+			return;
+		std::vector<PathEntry> entries(fPending.size());
+		for (size_t i = 0; i < fPending.size(); i++)
+			entries[i] = {Prefix{0, 0}, fPending[i], fHeads[i].length, &fHeads[i]};
+		size_t parts = threads < 1 ? 1 : threads;
+		if (entries.size() < parts * 4096)
+			parts = 1;
+		std::vector<size_t> bounds;
+		for (size_t p = 0; p <= parts; p++)
+			bounds.push_back(entries.size() * p / parts);
+		RunEach(parts, [&](size_t p) {
+			SortPathRange(entries.data() + bounds[p], bounds[p + 1] - bounds[p], fCommon);
+		});
+		std::vector<PathEntry> merged(entries.size());
+		while (bounds.size() > 2) {
+			std::vector<size_t> next;
+			size_t pairs = (bounds.size() - 1) / 2;
+			RunEach(pairs, [&](size_t p) {
+				size_t b = bounds[2 * p], m = bounds[2 * p + 1], e = bounds[2 * p + 2];
+				std::merge(entries.begin() + b, entries.begin() + m, entries.begin() + m,
+				           entries.begin() + e, merged.begin() + b, PathBefore);
+			});
+			for (size_t p = 0; p < pairs; p++)
+				next.push_back(bounds[2 * p]);
+			if ((bounds.size() - 1) % 2) {
+				// An odd part out moves on unmerged.
+				size_t b = bounds[bounds.size() - 2];
+				std::copy(entries.begin() + b, entries.end(), merged.begin() + b);
+				next.push_back(b);
+			}
+			next.push_back(entries.size());
+			entries.swap(merged);
+			bounds.swap(next);
+		}
 		for (size_t i = 0; i < entries.size(); i++)
 			fPending[i] = entries[i].path;
+	}
+
+	// Runs job(0) to job(count - 1), each on a thread of its own but the
+	// first, which runs on this one.
+	template <class Job> static void RunEach(size_t count, Job job)
+	{
+		std::vector<std::thread> helpers;
+		for (size_t i = 1; i < count; i++)
+			helpers.emplace_back(job, i);
+		if (count > 0)
+			job(0);
+		for (std::thread& helper : helpers)
+			helper.join();
 	}
 
 	// The songs' order by title (YRBTreeOrder<JBXMusic>), mostly from the
@@ -222,51 +337,148 @@ private:
 		return YRBTreeOrder<JBXMusic>::Compare(*a.music, *b.music);
 	}
 
-	void FinishSongs()
+	static void MakeHead(const YPath* entry, PathHead& head)
+	{
+		std::string_view text = View(entry->text);
+		head.length = text.size();
+		std::memset(head.bytes, 0, sizeof(head.bytes));
+		std::memcpy(head.bytes, text.data(), std::min(text.size(), sizeof(head.bytes)));
+	}
+
+	bool AddPath(YPath* entry, uint64 hash, const PathHead& head)
+	{
+		if (!fPathTexts.Insert(entry, hash))
+			return false;
+		fPending.push_back(entry);
+		fHeads.push_back(head);
+		// How much every path shares with the first, as far as the heads
+		// tell (the sort starts past it).
+		const PathHead& first = fHeads.front();
+		size_t n = std::min(fCommon, std::min(head.length, sizeof(head.bytes)));
+		if (fHeads.size() == 1)
+			n = std::min(head.length, sizeof(head.bytes));
+		size_t i = 0;
+		while (i < n && head.bytes[i] == first.bytes[i])
+			i++;
+		fCommon = i;
+		return true;
+	}
+
+	static const uint32 kNoBucket = 0xffffffffu;
+
+	// The tree's number in fTrees, or kNoBucket when it is not known yet.
+	uint32 KnownBucket(YRBTree<JBXMusic>* tree) const
+	{
+		const BucketSlot* slot = fBucketTable.Find(
+		    BucketHash(tree), [&](const BucketSlot& b) { return b.tree == tree; });
+		return slot->tree ? slot->bucket : kNoBucket;
+	}
+
+	static uint64 BucketHash(const YRBTree<JBXMusic>* tree)
+	{
+		uint64 hash = reinterpret_cast<uintptr_t>(tree) * 0x9e3779b97f4a7c15ull;
+		return hash ^ (hash >> 29);
+	}
+
+	void FinishPaths(unsigned threads)
+	{
+		SortPaths(threads);
+		if (fPaths.count == 0) {
+			fPaths.FillSorted(fPending.data(), fPending.size());
+		} else {
+			// The texts are unique: none is refused.
+			for (YPath* entry : fPending)
+				fPaths.AddItem(entry);
+		}
+		fPending.clear();
+		fHeads.clear();
+	}
+
+	// The number of tree in fTrees, added when new.
+	uint32 BucketOf(YRBTree<JBXMusic>* tree)
+	{
+		uint64 hash = BucketHash(tree);
+		BucketSlot* slot =
+		    fBucketTable.Probe(hash, [&](const BucketSlot& b) { return b.tree == tree; });
+		if (!slot->tree) {
+			slot->hash = hash;
+			slot->tree = tree;
+			slot->bucket = static_cast<uint32>(fTrees.size());
+			fTrees.push_back(tree);
+			fBucketTable.Taken();
+		}
+		return slot->bucket;
+	}
+
+	void FinishSongs(unsigned threads)
 	{
 		// Group by tree, keeping the file's order inside each group.
-		std::stable_sort(fSongs.begin(), fSongs.end(), [](const Song& a, const Song& b) {
-			return std::less<const YRBTree<JBXMusic>*>()(a.tree, b.tree);
-		});
+		std::vector<size_t> begin(fTrees.size() + 1, 0);
+		for (const Song& song : fSongs)
+			begin[song.bucket + 1]++;
+		for (size_t b = 1; b < begin.size(); b++)
+			begin[b] += begin[b - 1];
+		std::vector<Song> grouped(fSongs.size());
+		{
+			std::vector<size_t> next(begin.begin(), begin.end() - 1);
+			for (const Song& song : fSongs)
+				grouped[next[song.bucket]++] = song;
+		}
+		fSongs.clear();
+		fSongs.shrink_to_fit();
+
+		std::atomic<size_t> nextTree{0};
+		auto work = [&]() {
+			std::vector<JBXMusic*> items;
+			for (;;) {
+				size_t b = nextTree.fetch_add(1);
+				if (b >= fTrees.size())
+					break;
+				FillTree(fTrees[b], grouped.data() + begin[b], begin[b + 1] - begin[b], items);
+			}
+		};
+		std::vector<std::thread> helpers;
+		for (unsigned t = 1; t < threads; t++)
+			helpers.emplace_back(work);
+		work();
+		for (std::thread& helper : helpers)
+			helper.join();
+	}
+
+	static void FillTree(YRBTree<JBXMusic>* tree, Song* songs, size_t count,
+	                     std::vector<JBXMusic*>& items)
+	{
 		auto before = [](const Song& a, const Song& b) {
 			int c = CompareSongs(a, b);
 			return c != 0 ? c < 0 : std::less<const JBXMusic*>()(a.music, b.music);
 		};
-		for (size_t begin = 0; begin < fSongs.size();) {
-			size_t end = begin + 1;
-			while (end < fSongs.size() && fSongs[end].tree == fSongs[begin].tree)
-				end++;
-			// A saved file lists the songs by title: then only the runs of
-			// equal titles need ordering (by address). Else sort the group.
-			bool sorted = true;
-			size_t run = begin;
-			for (size_t i = begin + 1; i <= end; i++) {
-				int c = i < end ? CompareSongs(fSongs[i - 1], fSongs[i]) : -1;
-				if (c > 0) {
-					sorted = false;
-					break;
-				}
-				if (c < 0) {
-					if (i - run > 1)
-						std::sort(fSongs.begin() + run, fSongs.begin() + i, before);
-					run = i;
-				}
+		// A saved file lists the songs by title: then only the runs of equal
+		// titles need ordering (by address). Else sort the group.
+		bool sorted = true;
+		size_t run = 0;
+		for (size_t i = 1; i <= count; i++) {
+			int c = i < count ? CompareSongs(songs[i - 1], songs[i]) : -1;
+			if (c > 0) {
+				sorted = false;
+				break;
 			}
-			if (!sorted)
-				std::sort(fSongs.begin() + begin, fSongs.begin() + end, before);
-			YRBTree<JBXMusic>* tree = fSongs[begin].tree;
-			if (tree->count == 0) {
-				fItems.clear();
-				for (size_t i = begin; i < end; i++)
-					fItems.push_back(fSongs[i].music);
-				tree->FillSorted(fItems.data(), fItems.size());
-			} else {
-				for (size_t i = begin; i < end; i++)
-					tree->AddItem(fSongs[i].music);
+			if (c < 0) {
+				if (i - run > 1)
+					std::sort(songs + run, songs + i, before);
+				run = i;
 			}
-			begin = end;
 		}
-		fSongs.clear();
+		if (!sorted)
+			std::sort(songs, songs + count, before);
+		if (tree->count == 0) {
+			items.clear();
+			for (size_t i = 0; i < count; i++)
+				items.push_back(songs[i].music);
+			tree->FillSorted(items.data(), items.size());
+		} else {
+			for (size_t i = 0; i < count; i++)
+				tree->AddItem(songs[i].music);
+		}
 	}
 
 	// Open addressing with linear probing over one array of slots, at most
@@ -288,6 +500,16 @@ private:
 			size_t mask = fSlots.size() - 1;
 			for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
 				Slot& slot = fSlots[i];
+				if (!slot.Used() || (slot.hash == hash && same(slot)))
+					return &slot;
+			}
+		}
+		// The same without growing, for lookups.
+		template <class Same> const Slot* Find(uint64 hash, Same same) const
+		{
+			size_t mask = fSlots.size() - 1;
+			for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+				const Slot& slot = fSlots[i];
 				if (!slot.Used() || (slot.hash == hash && same(slot)))
 					return &slot;
 			}
@@ -324,9 +546,9 @@ private:
 		// Keeps item for (owner, name) unless one at a lower address is there.
 		void Keep(const void* owner, std::string_view name, T* item)
 		{
-			std::string_view lowered = Lowered(name);
+			std::string_view lowered = Lowered(name, fScratch);
 			uint64 hash = Hash(owner, lowered);
-			Slot* slot = Probe(owner, lowered, hash);
+			Slot* slot = fTable.Probe(hash, Same(owner, lowered));
 			if (slot->item) {
 				if (std::less<const T*>()(item, slot->item))
 					slot->item = item;
@@ -340,12 +562,12 @@ private:
 			fText.append(lowered);
 			fTable.Taken();
 		}
-		T* Find(const void* owner, std::string_view name)
+		T* Find(const void* owner, std::string_view name, std::string& scratch) const
 		{
 			if (fTable.Empty())
 				return nullptr;
-			std::string_view lowered = Lowered(name);
-			return Probe(owner, lowered, Hash(owner, lowered))->item;
+			std::string_view lowered = Lowered(name, scratch);
+			return fTable.Find(Hash(owner, lowered), Same(owner, lowered))->item;
 		}
 
 	private:
@@ -357,12 +579,12 @@ private:
 			T* item = nullptr;
 			bool Used() const { return item != nullptr; }
 		};
-		std::string_view Lowered(std::string_view name)
+		static std::string_view Lowered(std::string_view name, std::string& scratch)
 		{
-			fScratch.resize(name.size());
+			scratch.resize(name.size());
 			for (size_t i = 0; i < name.size(); i++)
-				fScratch[i] = static_cast<char>(Lower(static_cast<unsigned char>(name[i])));
-			return fScratch;
+				scratch[i] = static_cast<char>(Lower(static_cast<unsigned char>(name[i])));
+			return scratch;
 		}
 		static uint64 Hash(const void* owner, std::string_view lowered)
 		{
@@ -375,12 +597,13 @@ private:
 			h *= 0x9e3779b97f4a7c15ull;
 			return h ^ (h >> 29);
 		}
-		Slot* Probe(const void* owner, std::string_view lowered, uint64 hash)
+		// The test that a slot holds (owner, lowered).
+		auto Same(const void* owner, std::string_view lowered) const
 		{
-			return fTable.Probe(hash, [&](const Slot& slot) {
+			return [this, owner, lowered](const Slot& slot) {
 				return slot.owner == owner && slot.length == lowered.size() &&
 				       std::memcmp(fText.data() + slot.offset, lowered.data(), lowered.size()) == 0;
-			});
+			};
 		}
 
 		OpenTable<Slot> fTable;
@@ -397,11 +620,15 @@ private:
 	class PathSet {
 	public:
 		void Reserve(size_t count) { fTable.Reserve(count); }
+		static uint64 HashOf(const YPath* entry)
+		{
+			return std::hash<std::string_view>()(View(entry->text));
+		}
 		// False when a path of the same text is there already.
-		bool Insert(YPath* entry)
+		bool Insert(YPath* entry) { return Insert(entry, HashOf(entry)); }
+		bool Insert(YPath* entry, uint64 hash)
 		{
 			std::string_view text = View(entry->text);
-			uint64 hash = std::hash<std::string_view>()(text);
 			Slot* slot =
 			    fTable.Probe(hash, [&](const Slot& s) { return View(s.entry->text) == text; });
 			if (slot->entry)
@@ -424,15 +651,18 @@ private:
 	YRBTree<YPath>& fPaths;
 	PathSet fPathTexts;
 	std::vector<YPath*> fPending;
-	// The start of each gathered path (zeros past its end) and its length.
-	struct PathHead {
-		char bytes[64];
-		size_t length;
-	};
 	std::vector<PathHead> fHeads;
 	size_t fCommon = 0;
 	std::vector<Song> fSongs;
-	std::vector<JBXMusic*> fItems;
+	// The song trees met, and which is where in fTrees.
+	struct BucketSlot {
+		uint64 hash = 0;
+		YRBTree<JBXMusic>* tree = nullptr;
+		uint32 bucket = 0;
+		bool Used() const { return tree != nullptr; }
+	};
+	std::vector<YRBTree<JBXMusic>*> fTrees;
+	OpenTable<BucketSlot> fBucketTable;
 	NameTable<JBXArtist> fArtists;
 	NameTable<JBXGenre> fGenres;
 	NameTable<JBXAlbum> fAlbums;

@@ -661,7 +661,14 @@ struct LineNames {
 // Load builds its indexes through lookups and ordered fills of its own; the
 // result must be what the trees and their searches give: valid trees in their
 // order, each song on the album and genres the searches find for its names.
-TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
+class LibraryLoad : public LibraryTest {
+protected:
+	// songs song lines, each padded by padding bytes (a large file is read by
+	// several threads).
+	void AgreesWithTheTreeSearches(uint32 songs, size_t padding);
+};
+
+void LibraryLoad::AgreesWithTheTreeSearches(uint32 songs, size_t padding)
 {
 	std::mt19937 rng(11);
 	const char* titles[] = {"a",
@@ -684,9 +691,9 @@ TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
 	for (auto& a : albums)
 		lines.push_back("<ALBUM NAME=\""s + a[0] + "\" ARTIST=\"" + a[1] + "\" DATE=\"1970\">");
 	std::map<uint32, LineNames> names;
-	std::set<std::string> seenPaths;
-	size_t expected = 0;
-	for (uint32 id = 1; id <= 600; id++) {
+	std::vector<std::string> paths(songs + 1);
+	std::string pad(padding, 'v');
+	for (uint32 id = 1; id <= songs; id++) {
 		LineNames n;
 		auto& a = albums[rng() % 6];
 		n.album = a[0];
@@ -699,18 +706,45 @@ TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
 		}
 		// Some paths repeat: the later song is dropped.
 		// Long shared parts, so that the path order takes several 16-byte steps.
-		uint32 r = rng() % 550;
+		uint32 r = static_cast<uint32>(rng() % (songs - songs / 12));
 		std::string path = "/m/"s + (r % 3 ? "X" : "Y") + "/a rather long shared directory name/" +
 		                   (r % 2 ? "and another level/" : "") + std::to_string(r) + ".mp3";
-		line += " PATH=\"" + path + "\" ID=\"" + std::to_string(id) + "\">";
+		// A few songs are on an album whose line comes amid the songs: only
+		// the songs after it are read.
+		if (id % 7 == 0) {
+			n = LineNames();
+			n.album = "Late";
+			n.artist = "Other";
+			line = "<MUSIC TITLE=\"late\" ALBUM=\"Late\" ALBUMARTIST=\"Other\"";
+		}
+		line += " VERSION=\"" + pad + "\" PATH=\"" + path + "\" ID=\"" + std::to_string(id) + "\">";
 		lines.push_back(line);
 		names[id] = n;
-		if (n.artist != "Nobody" && seenPaths.insert(path).second)
-			expected++;
+		paths[id] = path;
 	}
 	// First the lines in a random order (as a hand-edited file may be), then
 	// as Save writes them (by title).
 	std::shuffle(lines.begin() + 6 + 6, lines.end(), rng);
+	lines.insert(lines.begin() + 12 + (lines.size() - 12) / 2,
+	             "<ALBUM NAME=\"Late\" ARTIST=\"Other\" DATE=\"1999\">");
+	// What a reading in file order keeps: a known artist and album, a path
+	// not taken by an earlier song.
+	std::set<std::string> seenPaths;
+	size_t expected = 0;
+	bool late = false;
+	for (const std::string& l : lines) {
+		if (l.rfind("<ALBUM NAME=\"Late\"", 0) == 0)
+			late = true;
+		size_t at = l.find(" ID=\"");
+		if (l.rfind("<MUSIC ", 0) != 0 || at == std::string::npos)
+			continue;
+		uint32 id = static_cast<uint32>(std::stoul(l.substr(at + 5)));
+		const LineNames& n = names[id];
+		if (n.artist == "Nobody" || (n.album == "Late" && !late))
+			continue;
+		if (seenPaths.insert(paths[id]).second)
+			expected++;
+	}
 	std::filesystem::create_directories(LibDir());
 	std::string text;
 	for (const std::string& l : lines)
@@ -763,4 +797,15 @@ TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
 		}
 		Quiet(db);
 	}
+}
+
+TEST_F(LibraryLoad, AgreesWithTheTreeSearches)
+{
+	AgreesWithTheTreeSearches(600, 0);
+}
+
+TEST_F(LibraryLoad, AgreesWithTheTreeSearchesOnAFileReadByManyThreads)
+{
+	// About 12 MiB: its songs are read by several threads.
+	AgreesWithTheTreeSearches(30000, 200);
 }
