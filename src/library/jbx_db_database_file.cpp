@@ -8,6 +8,9 @@
 #include "jbx_utils_options.h"
 
 #include <fcntl.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,34 +185,29 @@ public:
 		bool found[kMax] = {};
 		for (size_t i = 0; i < fCount; i++)
 			values[i] = std::string_view();
-		size_t left = fCount;
 		const char* data = line.data();
-		size_t size = line.size();
+		// Every quote of the line, found in one pass.
+		Quotes quotes(line);
+		size_t left = fCount;
 		// A key ends right before a quote that follows "="; every such
 		// quote counts, inside a value or not, as it does for the reader.
-		size_t from = 2;
-		while (left > 0 && from < size) {
-			const char* q = static_cast<const char*>(std::memchr(data + from, '"', size - from));
-			if (!q)
-				break;
-			size_t quote = static_cast<size_t>(q - data);
-			from = quote + 1;
-			size_t equals = quote - 1;
-			if (data[equals] != '=')
+		for (size_t j = 0; j < quotes.count && left > 0; j++) {
+			size_t quote = quotes.at[j];
+			if (quote < 2 || data[quote - 1] != '=')
 				continue;
+			size_t equals = quote - 1;
 			unsigned char last = static_cast<unsigned char>(data[equals - 1]);
 			for (unsigned char k = 0; k < fByLastCount[last]; k++) {
 				size_t i = fByLast[last][k];
 				if (found[i])
 					continue;
 				size_t length = fNames[i].size();
-				if (equals < length ||
-				    std::memcmp(data + equals - length, fNames[i].data(), length) != 0)
+				if (equals < length || !SameBytes(data + equals - length, fNames[i].data(), length))
 					continue;
 				found[i] = true;
 				left--;
 				if (equals - length != 0)
-					values[i] = Value(line, quote + 1);
+					values[i] = Value(line, quotes, j + 1, quote + 1);
 			}
 		}
 	}
@@ -217,9 +215,80 @@ public:
 private:
 	static const size_t kMax = 24;
 
-	static std::string_view Value(std::string_view line, size_t begin)
+	// The positions of the quotes of a line.
+	struct Quotes {
+		explicit Quotes(std::string_view line)
+		{
+			const char* data = line.data();
+			size_t size = line.size();
+			size_t i = 0;
+#ifdef __SSE2__
+			const __m128i quote = _mm_set1_epi8('"');
+			for (; i + 16 <= size; i += 16) {
+				__m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+				unsigned mask =
+				    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote)));
+				while (mask) {
+					Add(i + static_cast<size_t>(__builtin_ctz(mask)));
+					mask &= mask - 1;
+				}
+			}
+#endif
+			for (; i < size; i++) {
+				if (data[i] == '"')
+					Add(i);
+			}
+		}
+		void Add(size_t position)
+		{
+			if (count == kLocal && more.empty()) {
+				more.assign(local, local + kLocal);
+				at = more.data();
+			}
+			if (count >= kLocal) {
+				more.push_back(position);
+				at = more.data();
+			} else {
+				local[count] = position;
+			}
+			count++;
+		}
+
+		static const size_t kLocal = 128;
+		size_t local[kLocal];
+		std::vector<size_t> more;
+		size_t* at = local;
+		size_t count = 0;
+	};
+
+	static bool SameBytes(const char* a, const char* b, size_t n)
 	{
-		return jbx_raw_value(line, begin);
+		for (size_t i = 0; i < n; i++) {
+			if (a[i] != b[i])
+				return false;
+		}
+		return true;
+	}
+
+	// The value that starts at begin, right after the quote quotes[next - 1]:
+	// up to the first later quote after an even run of backslashes, as
+	// jbx_raw_value finds it.
+	static std::string_view Value(std::string_view line, const Quotes& quotes, size_t next,
+	                              size_t begin)
+	{
+		const char* data = line.data();
+		for (size_t j = next; j < quotes.count; j++) {
+			size_t quote = quotes.at[j];
+			size_t run = quote;
+			while (run > begin && data[run - 1] == '\\')
+				run--;
+			if (((quote - run) & 1) == 0) {
+				std::string_view value = line.substr(begin, quote - begin);
+				size_t nul = value.find('\0');
+				return nul == std::string_view::npos ? value : value.substr(0, nul);
+			}
+		}
+		return std::string_view();
 	}
 
 	std::string_view fNames[kMax];
