@@ -95,15 +95,22 @@ public:
 			if (!slot.album)
 				break;
 		}
+		uint64 found = Compute(album);
+		fSlots[i].album = album;
+		fSlots[i].found = found;
+		if (++fUsed * 2 > fSlots.size())
+			Grow();
+		return found;
+	}
+
+	// The bits of the words in the album's texts.
+	uint64 Compute(const JBXAlbum* album) const
+	{
 		uint64 found = 0;
 		for (size_t w = 0; w < fMasked; w++) {
 			if (Contains(album, fWords[w]))
 				found |= static_cast<uint64>(1) << w;
 		}
-		fSlots[i].album = album;
-		fSlots[i].found = found;
-		if (++fUsed * 2 > fSlots.size())
-			Grow();
 		return found;
 	}
 
@@ -150,11 +157,108 @@ private:
 
 } // namespace
 
+// The songs of one song index in its order, with their titles lowered in one
+// text and a number for each album, so that a search reads memory from front
+// to back instead of following each song's links. Current while the index
+// tree has not changed and no song changed its album.
+class JBXSearchCache {
+public:
+	const YRBTree<JBXMusic>* tree = nullptr;
+	unsigned long long treeChanges = 0;
+	unsigned long long albumChanges = 0;
+	std::vector<JBXMusic*> songs;
+	std::vector<uint32> album; // of each song, in albums
+	std::vector<const JBXAlbum*> albums;
+	std::vector<size_t> begin; // of each song's title in titles, and the end
+	std::string titles;
+
+	bool IsFor(const YRBTree<JBXMusic>* t, unsigned long long changes) const
+	{
+		return tree == t && treeChanges == t->Changes() && albumChanges == changes;
+	}
+
+	void Build(YRBTree<JBXMusic>* t, unsigned long long changes)
+	{
+		tree = t;
+		treeChanges = t->Changes();
+		albumChanges = changes;
+		songs.clear();
+		album.clear();
+		albums.clear();
+		begin.clear();
+		titles.clear();
+		fNumbers.assign(64, Number());
+		songs.reserve(static_cast<size_t>(t->count));
+		album.reserve(static_cast<size_t>(t->count));
+		begin.reserve(static_cast<size_t>(t->count) + 1);
+		for (Node<JBXMusic>* n = t->Min(t->root); n; n = t->NextItem(n)) {
+			JBXMusic* song = n->item;
+			if (!song)
+				continue;
+			songs.push_back(song);
+			album.push_back(NumberOf(song->album));
+			begin.push_back(titles.size());
+			const std::string& title = song->title.StdString();
+			size_t at = titles.size();
+			titles.resize(at + title.size());
+			for (size_t i = 0; i < title.size(); i++)
+				titles[at + i] =
+				    static_cast<char>(lower_ascii(static_cast<unsigned char>(title[i])));
+		}
+		begin.push_back(titles.size());
+		fNumbers.clear();
+		fNumbers.shrink_to_fit();
+	}
+
+private:
+	// Album numbers while Build runs: open addressing on the album's address.
+	struct Number {
+		const JBXAlbum* album = nullptr;
+		uint32 number = 0;
+		bool used = false;
+	};
+	static size_t Hash(const JBXAlbum* a)
+	{
+		uint64 h = reinterpret_cast<uintptr_t>(a) * 0x9e3779b97f4a7c15ull;
+		return static_cast<size_t>(h ^ (h >> 32));
+	}
+	Number* Slot(const JBXAlbum* a)
+	{
+		size_t mask = fNumbers.size() - 1;
+		for (size_t i = Hash(a) & mask;; i = (i + 1) & mask) {
+			if (!fNumbers[i].used || fNumbers[i].album == a)
+				return &fNumbers[i];
+		}
+	}
+	uint32 NumberOf(const JBXAlbum* a)
+	{
+		Number* slot = Slot(a);
+		if (slot->used)
+			return slot->number;
+		if ((albums.size() + 1) * 2 > fNumbers.size()) {
+			std::vector<Number> old(fNumbers.size() * 2);
+			old.swap(fNumbers);
+			for (const Number& e : old) {
+				if (e.used)
+					*Slot(e.album) = e;
+			}
+			slot = Slot(a);
+		}
+		slot->used = true;
+		slot->album = a;
+		slot->number = static_cast<uint32>(albums.size());
+		albums.push_back(a);
+		return slot->number;
+	}
+
+	std::vector<Number> fNumbers;
+};
+
 JBXDataBase::JBXDataBase(YPath directory)
     : dir(directory), albums(new YRBTree<JBXAlbum>(false)), artists(new YRBTree<JBXArtist>(false)),
       genres(new YRBTree<JBXGenre>(false)), paths(true), artistCursor(nullptr), artistRestart(true),
       albumCursor(nullptr), albumRestart(true), fLoading(false), fLoadedMaxId(0),
-      fLoadIndex(nullptr)
+      fLoadIndex(nullptr), fSearchCache(nullptr), fAlbumChanges(0)
 {
 	_db = this;
 	AddMusicDB();
@@ -164,6 +268,7 @@ JBXDataBase::JBXDataBase(YPath directory)
 
 JBXDataBase::~JBXDataBase()
 {
+	delete fSearchCache;
 	// Every song once added, wherever it is now: the library, a location, or
 	// retired after a removal. Index 0 only repeats songs of the others.
 	std::unordered_set<JBXMusic*> songs(fRetired.begin(), fRetired.end());
@@ -463,6 +568,7 @@ void JBXDataBase::ChangeMusicAlbum(JBXMusic* music, JBXAlbum* album)
 	if (old)
 		old->RemoveMusic(music);
 	music->album = album;
+	fAlbumChanges++;
 	if (album)
 		album->AddMusic(music);
 	if (IsInLibrary(music->path))
@@ -653,6 +759,87 @@ MusicNode* JBXDataBase::NextMusic(MusicNode* cursor)
 	return cursor;
 }
 
+namespace {
+
+// SearchMusic over FirstMusic(index) and its links (index -1: every index).
+void search_by_walk(JBXDataBase& db, int index, const std::vector<std::string>& words,
+                    AlbumWords& albumWords, size_t masked, uint64 everyWord,
+                    std::vector<JBXMusic*>& matches)
+{
+	std::string lowered;
+	auto test = [&](JBXMusic* song) {
+		uint64 found = albumWords.Of(song->album);
+		bool match = true;
+		if (found != everyWord || masked < words.size()) {
+			// The title lowered once, then each missing word looked up in it.
+			const std::string& title = song->title.StdString();
+			lowered.resize(title.size());
+			for (size_t i = 0; i < title.size(); i++)
+				lowered[i] = static_cast<char>(lower_ascii(static_cast<unsigned char>(title[i])));
+			std::string_view text(lowered);
+			for (size_t i = 0; i < masked && match; i++) {
+				if ((found >> i & 1) == 0)
+					match = text.find(words[i]) != std::string_view::npos;
+			}
+			for (size_t i = masked; i < words.size() && match; i++)
+				match = text.find(words[i]) != std::string_view::npos ||
+				        albumWords.Contains(song->album, words[i]);
+		}
+		if (match)
+			matches.push_back(song);
+	};
+	// Songs go in batches: the titles and albums' entries of a whole batch are
+	// read from memory at once (on a large library each is a cache miss), then
+	// the batch is tested.
+	const size_t kBatch = 32;
+	JBXMusic* batch[kBatch];
+	size_t inBatch = 0;
+	volatile uintptr_t touched = 0;
+	MusicNode* cursor = db.FirstMusic(index);
+	for (;; db.NextMusic(cursor)) {
+		JBXMusic* song = cursor->node ? cursor->node->item : nullptr;
+		if (song)
+			batch[inBatch++] = song;
+		if (inBatch == kBatch || (!cursor->node && inBatch > 0)) {
+			uintptr_t sum = 0;
+			for (size_t i = 0; i < inBatch; i++) {
+				sum += albumWords.Touch(batch[i]->album);
+				sum += static_cast<unsigned char>(batch[i]->title.String()[0]);
+			}
+			touched = sum;
+			for (size_t i = 0; i < inBatch; i++)
+				test(batch[i]);
+			inBatch = 0;
+		}
+		if (!cursor->node)
+			break;
+	}
+	delete cursor;
+	(void)touched;
+}
+
+// Puts the matches, in the order of a walk, into result.
+void fill_search_result(YRBTree<JBXMusic>* result, std::vector<JBXMusic*>& matches)
+{
+	if (result->count == 0) {
+		// The walk gives the songs in title order; the tree wants equal titles
+		// by address too (the merged walk of every index does not).
+		auto before = [](const JBXMusic* a, const JBXMusic* b) {
+			int c = YRBTreeOrder<JBXMusic>::Compare(*a, *b);
+			return c != 0 ? c < 0 : std::less<const JBXMusic*>()(a, b);
+		};
+		if (!std::is_sorted(matches.begin(), matches.end(), before))
+			std::sort(matches.begin(), matches.end(), before);
+		matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+		result->FillSorted(matches.data(), matches.size());
+	} else {
+		for (JBXMusic* song : matches)
+			result->AddItem(song);
+	}
+}
+
+} // namespace
+
 void JBXDataBase::SearchMusic(YString query, int index, YRBTree<JBXMusic>* result, bool clear)
 {
 	std::cout << "JBXDataBase::SearchMusic Start" << std::endl;
@@ -685,71 +872,40 @@ void JBXDataBase::SearchMusic(YString query, int index, YRBTree<JBXMusic>* resul
 	const uint64 everyWord =
 	    masked == 64 ? ~static_cast<uint64>(0) : (static_cast<uint64>(1) << masked) - 1;
 	std::vector<JBXMusic*> matches;
-	std::string lowered;
-	auto test = [&](JBXMusic* song) {
-		uint64 found = albumWords.Of(song->album);
-		bool match = true;
-		if (found != everyWord || masked < words.size()) {
-			// The title lowered once, then each missing word looked up in it.
-			const std::string& title = song->title.StdString();
-			lowered.resize(title.size());
-			for (size_t i = 0; i < title.size(); i++)
-				lowered[i] = static_cast<char>(lower_ascii(static_cast<unsigned char>(title[i])));
-			std::string_view text(lowered);
-			for (size_t i = 0; i < masked && match; i++) {
-				if ((found >> i & 1) == 0)
-					match = text.find(words[i]) != std::string_view::npos;
+	if (index >= 0 && index < static_cast<int>(musicDBs.size())) {
+		// One index: through its cache, built again when the index changed.
+		YRBTree<JBXMusic>* tree = musicDBs[index];
+		if (!fSearchCache)
+			fSearchCache = new JBXSearchCache;
+		if (!fSearchCache->IsFor(tree, fAlbumChanges))
+			fSearchCache->Build(tree, fAlbumChanges);
+		const JBXSearchCache& cache = *fSearchCache;
+		std::vector<uint64> albumFound(cache.albums.size());
+		for (size_t a = 0; a < cache.albums.size(); a++)
+			albumFound[a] = albumWords.Compute(cache.albums[a]);
+		std::string_view titles(cache.titles);
+		for (size_t i = 0; i < cache.songs.size(); i++) {
+			uint64 found = albumFound[cache.album[i]];
+			if (found == everyWord && masked == words.size()) {
+				matches.push_back(cache.songs[i]);
+				continue;
 			}
-			for (size_t i = masked; i < words.size() && match; i++)
-				match = text.find(words[i]) != std::string_view::npos ||
-				        albumWords.Contains(song->album, words[i]);
-		}
-		if (match)
-			matches.push_back(song);
-	};
-	// Songs go in batches: the titles and albums' entries of a whole batch are
-	// read from memory at once (on a large library each is a cache miss), then
-	// the batch is tested.
-	const size_t kBatch = 32;
-	JBXMusic* batch[kBatch];
-	size_t inBatch = 0;
-	volatile uintptr_t touched = 0;
-	MusicNode* cursor = FirstMusic(index);
-	for (;; NextMusic(cursor)) {
-		JBXMusic* song = cursor->node ? cursor->node->item : nullptr;
-		if (song)
-			batch[inBatch++] = song;
-		if (inBatch == kBatch || (!cursor->node && inBatch > 0)) {
-			uintptr_t sum = 0;
-			for (size_t i = 0; i < inBatch; i++) {
-				sum += albumWords.Touch(batch[i]->album);
-				sum += static_cast<unsigned char>(batch[i]->title.String()[0]);
+			std::string_view text =
+			    titles.substr(cache.begin[i], cache.begin[i + 1] - cache.begin[i]);
+			bool match = true;
+			for (size_t w = 0; w < masked && match; w++) {
+				if ((found >> w & 1) == 0)
+					match = text.find(words[w]) != std::string_view::npos;
 			}
-			touched = sum;
-			for (size_t i = 0; i < inBatch; i++)
-				test(batch[i]);
-			inBatch = 0;
+			for (size_t w = masked; w < words.size() && match; w++)
+				match = text.find(words[w]) != std::string_view::npos ||
+				        AlbumWords::Contains(cache.albums[cache.album[i]], words[w]);
+			if (match)
+				matches.push_back(cache.songs[i]);
 		}
-		if (!cursor->node)
-			break;
-	}
-	delete cursor;
-	(void)touched;
-
-	if (result->count == 0) {
-		// The walk gives the songs in title order; the tree wants equal titles
-		// by address too (the merged walk of every index does not).
-		auto before = [](const JBXMusic* a, const JBXMusic* b) {
-			int c = YRBTreeOrder<JBXMusic>::Compare(*a, *b);
-			return c != 0 ? c < 0 : std::less<const JBXMusic*>()(a, b);
-		};
-		if (!std::is_sorted(matches.begin(), matches.end(), before))
-			std::sort(matches.begin(), matches.end(), before);
-		matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
-		result->FillSorted(matches.data(), matches.size());
 	} else {
-		for (JBXMusic* song : matches)
-			result->AddItem(song);
+		search_by_walk(*this, index, words, albumWords, masked, everyWord, matches);
 	}
+	fill_search_result(result, matches);
 	std::cout << "JBXDataBase::SearchMusic END" << std::endl;
 }

@@ -25,6 +25,7 @@
 #define JBX_IS_EXISTS 2
 
 class JBXLoadIndex;
+class JBXSearchCache;
 
 // Cursor of one song iteration; made by FirstMusic, owned by the caller.
 struct MusicNode {
@@ -130,6 +131,10 @@ private:
 	uint32 fLoadedMaxId;
 	// Lookups and the gathered song paths while Load runs, else null.
 	JBXLoadIndex* fLoadIndex;
+	// The texts SearchMusic last searched, kept for the next search of the
+	// same index; fAlbumChanges grows when a song changes its album.
+	JBXSearchCache* fSearchCache;
+	unsigned long long fAlbumChanges;
 };
 
 // The library file's record lines. Writers put one whole line, newline

@@ -108,12 +108,18 @@ public:
 	// and every other black. Linear, no compare.
 	void FillSorted(T* const* items, std::size_t count);
 
+	// Grows with every change of the tree's contents: a user that keeps
+	// something worked out from the tree sees whether it is still current.
+	unsigned long long Changes() const { return fChanges; }
+
 	Node<T>* root;
 	Node<T>* nil;
 	int count;
 	bool unique;
 
 private:
+	unsigned long long fChanges = 0;
+
 	// True when a goes before b: by key, then by address.
 	static bool Before(const T* a, const T* b)
 	{
@@ -170,6 +176,7 @@ template <class T> void YRBTree<T>::RemoveAll()
 	}
 	root = nil;
 	count = 0;
+	fChanges++;
 }
 
 template <class T> Node<T>* YRBTree<T>::MakeNode(T* p)
@@ -192,6 +199,7 @@ template <class T> Node<T>* YRBTree<T>::AddItem(T* p)
 		n->red = false;
 		root = n;
 		count++;
+		fChanges++;
 		return n;
 	}
 	// Items often come in order (a library file is written sorted): when p
@@ -231,6 +239,7 @@ template <class T> Node<T>* YRBTree<T>::AddItem(T* p)
 		y->right = n;
 	PF(n);
 	count++;
+	fChanges++;
 	return n;
 }
 
@@ -248,6 +257,7 @@ template <class T> void YRBTree<T>::Remove(Node<T>* z)
 	if (!z || z == nil)
 		return;
 	count--;
+	fChanges++;
 	Node<T>* y = (z->left == nil || z->right == nil) ? z : Min(z->right);
 	Node<T>* x = (y->left != nil) ? y->left : y->right;
 	Node<T>* xParent = y->parent;
@@ -544,6 +554,7 @@ template <class T> void YRBTree<T>::FillSorted(T* const* items, std::size_t n)
 		deepest++;
 	root = FillRange(items, 0, n, 0, deepest);
 	count = static_cast<int>(n);
+	fChanges++;
 }
 
 template <class T>

@@ -438,6 +438,30 @@ TEST_F(LibraryTest, SearchMusicAgreesWithAPlainScanOfTheJoinedTexts)
 		return s;
 	};
 	for (int q = 0; q < 200; q++) {
+		// Some queries come after a change of the library: a song moved to
+		// another album alone (the song index itself stays as it is), or a
+		// title changed, a song removed and one added.
+		if (q % 20 == 15) {
+			JBXMusic* m = songs[rng() % songs.size()];
+			testing::internal::CaptureStdout();
+			Db().ChangeMusicAlbum(m, albums[rng() % albums.size()]);
+			testing::internal::GetCapturedStdout();
+		} else if (q % 20 == 5) {
+			testing::internal::CaptureStdout();
+			JBXMusic* m = songs[rng() % songs.size()];
+			if (m->db == 1)
+				Db().ChangeMusicTitle(m, YString(text(2).c_str()));
+			JBXMusic* gone = songs[rng() % songs.size()];
+			if (gone->db == 1 && gone->album->songs->count > 1) {
+				Db().RemoveMusic(gone);
+				songs.erase(std::find(songs.begin(), songs.end(), gone));
+			}
+			testing::internal::GetCapturedStdout();
+			JBXMusic* added = Song(albums[rng() % albums.size()], text(1).c_str(),
+			                       Outside("n" + std::to_string(q)));
+			ASSERT_NE(added, nullptr);
+			songs.push_back(added);
+		}
 		int words = q == 199 ? 70 : static_cast<int>(rng() % 3);
 		std::string query = (q % 2 ? "\t" : "") + text(words);
 		for (char& c : query) {
