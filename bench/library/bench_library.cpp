@@ -421,6 +421,29 @@ void BM_SearchMusic(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * lib.shape.songs);
 }
 
+// The first search after the library changed (the search's texts are
+// gathered again): one song's title changes before each search.
+void BM_SearchMusicAfterAChange(benchmark::State& state)
+{
+	Library& lib = TheLibrary(static_cast<int>(state.range(0)));
+	YRBTree<JBXMusic>* songs = lib.loaded->musicDBs[1];
+	JBXMusic* changed = songs->Min(songs->root)->item;
+	YString title = changed->title;
+	size_t found = 0;
+	int round = 0;
+	for (auto _ : state) {
+		Quiet quiet;
+		state.PauseTiming();
+		lib.loaded->ChangeMusicTitle(changed, round++ % 2 ? title : title + " x");
+		state.ResumeTiming();
+		lib.loaded->SearchMusic(YString("love NIGHT"), 1, nullptr, true);
+		found = static_cast<size_t>(lib.loaded->musicDBs[0]->count);
+	}
+	lib.loaded->ChangeMusicTitle(changed, title);
+	state.counters["matches"] = static_cast<double>(found);
+	state.SetItemsProcessed(state.iterations() * lib.shape.songs);
+}
+
 void BM_SubstringScanBaseline(benchmark::State& state)
 {
 	// The same texts (title, artist, album), already lowered and joined, and
@@ -505,6 +528,7 @@ BENCHMARK(BM_CantoboxStartToLoaded)
 BENCHMARK(BM_Save)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteBytesBaseline)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchMusic)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchMusicAfterAChange)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SubstringScanBaseline)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkBaseline)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

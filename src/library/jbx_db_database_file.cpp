@@ -765,7 +765,7 @@ void JBXDataBase::Load()
 				delete music;
 				continue;
 			}
-			RaiseMaxId(music->id);
+			RaiseMaxId(song.id);
 		}
 		songLines.clear();
 	};

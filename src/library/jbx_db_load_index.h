@@ -70,6 +70,7 @@ public:
 	void Prepare(JBXMusic* music, YRBTree<JBXMusic>* library, Prepared& prepared) const
 	{
 		prepared.music = music;
+		prepared.id = music->id;
 		prepared.pathHash = PathSet::HashOf(&music->path);
 		MakeHead(&music->path, prepared.head);
 		Prefix key = MakePrefix(View(music->title), 0, true);
@@ -196,6 +197,7 @@ private:
 public:
 	struct Prepared {
 		JBXMusic* music;
+		uint32 id;
 		uint64 pathHash;
 		PathHead head;
 		Song songs[4]; // the library, its album, its genres
