@@ -7,8 +7,8 @@
 // of free blocks and its own current chunk (no lock on the common path); a
 // thread that ends hands both to the pool for the other threads.
 //
-// Under AddressSanitizer, ThreadSanitizer or LeakSanitizer every block is a
-// plain operator new, so that use after free, races and leaks stay visible.
+// Under AddressSanitizer or LeakSanitizer every block is a plain operator
+// new, so that use after free and leaks stay visible.
 //
 // A class uses it through its own operators:
 //
@@ -24,11 +24,10 @@
 #include <new>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
 #define JBX_POOL_PLAIN 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
-    __has_feature(leak_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
 #define JBX_POOL_PLAIN 1
 #endif
 #endif

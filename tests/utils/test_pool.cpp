@@ -38,7 +38,7 @@ TEST(YFixedPool, BlocksAreDistinctAlignedAndWholeUntilFreed)
 TEST(YFixedPool, AFreedBlockIsTakenAgain)
 {
 #ifdef JBX_POOL_PLAIN
-	GTEST_SKIP() << "blocks are plain operator new under the sanitizers";
+	GTEST_SKIP() << "blocks are plain operator new under AddressSanitizer";
 #else
 	void* a = Pool::Allocate(40);
 	Pool::Free(a, 40);
