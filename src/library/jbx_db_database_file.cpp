@@ -768,6 +768,10 @@ void JBXDataBase::Load()
 			RaiseMaxId(song.id);
 		}
 		songLines.clear();
+		// On a large file the paths read so far are sorted while reading
+		// goes on.
+		if (threads > 1)
+			index.SortPathsSoFar();
 	};
 
 	// The buffer holds whole lines from its start up to filled; a line

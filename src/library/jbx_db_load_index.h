@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -107,6 +108,10 @@ public:
 		return true;
 	}
 
+	// Starts sorting the paths taken so far on a thread of its own, while
+	// more are read.
+	void SortPathsSoFar() { SealPathRun(true); }
+
 	// Makes a song tree known before songs are prepared for it.
 	void AddTree(YRBTree<JBXMusic>* tree) { BucketOf(tree); }
 
@@ -134,7 +139,8 @@ public:
 		}
 		// The path set (its sort spread over several threads) and the song
 		// trees at the same time.
-		unsigned pathThreads = threads / 2;
+		// The paths take longer: most of the threads are theirs.
+		unsigned pathThreads = threads > 3 ? threads - 2 : threads - 1;
 		std::thread paths([this, pathThreads] { FinishPaths(pathThreads); });
 		FinishSongs(threads - pathThreads);
 		paths.join();
@@ -211,6 +217,7 @@ private:
 		YPath* path;
 		size_t length;
 		const PathHead* head;
+		const char* text; // the path's characters, read without its record
 	};
 
 	// The 16 bytes of entry e from offset on, from its head while they lie
@@ -220,7 +227,7 @@ private:
 		if (offset + 16 <= sizeof(PathHead::bytes))
 			return MakePrefix(std::string_view(e.head->bytes, sizeof(PathHead::bytes)), offset,
 			                  false);
-		return MakePrefix(View(e.path->text), offset, false);
+		return MakePrefix(std::string_view(e.text, e.length), offset, false);
 	}
 
 	// Sorts entries by text, 16 bytes at a time: by the bytes past their
@@ -270,39 +277,80 @@ private:
 		int c = std::memcmp(a.head->bytes, b.head->bytes, sizeof(PathHead::bytes));
 		if (c != 0 || (a.length <= sizeof(PathHead::bytes) && b.length <= sizeof(PathHead::bytes)))
 			return c < 0;
-		return a.path->text.StdString() < b.path->text.StdString();
+		return std::string_view(a.text, a.length) < std::string_view(b.text, b.length);
 	}
 
 	// Sorts the gathered paths: threads parts at once, then merged pairwise.
+	// The paths gathered since the last run are sorted as one run: on a
+	// thread of their own when inBackground (they are many and reading goes
+	// on meanwhile), else split into parts sorted by threads threads at once.
+	void SealPathRun(bool inBackground, unsigned threads = 1)
+	{
+		size_t count = fPending.size() - fRunStart;
+		if (count == 0)
+			return;
+		size_t parts = threads < 1 ? 1 : threads;
+		if (inBackground || count < parts * 4096)
+			parts = 1;
+		auto heads = std::make_shared<std::vector<PathHead>>();
+		heads->swap(fHeads);
+		fHeads.clear();
+		for (size_t p = 0; p < parts; p++) {
+			size_t begin = count * p / parts, end = count * (p + 1) / parts;
+			std::unique_ptr<PathRun> run(new PathRun);
+			run->heads = heads;
+			run->entries.resize(end - begin);
+			for (size_t i = begin; i < end; i++) {
+				YPath* path = fPending[fRunStart + i];
+				run->entries[i - begin] = {Prefix{0, 0}, path, (*heads)[i].length, &(*heads)[i],
+				                           path->text.String()};
+			}
+			fRuns.push_back(std::move(run));
+		}
+		fRunStart = fPending.size();
+		size_t first = fRuns.size() - parts;
+		if (inBackground) {
+			PathRun* run = fRuns.back().get();
+			run->sorter = std::thread([run] { SortRun(*run); });
+		} else {
+			RunEach(parts, [&](size_t p) { SortRun(*fRuns[first + p]); });
+		}
+	}
+
+	// Sorts the gathered paths: the runs sorted (the last one now), then
+	// merged pairwise, threads pairs at once.
 	void SortPaths(unsigned threads)
 	{
-		if (fPending.empty())
-			return;
-		std::vector<PathEntry> entries(fPending.size());
-		for (size_t i = 0; i < fPending.size(); i++)
-			entries[i] = {Prefix{0, 0}, fPending[i], fHeads[i].length, &fHeads[i]};
-		size_t parts = threads < 1 ? 1 : threads;
-		if (entries.size() < parts * 4096)
-			parts = 1;
-		std::vector<size_t> bounds;
-		for (size_t p = 0; p <= parts; p++)
-			bounds.push_back(entries.size() * p / parts);
-		RunEach(parts, [&](size_t p) {
-			SortPathRange(entries.data() + bounds[p], bounds[p + 1] - bounds[p], fCommon);
-		});
+		SealPathRun(false, threads);
+		std::vector<size_t> bounds{0};
+		size_t total = 0;
+		for (auto& run : fRuns) {
+			if (run->sorter.joinable())
+				run->sorter.join();
+			total += run->entries.size();
+			bounds.push_back(total);
+		}
+		std::vector<PathEntry> entries;
+		entries.reserve(total);
+		for (auto& run : fRuns)
+			entries.insert(entries.end(), run->entries.begin(), run->entries.end());
 		std::vector<PathEntry> merged(entries.size());
 		while (bounds.size() > 2) {
 			std::vector<size_t> next;
 			size_t pairs = (bounds.size() - 1) / 2;
-			RunEach(pairs, [&](size_t p) {
-				size_t b = bounds[2 * p], m = bounds[2 * p + 1], e = bounds[2 * p + 2];
-				std::merge(entries.begin() + b, entries.begin() + m, entries.begin() + m,
-				           entries.begin() + e, merged.begin() + b, PathBefore);
-			});
+			std::atomic<size_t> nextPair{0};
+			auto merge = [&](size_t) {
+				for (size_t p = nextPair.fetch_add(1); p < pairs; p = nextPair.fetch_add(1)) {
+					size_t b = bounds[2 * p], m = bounds[2 * p + 1], e = bounds[2 * p + 2];
+					std::merge(entries.begin() + b, entries.begin() + m, entries.begin() + m,
+					           entries.begin() + e, merged.begin() + b, PathBefore);
+				}
+			};
+			RunEach(std::min<size_t>(pairs, threads < 1 ? 1 : threads), merge);
 			for (size_t p = 0; p < pairs; p++)
 				next.push_back(bounds[2 * p]);
 			if ((bounds.size() - 1) % 2) {
-				// An odd part out moves on unmerged.
+				// An odd run out moves on unmerged.
 				size_t b = bounds[bounds.size() - 2];
 				std::copy(entries.begin() + b, entries.end(), merged.begin() + b);
 				next.push_back(b);
@@ -311,8 +359,39 @@ private:
 			entries.swap(merged);
 			bounds.swap(next);
 		}
+		fPending.resize(entries.size());
 		for (size_t i = 0; i < entries.size(); i++)
 			fPending[i] = entries[i].path;
+		fRuns.clear();
+		fRunStart = 0;
+	}
+
+	struct PathRun {
+		~PathRun()
+		{
+			if (sorter.joinable())
+				sorter.join();
+		}
+		std::shared_ptr<std::vector<PathHead>> heads;
+		std::vector<PathEntry> entries;
+		std::thread sorter;
+	};
+
+	// Sorts a run past the part its paths' heads share.
+	static void SortRun(PathRun& run)
+	{
+		if (run.entries.empty())
+			return;
+		const PathHead& first = *run.entries[0].head;
+		size_t common = std::min(first.length, sizeof(first.bytes));
+		for (const PathEntry& e : run.entries) {
+			size_t n = std::min(common, std::min(e.head->length, sizeof(e.head->bytes)));
+			size_t i = 0;
+			while (i < n && e.head->bytes[i] == first.bytes[i])
+				i++;
+			common = i;
+		}
+		SortPathRange(run.entries.data(), run.entries.size(), common);
 	}
 
 	// Runs job(0) to job(count - 1), each on a thread of its own but the
@@ -353,16 +432,6 @@ private:
 			return false;
 		fPending.push_back(entry);
 		fHeads.push_back(head);
-		// How much every path shares with the first, as far as the heads
-		// tell (the sort starts past it).
-		const PathHead& first = fHeads.front();
-		size_t n = std::min(fCommon, std::min(head.length, sizeof(head.bytes)));
-		if (fHeads.size() == 1)
-			n = std::min(head.length, sizeof(head.bytes));
-		size_t i = 0;
-		while (i < n && head.bytes[i] == first.bytes[i])
-			i++;
-		fCommon = i;
 		return true;
 	}
 
@@ -393,7 +462,6 @@ private:
 				fPaths.AddItem(entry);
 		}
 		fPending.clear();
-		fHeads.clear();
 	}
 
 	// The number of tree in fTrees, added when new.
@@ -654,7 +722,10 @@ private:
 	PathSet fPathTexts;
 	std::vector<YPath*> fPending;
 	std::vector<PathHead> fHeads;
-	size_t fCommon = 0;
+	// The paths from fRunStart on have their heads in fHeads and belong to
+	// no sorted run yet.
+	size_t fRunStart = 0;
+	std::vector<std::unique_ptr<PathRun>> fRuns;
 	std::vector<Song> fSongs;
 	// The song trees met, and which is where in fTrees.
 	struct BucketSlot {
