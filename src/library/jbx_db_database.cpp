@@ -308,6 +308,10 @@ void JBXDataBase::RemoveMusicDB(int index)
 	if (index < 0 || index >= static_cast<int>(musicDBs.size()))
 		return;
 	YRBTree<JBXMusic>* tree = musicDBs[index];
+	// A later index may come at the same address: the search cache forgets
+	// this one.
+	if (fSearchCache && fSearchCache->tree == tree)
+		fSearchCache->tree = nullptr;
 	// The songs stay alive (playlists may hold them) until the database goes.
 	if (index != 0) {
 		for (Node<JBXMusic>* n = tree->Min(tree->root); n; n = tree->NextItem(n)) {

@@ -467,6 +467,33 @@ TEST_F(LibraryTest, SearchMusicMatchesEveryWordInTitleArtistAlbum)
 	EXPECT_EQ(mine.count, 3);
 }
 
+TEST_F(LibraryTest, SearchOfALocationAddedInPlaceOfARemovedOneSeesTheNewSongs)
+{
+	// The new index may take the removed one's place in memory and see as
+	// many changes: the search must still read the new songs.
+	Open();
+	JBXAlbum* album = Album("Q", "Z");
+	int cd = Db().AddMusicDB();
+	for (const char* t : {"x1", "x2", "x3"})
+		Song(album, t, Outside(t), cd);
+	testing::internal::CaptureStdout();
+	Db().SearchMusic(YString("x"), cd, nullptr, true);
+	testing::internal::GetCapturedStdout();
+	Db().RemoveMusicDB(cd);
+	int again = Db().AddMusicDB();
+	std::set<JBXMusic*> added;
+	for (const char* t : {"y1", "y2", "y3"})
+		added.insert(Song(album, t, Outside(t), again));
+	testing::internal::CaptureStdout();
+	Db().SearchMusic(YString("y"), again, nullptr, true);
+	testing::internal::GetCapturedStdout();
+	std::set<JBXMusic*> found;
+	YRBTree<JBXMusic>* r = Db().musicDBs[0];
+	for (Node<JBXMusic>* n = r->Min(r->root); n; n = r->NextItem(n))
+		found.insert(n->item);
+	EXPECT_EQ(found, added);
+}
+
 TEST_F(LibraryTest, SearchMusicAgreesWithAPlainScanOfTheJoinedTexts)
 {
 	// Many songs over few albums, equal titles, a location, and queries of
