@@ -198,6 +198,7 @@ private:
 	struct PathHead {
 		char bytes[64];
 		size_t length;
+		const char* text; // the whole path
 	};
 
 public:
@@ -212,12 +213,14 @@ public:
 	};
 
 private:
+	// A path being sorted, with its head beside it: sorting and merging
+	// read the entries from front to back.
 	struct PathEntry {
 		Prefix prefix;
 		YPath* path;
 		size_t length;
-		const PathHead* head;
 		const char* text; // the path's characters, read without its record
+		PathHead head;
 	};
 
 	// The 16 bytes of entry e from offset on, from its head while they lie
@@ -225,7 +228,7 @@ private:
 	static Prefix PrefixAt(const PathEntry& e, size_t offset)
 	{
 		if (offset + 16 <= sizeof(PathHead::bytes))
-			return MakePrefix(std::string_view(e.head->bytes, sizeof(PathHead::bytes)), offset,
+			return MakePrefix(std::string_view(e.head.bytes, sizeof(PathHead::bytes)), offset,
 			                  false);
 		return MakePrefix(std::string_view(e.text, e.length), offset, false);
 	}
@@ -274,7 +277,7 @@ private:
 	// the zeros past a short text order like its end).
 	static bool PathBefore(const PathEntry& a, const PathEntry& b)
 	{
-		int c = std::memcmp(a.head->bytes, b.head->bytes, sizeof(PathHead::bytes));
+		int c = std::memcmp(a.head.bytes, b.head.bytes, sizeof(PathHead::bytes));
 		if (c != 0 || (a.length <= sizeof(PathHead::bytes) && b.length <= sizeof(PathHead::bytes)))
 			return c < 0;
 		return std::string_view(a.text, a.length) < std::string_view(b.text, b.length);
@@ -292,21 +295,18 @@ private:
 		size_t parts = threads < 1 ? 1 : threads;
 		if (inBackground || count < parts * 4096)
 			parts = 1;
-		auto heads = std::make_shared<std::vector<PathHead>>();
-		heads->swap(fHeads);
-		fHeads.clear();
 		for (size_t p = 0; p < parts; p++) {
 			size_t begin = count * p / parts, end = count * (p + 1) / parts;
 			std::unique_ptr<PathRun> run(new PathRun);
-			run->heads = heads;
 			run->entries.resize(end - begin);
 			for (size_t i = begin; i < end; i++) {
-				YPath* path = fPending[fRunStart + i];
-				run->entries[i - begin] = {Prefix{0, 0}, path, (*heads)[i].length, &(*heads)[i],
-				                           path->text.String()};
+				const PathHead& head = fHeads[i];
+				run->entries[i - begin] = {Prefix{0, 0}, fPending[fRunStart + i], head.length,
+				                           head.text, head};
 			}
 			fRuns.push_back(std::move(run));
 		}
+		fHeads.clear();
 		fRunStart = fPending.size();
 		size_t first = fRuns.size() - parts;
 		if (inBackground) {
@@ -372,7 +372,6 @@ private:
 			if (sorter.joinable())
 				sorter.join();
 		}
-		std::shared_ptr<std::vector<PathHead>> heads;
 		std::vector<PathEntry> entries;
 		std::thread sorter;
 	};
@@ -382,12 +381,12 @@ private:
 	{
 		if (run.entries.empty())
 			return;
-		const PathHead& first = *run.entries[0].head;
+		const PathHead first = run.entries[0].head;
 		size_t common = std::min(first.length, sizeof(first.bytes));
 		for (const PathEntry& e : run.entries) {
-			size_t n = std::min(common, std::min(e.head->length, sizeof(e.head->bytes)));
+			size_t n = std::min(common, std::min(e.head.length, sizeof(e.head.bytes)));
 			size_t i = 0;
-			while (i < n && e.head->bytes[i] == first.bytes[i])
+			while (i < n && e.head.bytes[i] == first.bytes[i])
 				i++;
 			common = i;
 		}
@@ -422,6 +421,7 @@ private:
 	{
 		std::string_view text = View(entry->text);
 		head.length = text.size();
+		head.text = text.data();
 		std::memset(head.bytes, 0, sizeof(head.bytes));
 		std::memcpy(head.bytes, text.data(), std::min(text.size(), sizeof(head.bytes)));
 	}
