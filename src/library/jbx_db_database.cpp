@@ -159,59 +159,148 @@ private:
 
 // The songs of one song index in its order, with their titles lowered in one
 // text and a number for each album, so that a search reads memory from front
-// to back instead of following each song's links. Current while the index
-// tree has not changed and no song changed its album.
+// to back instead of following each song's links. The database tells it of
+// each song it adds to, removes from or moves within the index and of each
+// song that changes its album; those few are brought up to date at the next
+// search. Any other change of the index tree (seen by its change count) has
+// it built again.
 class JBXSearchCache {
 public:
 	const YRBTree<JBXMusic>* tree = nullptr;
 	unsigned long long treeChanges = 0;
-	unsigned long long albumChanges = 0;
 	std::vector<JBXMusic*> songs;
 	std::vector<uint32> album; // of each song, in albums
 	std::vector<const JBXAlbum*> albums;
-	std::vector<size_t> begin; // of each song's title in titles, and the end
+	std::vector<size_t> begin;  // of each song's title in titles
+	std::vector<uint32> length; // of each song's title
 	std::string titles;
 
-	bool IsFor(const YRBTree<JBXMusic>* t, unsigned long long changes) const
+	bool IsFor(const YRBTree<JBXMusic>* t) const
 	{
-		return tree == t && treeChanges == t->Changes() && albumChanges == changes;
+		return tree == t && treeChanges == t->Changes();
 	}
 
-	void Build(YRBTree<JBXMusic>* t, unsigned long long changes)
+	// Around each change the database makes to tree on behalf of song.
+	void WillChange(const YRBTree<JBXMusic>* t)
+	{
+		if (t == tree && t->Changes() != treeChanges)
+			tree = nullptr; // changed by someone else meanwhile
+	}
+	void Changed(const YRBTree<JBXMusic>* t, JBXMusic* song)
+	{
+		if (t != tree)
+			return;
+		treeChanges = t->Changes();
+		Note(song);
+	}
+	// The song's title, album or place may have changed.
+	void Note(JBXMusic* song)
+	{
+		if (tree)
+			fNoted.push_back(song);
+	}
+
+	// Brings the noted songs up to date, or builds the whole again when they
+	// are many.
+	void Update(YRBTree<JBXMusic>* t)
+	{
+		if (fNoted.empty())
+			return;
+		std::sort(fNoted.begin(), fNoted.end(), std::less<JBXMusic*>());
+		fNoted.erase(std::unique(fNoted.begin(), fNoted.end()), fNoted.end());
+		if (fNoted.size() > 64 || titles.size() > 2 * fLive + 4096) {
+			Build(t);
+			return;
+		}
+		for (JBXMusic* song : fNoted) {
+			for (size_t i = 0; i < songs.size(); i++) {
+				if (songs[i] != song)
+					continue;
+				fLive -= length[i];
+				songs.erase(songs.begin() + static_cast<long>(i));
+				album.erase(album.begin() + static_cast<long>(i));
+				begin.erase(begin.begin() + static_cast<long>(i));
+				length.erase(length.begin() + static_cast<long>(i));
+				break;
+			}
+			if (t->SearchItemPointer(song))
+				Insert(song);
+		}
+		fNoted.clear();
+	}
+
+	void Build(YRBTree<JBXMusic>* t)
 	{
 		tree = t;
 		treeChanges = t->Changes();
-		albumChanges = changes;
+		fNoted.clear();
+		fLive = 0;
 		songs.clear();
 		album.clear();
 		albums.clear();
 		begin.clear();
+		length.clear();
 		titles.clear();
 		fNumbers.assign(64, Number());
 		songs.reserve(static_cast<size_t>(t->count));
 		album.reserve(static_cast<size_t>(t->count));
-		begin.reserve(static_cast<size_t>(t->count) + 1);
+		begin.reserve(static_cast<size_t>(t->count));
+		length.reserve(static_cast<size_t>(t->count));
 		for (Node<JBXMusic>* n = t->Min(t->root); n; n = t->NextItem(n)) {
 			JBXMusic* song = n->item;
 			if (!song)
 				continue;
 			songs.push_back(song);
 			album.push_back(NumberOf(song->album));
-			begin.push_back(titles.size());
-			const std::string& title = song->title.StdString();
-			size_t at = titles.size();
-			titles.resize(at + title.size());
-			for (size_t i = 0; i < title.size(); i++)
-				titles[at + i] =
-				    static_cast<char>(lower_ascii(static_cast<unsigned char>(title[i])));
+			begin.push_back(AppendTitle(song));
+			length.push_back(static_cast<uint32>(song->title.Length()));
 		}
-		begin.push_back(titles.size());
-		fNumbers.clear();
-		fNumbers.shrink_to_fit();
+	}
+
+	std::string_view Title(size_t i) const
+	{
+		return std::string_view(titles.data() + begin[i], length[i]);
 	}
 
 private:
-	// Album numbers while Build runs: open addressing on the album's address.
+	// Appends the song's lowered title to titles; returns where it begins.
+	size_t AppendTitle(const JBXMusic* song)
+	{
+		const std::string& title = song->title.StdString();
+		size_t at = titles.size();
+		titles.resize(at + title.size());
+		for (size_t i = 0; i < title.size(); i++)
+			titles[at + i] = static_cast<char>(lower_ascii(static_cast<unsigned char>(title[i])));
+		fLive += title.size();
+		return at;
+	}
+
+	// Puts song in its place: by lowered title, then by address, as the tree.
+	void Insert(JBXMusic* song)
+	{
+		size_t at = AppendTitle(song);
+		uint32 size = static_cast<uint32>(song->title.Length());
+		std::string_view key(titles.data() + at, size);
+		size_t low = 0, high = songs.size();
+		while (low < high) {
+			size_t mid = low + (high - low) / 2;
+			int c = Title(mid).compare(key);
+			if (c < 0 || (c == 0 && std::less<JBXMusic*>()(songs[mid], song)))
+				low = mid + 1;
+			else
+				high = mid;
+		}
+		long pos = static_cast<long>(low);
+		songs.insert(songs.begin() + pos, song);
+		album.insert(album.begin() + pos, NumberOf(song->album));
+		begin.insert(begin.begin() + pos, at);
+		length.insert(length.begin() + pos, size);
+	}
+
+	std::vector<JBXMusic*> fNoted;
+	size_t fLive = 0; // bytes of titles still in use
+
+	// Album numbers: open addressing on the album's address.
 	struct Number {
 		const JBXAlbum* album = nullptr;
 		uint32 number = 0;
@@ -258,7 +347,7 @@ JBXDataBase::JBXDataBase(YPath directory)
     : dir(directory), albums(new YRBTree<JBXAlbum>(false)), artists(new YRBTree<JBXArtist>(false)),
       genres(new YRBTree<JBXGenre>(false)), paths(true), artistCursor(nullptr), artistRestart(true),
       albumCursor(nullptr), albumRestart(true), fLoading(false), fLoadedMaxId(0),
-      fLoadIndex(nullptr), fSearchCache(nullptr), fAlbumChanges(0)
+      fLoadIndex(nullptr), fSearchCache(nullptr)
 {
 	_db = this;
 	AddMusicDB();
@@ -402,7 +491,11 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 				fLoadIndex->AddSong(genre->songs, music);
 		}
 	} else {
+		if (fSearchCache)
+			fSearchCache->WillChange(musicDBs[index]);
 		musicDBs[index]->AddItem(music);
+		if (fSearchCache)
+			fSearchCache->Changed(musicDBs[index], music);
 		if (music->album)
 			music->album->AddMusic(music);
 		for (JBXGenre* genre : music->genres) {
@@ -466,8 +559,13 @@ void JBXDataBase::RemoveMusic(JBXMusic* music)
 
 	UnregisterPath(music);
 
-	musicDBs[1]->RemoveItem(music);
-	musicDBs[0]->RemoveItem(music);
+	for (int i : {1, 0}) {
+		if (fSearchCache)
+			fSearchCache->WillChange(musicDBs[i]);
+		musicDBs[i]->RemoveItem(music);
+		if (fSearchCache)
+			fSearchCache->Changed(musicDBs[i], music);
+	}
 	JBXAlbum* album = music->album;
 	if (album) {
 		album->RemoveMusic(music);
@@ -535,6 +633,11 @@ void JBXDataBase::ChangeMusicTitle(JBXMusic* music, YString title)
 	if (music->title.StdString() == title.StdString())
 		return;
 	bool indexed = music->db >= 0 && music->db < static_cast<int>(musicDBs.size());
+	if (fSearchCache) {
+		if (indexed)
+			fSearchCache->WillChange(musicDBs[music->db]);
+		fSearchCache->WillChange(musicDBs[0]);
+	}
 	if (indexed)
 		musicDBs[music->db]->RemoveItem(music);
 	// A search result keeps its place in the result index too.
@@ -550,6 +653,11 @@ void JBXDataBase::ChangeMusicTitle(JBXMusic* music, YString title)
 		musicDBs[music->db]->AddItem(music);
 	if (found)
 		musicDBs[0]->AddItem(music);
+	if (fSearchCache) {
+		if (indexed)
+			fSearchCache->Changed(musicDBs[music->db], music);
+		fSearchCache->Changed(musicDBs[0], music);
+	}
 	if (music->album)
 		music->album->AddMusic(music);
 	for (JBXGenre* genre : music->genres) {
@@ -577,7 +685,8 @@ void JBXDataBase::ChangeMusicAlbum(JBXMusic* music, JBXAlbum* album)
 	if (old)
 		old->RemoveMusic(music);
 	music->album = album;
-	fAlbumChanges++;
+	if (fSearchCache)
+		fSearchCache->Note(music);
 	if (album)
 		album->AddMusic(music);
 	if (IsInLibrary(music->path))
@@ -884,8 +993,10 @@ void JBXDataBase::SearchMusic(YString query, int index, YRBTree<JBXMusic>* resul
 		YRBTree<JBXMusic>* tree = musicDBs[index];
 		if (!fSearchCache)
 			fSearchCache = new JBXSearchCache;
-		if (!fSearchCache->IsFor(tree, fAlbumChanges))
-			fSearchCache->Build(tree, fAlbumChanges);
+		if (!fSearchCache->IsFor(tree))
+			fSearchCache->Build(tree);
+		else
+			fSearchCache->Update(tree);
 		const JBXSearchCache& cache = *fSearchCache;
 		std::vector<uint64> albumFound(cache.albums.size());
 		for (size_t a = 0; a < cache.albums.size(); a++)
@@ -897,8 +1008,7 @@ void JBXDataBase::SearchMusic(YString query, int index, YRBTree<JBXMusic>* resul
 				matches.push_back(cache.songs[i]);
 				continue;
 			}
-			std::string_view text =
-			    titles.substr(cache.begin[i], cache.begin[i + 1] - cache.begin[i]);
+			std::string_view text = cache.Title(i);
 			bool match = true;
 			for (size_t w = 0; w < masked && match; w++) {
 				if ((found >> w & 1) == 0)

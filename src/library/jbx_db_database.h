@@ -141,9 +141,8 @@ private:
 	// Lookups and the gathered song paths while Load runs, else null.
 	JBXLoadIndex* fLoadIndex;
 	// The texts SearchMusic last searched, kept for the next search of the
-	// same index; fAlbumChanges grows when a song changes its album.
+	// same index.
 	JBXSearchCache* fSearchCache;
-	unsigned long long fAlbumChanges;
 };
 
 // The library file's record lines. Writers put one whole line, newline
