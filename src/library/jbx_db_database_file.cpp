@@ -594,12 +594,17 @@ void parse_songs(const std::vector<std::string_view>& lines,
 	size_t per = (count + threads - 1) / threads;
 	for (unsigned t = 1; t < threads; t++) {
 		size_t from = per * t;
-		if (from < count)
-			helpers.emplace_back(stretch, from, std::min(count, from + per));
+		if (from < count) {
+			size_t to = std::min(count, from + per);
+			helpers.push_back(
+			    JBXLoadIndex::StartThread([&stretch, from, to] { stretch(from, to); }));
+		}
 	}
 	stretch(0, std::min(count, per));
-	for (std::thread& helper : helpers)
-		helper.join();
+	for (std::thread& helper : helpers) {
+		if (helper.joinable())
+			helper.join();
+	}
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -112,6 +113,18 @@ public:
 	// more are read.
 	void SortPathsSoFar() { SealPathRun(true); }
 
+	// A thread running job; when no thread can be started, job runs here
+	// and the thread returned is empty.
+	template <class Job> static std::thread StartThread(Job job)
+	{
+		try {
+			return std::thread(job);
+		} catch (const std::system_error&) {
+			job();
+			return std::thread();
+		}
+	}
+
 	// Makes a song tree known before songs are prepared for it.
 	void AddTree(YRBTree<JBXMusic>* tree) { BucketOf(tree); }
 
@@ -141,9 +154,10 @@ public:
 		// trees at the same time.
 		// The paths take longer: most of the threads are theirs.
 		unsigned pathThreads = threads > 3 ? threads - 2 : threads - 1;
-		std::thread paths([this, pathThreads] { FinishPaths(pathThreads); });
+		std::thread paths = StartThread([this, pathThreads] { FinishPaths(pathThreads); });
 		FinishSongs(threads - pathThreads);
-		paths.join();
+		if (paths.joinable())
+			paths.join();
 	}
 
 	// Room for about this many songs.
@@ -311,7 +325,7 @@ private:
 		size_t first = fRuns.size() - parts;
 		if (inBackground) {
 			PathRun* run = fRuns.back().get();
-			run->sorter = std::thread([run] { SortRun(*run); });
+			run->sorter = StartThread([run] { SortRun(*run); });
 		} else {
 			RunEach(parts, [&](size_t p) { SortRun(*fRuns[first + p]); });
 		}
@@ -399,11 +413,13 @@ private:
 	{
 		std::vector<std::thread> helpers;
 		for (size_t i = 1; i < count; i++)
-			helpers.emplace_back(job, i);
+			helpers.push_back(StartThread([&job, i] { job(i); }));
 		if (count > 0)
 			job(0);
-		for (std::thread& helper : helpers)
-			helper.join();
+		for (std::thread& helper : helpers) {
+			if (helper.joinable())
+				helper.join();
+		}
 	}
 
 	// The songs' order by title (YRBTreeOrder<JBXMusic>), mostly from the
@@ -509,10 +525,12 @@ private:
 		};
 		std::vector<std::thread> helpers;
 		for (unsigned t = 1; t < threads; t++)
-			helpers.emplace_back(work);
+			helpers.push_back(StartThread(work));
 		work();
-		for (std::thread& helper : helpers)
-			helper.join();
+		for (std::thread& helper : helpers) {
+			if (helper.joinable())
+				helper.join();
+		}
 	}
 
 	static void FillTree(YRBTree<JBXMusic>* tree, Song* songs, size_t count,
