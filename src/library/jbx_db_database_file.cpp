@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -590,17 +591,18 @@ void parse_songs(const std::vector<std::string_view>& lines,
 		stretch(0, count);
 		return;
 	}
+	// Stretches of 1024 lines go to whichever thread is free: a thread that
+	// gets less of the processor does less.
+	const size_t kStretch = 1024;
+	std::atomic<size_t> next{0};
+	auto work = [&]() {
+		for (size_t from = next.fetch_add(kStretch); from < count; from = next.fetch_add(kStretch))
+			stretch(from, std::min(count, from + kStretch));
+	};
 	std::vector<std::thread> helpers;
-	size_t per = (count + threads - 1) / threads;
-	for (unsigned t = 1; t < threads; t++) {
-		size_t from = per * t;
-		if (from < count) {
-			size_t to = std::min(count, from + per);
-			helpers.push_back(
-			    JBXLoadIndex::StartThread([&stretch, from, to] { stretch(from, to); }));
-		}
-	}
-	stretch(0, std::min(count, per));
+	for (unsigned t = 1; t < threads; t++)
+		helpers.push_back(JBXLoadIndex::StartThread(work));
+	work();
 	for (std::thread& helper : helpers) {
 		if (helper.joinable())
 			helper.join();
