@@ -58,6 +58,12 @@ bool contains_lowered(const std::string& text, const std::string& word)
 	return false;
 }
 
+uint64 album_hash(const JBXAlbum* album)
+{
+	uint64 h = reinterpret_cast<uintptr_t>(album) * 0x9e3779b97f4a7c15ull;
+	return h ^ (h >> 32);
+}
+
 // Which words of a search occur in the artist's or the album's name of an
 // album, one bit per word (the first 64 words), worked out once per album.
 class AlbumWords {
@@ -65,10 +71,7 @@ public:
 	AlbumWords(const std::vector<std::string>& words, int albums)
 	    : fWords(words), fMasked(words.size() < 64 ? words.size() : 64)
 	{
-		size_t slots = 64;
-		while (slots < static_cast<size_t>(albums) * 2)
-			slots *= 2;
-		fSlots.resize(slots);
+		fTable.Reserve(static_cast<size_t>(albums));
 	}
 
 	size_t Masked() const { return fMasked; }
@@ -77,30 +80,20 @@ public:
 	// wait for the memory together instead of one after the other.
 	uintptr_t Touch(const JBXAlbum* album) const
 	{
-		return reinterpret_cast<uintptr_t>(fSlots[Hash(album) & (fSlots.size() - 1)].album);
+		return reinterpret_cast<uintptr_t>(fTable.Home(album_hash(album)).album);
 	}
 
 	uint64 Of(const JBXAlbum* album)
 	{
-		if (fMasked == 0)
+		if (fMasked == 0 || !album)
 			return 0;
-		if (!album)
-			return 0;
-		size_t mask = fSlots.size() - 1;
-		size_t i = Hash(album) & mask;
-		for (;; i = (i + 1) & mask) {
-			Slot& slot = fSlots[i];
-			if (slot.album == album)
-				return slot.found;
-			if (!slot.album)
-				break;
-		}
-		uint64 found = Compute(album);
-		fSlots[i].album = album;
-		fSlots[i].found = found;
-		if (++fUsed * 2 > fSlots.size())
-			Grow();
-		return found;
+		uint64 hash = album_hash(album);
+		Slot* slot = fTable.Probe(hash, [album](const Slot& s) { return s.album == album; });
+		if (slot->album)
+			return slot->found;
+		*slot = Slot{hash, album, Compute(album)};
+		fTable.Taken();
+		return slot->found;
 	}
 
 	// The bits of the words in the album's texts.
@@ -125,34 +118,15 @@ public:
 
 private:
 	struct Slot {
+		uint64 hash = 0;
 		const JBXAlbum* album = nullptr;
 		uint64 found = 0;
+		bool Used() const { return album != nullptr; }
 	};
-	static size_t Hash(const JBXAlbum* album)
-	{
-		uint64 h = reinterpret_cast<uintptr_t>(album) * 0x9e3779b97f4a7c15ull;
-		return static_cast<size_t>(h ^ (h >> 32));
-	}
-	void Grow()
-	{
-		std::vector<Slot> old;
-		old.swap(fSlots);
-		fSlots.resize(old.size() * 2);
-		size_t mask = fSlots.size() - 1;
-		for (const Slot& slot : old) {
-			if (!slot.album)
-				continue;
-			size_t i = Hash(slot.album) & mask;
-			while (fSlots[i].album)
-				i = (i + 1) & mask;
-			fSlots[i] = slot;
-		}
-	}
 
 	const std::vector<std::string>& fWords;
 	size_t fMasked;
-	std::vector<Slot> fSlots;
-	size_t fUsed = 0;
+	JBXOpenTable<Slot> fTable;
 };
 
 } // namespace
@@ -241,7 +215,8 @@ public:
 		begin.clear();
 		length.clear();
 		titles.clear();
-		fNumbers.assign(64, Number());
+		fNumbers = JBXOpenTable<Number>();
+		fNumbers.Reserve(static_cast<size_t>(t->count) / 8);
 		songs.reserve(static_cast<size_t>(t->count));
 		album.reserve(static_cast<size_t>(t->count));
 		begin.reserve(static_cast<size_t>(t->count));
@@ -300,47 +275,27 @@ private:
 	std::vector<JBXMusic*> fNoted;
 	size_t fLive = 0; // bytes of titles still in use
 
-	// Album numbers: open addressing on the album's address.
+	// Album numbers by the album's address.
 	struct Number {
+		uint64 hash = 0;
 		const JBXAlbum* album = nullptr;
 		uint32 number = 0;
 		bool used = false;
+		bool Used() const { return used; }
 	};
-	static size_t Hash(const JBXAlbum* a)
-	{
-		uint64 h = reinterpret_cast<uintptr_t>(a) * 0x9e3779b97f4a7c15ull;
-		return static_cast<size_t>(h ^ (h >> 32));
-	}
-	Number* Slot(const JBXAlbum* a)
-	{
-		size_t mask = fNumbers.size() - 1;
-		for (size_t i = Hash(a) & mask;; i = (i + 1) & mask) {
-			if (!fNumbers[i].used || fNumbers[i].album == a)
-				return &fNumbers[i];
-		}
-	}
 	uint32 NumberOf(const JBXAlbum* a)
 	{
-		Number* slot = Slot(a);
+		uint64 hash = album_hash(a);
+		Number* slot = fNumbers.Probe(hash, [a](const Number& n) { return n.album == a; });
 		if (slot->used)
 			return slot->number;
-		if ((albums.size() + 1) * 2 > fNumbers.size()) {
-			std::vector<Number> old(fNumbers.size() * 2);
-			old.swap(fNumbers);
-			for (const Number& e : old) {
-				if (e.used)
-					*Slot(e.album) = e;
-			}
-			slot = Slot(a);
-		}
-		slot->used = true;
-		slot->album = a;
-		slot->number = static_cast<uint32>(albums.size());
+		*slot = Number{hash, a, static_cast<uint32>(albums.size()), true};
+		fNumbers.Taken();
 		albums.push_back(a);
 		return slot->number;
 	}
 
-	std::vector<Number> fNumbers;
+	JBXOpenTable<Number> fNumbers;
 };
 
 JBXDataBase::JBXDataBase(YPath directory)

@@ -21,6 +21,72 @@
 #include <thread>
 #include <vector>
 
+// Open addressing with linear probing over one array of slots, at most
+// half full. A Slot is empty when default-made, tells Used() and keeps its
+// entry's hash.
+template <class Slot> class JBXOpenTable {
+public:
+	JBXOpenTable() : fSlots(64) {}
+
+	void Reserve(size_t count)
+	{
+		while (fSlots.size() < count * 2)
+			Grow();
+	}
+	// The slot of the entry for which same(slot) holds, or the empty slot
+	// where it would go.
+	template <class Same> Slot* Probe(uint64 hash, Same same)
+	{
+		if ((fUsed + 1) * 2 > fSlots.size())
+			Grow();
+		size_t mask = fSlots.size() - 1;
+		for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+			Slot& slot = fSlots[i];
+			if (!slot.Used() || (slot.hash == hash && same(slot)))
+				return &slot;
+		}
+	}
+	// The same without growing, for lookups.
+	template <class Same> const Slot* Find(uint64 hash, Same same) const
+	{
+		size_t mask = fSlots.size() - 1;
+		for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+			const Slot& slot = fSlots[i];
+			if (!slot.Used() || (slot.hash == hash && same(slot)))
+				return &slot;
+		}
+	}
+	// The first slot an entry of that hash is looked for in (to read it
+	// early: on a large table it is a cache miss).
+	const Slot& Home(uint64 hash) const
+	{
+		return fSlots[static_cast<size_t>(hash) & (fSlots.size() - 1)];
+	}
+	// Call after filling an empty slot that Probe gave.
+	void Taken() { fUsed++; }
+	bool Empty() const { return fUsed == 0; }
+
+private:
+	void Grow()
+	{
+		std::vector<Slot> old;
+		old.swap(fSlots);
+		fSlots.resize(old.size() * 2);
+		size_t mask = fSlots.size() - 1;
+		for (const Slot& slot : old) {
+			if (!slot.Used())
+				continue;
+			size_t i = static_cast<size_t>(slot.hash) & mask;
+			while (fSlots[i].Used())
+				i = (i + 1) & mask;
+			fSlots[i] = slot;
+		}
+	}
+
+	std::vector<Slot> fSlots;
+	size_t fUsed = 0;
+};
+
 class JBXLoadIndex {
 public:
 	explicit JBXLoadIndex(YRBTree<YPath>& paths) : fPaths(paths)
@@ -569,63 +635,7 @@ private:
 		}
 	}
 
-	// Open addressing with linear probing over one array of slots, at most
-	// half full. A Slot is empty when default-made, tells Used() and keeps its
-	// entry's hash.
-	template <class Slot> class OpenTable {
-	public:
-		void Reserve(size_t count)
-		{
-			while (fSlots.size() < count * 2)
-				Grow();
-		}
-		// The slot of the entry for which same(slot) holds, or the empty slot
-		// where it would go.
-		template <class Same> Slot* Probe(uint64 hash, Same same)
-		{
-			if ((fUsed + 1) * 2 > fSlots.size())
-				Grow();
-			size_t mask = fSlots.size() - 1;
-			for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-				Slot& slot = fSlots[i];
-				if (!slot.Used() || (slot.hash == hash && same(slot)))
-					return &slot;
-			}
-		}
-		// The same without growing, for lookups.
-		template <class Same> const Slot* Find(uint64 hash, Same same) const
-		{
-			size_t mask = fSlots.size() - 1;
-			for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-				const Slot& slot = fSlots[i];
-				if (!slot.Used() || (slot.hash == hash && same(slot)))
-					return &slot;
-			}
-		}
-		// Call after filling an empty slot that Probe gave.
-		void Taken() { fUsed++; }
-		bool Empty() const { return fUsed == 0; }
-
-	private:
-		void Grow()
-		{
-			std::vector<Slot> old;
-			old.swap(fSlots);
-			fSlots.resize(old.empty() ? 64 : old.size() * 2);
-			size_t mask = fSlots.size() - 1;
-			for (const Slot& slot : old) {
-				if (!slot.Used())
-					continue;
-				size_t i = static_cast<size_t>(slot.hash) & mask;
-				while (fSlots[i].Used())
-					i = (i + 1) & mask;
-				fSlots[i] = slot;
-			}
-		}
-
-		std::vector<Slot> fSlots;
-		size_t fUsed = 0;
-	};
+	template <class Slot> using OpenTable = JBXOpenTable<Slot>;
 
 	// Records by (owner, name ignoring ASCII case); the lowered names sit
 	// together in one text, so a lookup reads no record.
