@@ -16,39 +16,6 @@
 #include <cstdlib>
 #include <fstream>
 
-JBXMIMusic::JBXMIMusic()
-    : tracknum(0), disc(0), channels(0), samplerate(0), bitrate(0), date(2004, 1, 1, 0, 0), size(0),
-      length(0), type(JBX_MUSIC_NONE)
-{
-}
-
-JBXMIMusic::~JBXMIMusic() {}
-
-void JBXMIMusic::SetLength(unsigned s)
-{
-	length = s;
-	lengthText = "";
-	char number[16];
-	if (s >= 3600) {
-		snprintf(number, sizeof number, "%u:", s / 3600);
-		lengthText << number;
-		s %= 3600;
-	}
-	if (s <= 599)
-		lengthText << "0";
-	if (s >= 60) {
-		snprintf(number, sizeof number, "%u:", s / 60);
-		lengthText << number;
-		s %= 60;
-	} else {
-		lengthText << "0:";
-	}
-	if (s <= 9)
-		lengthText << "0";
-	snprintf(number, sizeof number, "%u", s);
-	lengthText << number;
-}
-
 JBXMusicImportList::JBXMusicImportList(YHandler* handler)
     : YListBox(YRect(0, 0, 700, 300), "JBXMusicImport::List", handler, 0)
 {
@@ -412,4 +379,25 @@ void JBXGuiMusicImport::SetSelectedFromFormat(unsigned index)
 		JBXMIMusic* c = static_cast<JBXMIMusic*>(row->data);
 		jbx_apply_name_pattern(formats[index], c->path.FileName(false), c);
 	}
+}
+
+void JBXGuiMusicImport::AddMusics(bool copy, bool convert, bool writeTags, unsigned codec,
+                                  unsigned bitrateIndex)
+{
+	YValidListBox* view = list->itemView;
+	if (view->CountItems() == 0) {
+		YQuit();
+		return;
+	}
+	JBXDBMusicImport* worker = new JBXDBMusicImport();
+	for (YListBoxItem* row : view->items) {
+		if (row->data == nullptr)
+			continue;
+		worker->AddMusic(static_cast<JBXMIMusic*>(row->data));
+		// The candidate is the worker's now.
+		row->data = nullptr;
+	}
+	fListed.clear();
+	worker->Import(copy, convert, writeTags, codec, bitrateIndex);
+	YQuit();
 }
