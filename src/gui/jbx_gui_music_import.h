@@ -63,7 +63,9 @@ private:
 	// Walks directory below root; visited holds the directories (device and
 	// inode) already walked.
 	void _Walk(const std::string& directory, const YPath& root,
-	           std::unordered_set<std::string>& visited);
+	           std::unordered_set<std::string>& visited, std::vector<YPath>& files);
+	// Lists a filled candidate unless it is listed or in the library.
+	void _AddCandidate(JBXMIMusic* candidate);
 
 	// The paths of the listed candidates, for the duplicate test.
 	std::unordered_set<std::string> fListed;

@@ -85,6 +85,36 @@ void JBXMIMusic::SetLength(unsigned s)
 	lengthText << number;
 }
 
+namespace {
+
+// Workers that finished. A stop request may already be on its way to one
+// (the status view reads the handler, then calls it): the finished worker
+// answers it by doing nothing, so it is kept a while before it is freed.
+std::mutex sRetiredLock;
+std::vector<std::pair<bigtime_t, JBXDBMusicImport*>> sRetired;
+const bigtime_t kRetiredFor = 10000000;
+
+void free_retired(bool all)
+{
+	std::vector<JBXDBMusicImport*> gone;
+	{
+		std::lock_guard<std::mutex> guard(sRetiredLock);
+		bigtime_t now = system_time();
+		for (size_t i = 0; i < sRetired.size();) {
+			if (all || now - sRetired[i].first > kRetiredFor) {
+				gone.push_back(sRetired[i].second);
+				sRetired.erase(sRetired.begin() + (long)i);
+			} else {
+				i++;
+			}
+		}
+	}
+	for (JBXDBMusicImport* worker : gone)
+		delete worker;
+}
+
+} // namespace
+
 bool (*JBXDBMusicImport::askStop)() = ask_with_alert;
 
 void JBXDBMusicImport::SetObserver(JBXImportObserver* observer)
@@ -103,6 +133,7 @@ JBXDBMusicImport::JBXDBMusicImport()
       converter(nullptr), next(0), totalLength(0), doneLength(0), music(nullptr), fLastRefresh(0),
       fPendingRefresh(false), fDone(false)
 {
+	free_retired(false);
 	converter = new JBXMusicConverterNew(this);
 	sRunning++;
 }
@@ -112,7 +143,28 @@ JBXDBMusicImport::~JBXDBMusicImport()
 	delete converter;
 	for (JBXMIMusic* c : candidates)
 		delete c;
+	if (!fRetired)
+		sRunning--;
+}
+
+void JBXDBMusicImport::_Retire()
+{
+	// The candidates and the converter go now (the converter may be deleted
+	// from its own job's call); the rest of the worker stays a while.
+	for (JBXMIMusic* c : candidates)
+		delete c;
+	candidates.clear();
+	delete converter;
+	converter = nullptr;
+	fRetired = true;
 	sRunning--;
+	std::lock_guard<std::mutex> guard(sRetiredLock);
+	sRetired.emplace_back(system_time(), this);
+}
+
+void JBXDBMusicImport::FreeRetired()
+{
+	free_retired(true);
 }
 
 void JBXDBMusicImport::AddMusic(JBXMIMusic* candidate)
@@ -147,7 +199,7 @@ void JBXDBMusicImport::Import(bool doCopy, bool doConvert, bool doTags, unsigned
 	bool running = _ImportNext();
 	fLock.unlock();
 	if (!running)
-		delete this;
+		_Retire();
 }
 
 void JBXDBMusicImport::_Refresh(bool force)
@@ -334,6 +386,8 @@ void JBXDBMusicImport::_Finish()
 
 bool JBXDBMusicImport::_LockFromJob()
 {
+	if (converter == nullptr)
+		return false;
 	while (!fLock.try_lock()) {
 		if (converter->BreakRequested())
 			return false;
@@ -350,7 +404,7 @@ void JBXDBMusicImport::YMessageReceived(YString name, long value)
 {
 	if (name == "StatusView_Break") {
 		fLock.lock();
-		if (fDone) {
+		if (fDone || fRetired) {
 			fLock.unlock();
 			return;
 		}
@@ -367,7 +421,7 @@ void JBXDBMusicImport::YMessageReceived(YString name, long value)
 		next = (unsigned)candidates.size();
 		_Finish();
 		fLock.unlock();
-		delete this;
+		_Retire();
 		return;
 	}
 
@@ -432,5 +486,5 @@ void JBXDBMusicImport::YMessageReceived(YString name, long value)
 	bool running = _ImportNext();
 	fLock.unlock();
 	if (!running)
-		delete this;
+		_Retire();
 }

@@ -79,6 +79,8 @@ public:
 	static bool (*askStop)();
 	// The number of workers alive (for waiting on an import in tests).
 	static int32 Running();
+	// Frees the finished workers now (at the end of the program).
+	static void FreeRetired();
 
 	std::vector<JBXMIMusic*> candidates;
 	unsigned codec;
@@ -106,11 +108,15 @@ private:
 	// Takes the worker's lock on a job thread; false when the job is being
 	// stopped meanwhile (the stop holds the lock and waits for the job).
 	bool _LockFromJob();
+	// Ends the worker: what it owns goes now, the object itself a little
+	// later (see FreeRetired).
+	void _Retire();
 
 	std::recursive_mutex fLock;
 	bigtime_t fLastRefresh;
 	bool fPendingRefresh;
 	bool fDone;
+	bool fRetired = false;
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <random>
 #include <thread>
 
 using player_test::WriteSineWav;
@@ -75,6 +76,7 @@ protected:
 	void TearDown() override
 	{
 		EXPECT_TRUE(WaitDone());
+		JBXDBMusicImport::FreeRetired();
 		_status_view = nullptr;
 		_status_view_looper = nullptr;
 		_jbx_looper = nullptr;
@@ -247,6 +249,48 @@ TEST_F(ImportWorkerTest, ASongRemovedDuringItsImportIsNotFollowed)
 	for (auto& e : std::filesystem::recursive_directory_iterator(LibDir()))
 		listing += e.path().filename().string() + " ";
 	EXPECT_EQ(listing.find("gone"), std::string::npos) << listing;
+}
+
+TEST_F(ImportWorkerTest, StopsAtRandomMomentsNeverDeadlockOrLoseTheLibrary)
+{
+	gAnswer = true;
+	std::mt19937 rng(3);
+	testing::internal::CaptureStdout();
+	for (int round = 0; round < 12; round++) {
+		std::string tag = std::to_string(round);
+		Start({Candidate("r" + tag + "a.wav", 1), Candidate("r" + tag + "b.wav", 2),
+		       Candidate("r" + tag + "c.wav", 1)},
+		      round % 2 == 0, round % 2 == 1, 1);
+		snooze((bigtime_t)(rng() % 200000));
+		// The main window is busy now and then while the stop comes.
+		std::thread busy([&] {
+			main->Lock();
+			snooze(2000);
+			main->Unlock();
+		});
+		RequestStop();
+		busy.join();
+		ASSERT_TRUE(WaitDone(30000)) << round;
+	}
+	testing::internal::GetCapturedStdout();
+	// Whatever was imported is whole and saved; the library reloads.
+	main->Lock();
+	int songs = 0;
+	MusicNode* cursor = Db().FirstMusic(1);
+	for (; cursor->node != nullptr; Db().NextMusic(cursor)) {
+		struct stat st;
+		EXPECT_EQ(stat(cursor->node->item->path.text.String(), &st), 0);
+		songs++;
+	}
+	delete cursor;
+	main->Unlock();
+	Open();
+	int reloaded = 0;
+	cursor = Db().FirstMusic(1);
+	for (; cursor->node != nullptr; Db().NextMusic(cursor))
+		reloaded++;
+	delete cursor;
+	EXPECT_EQ(reloaded, songs);
 }
 
 } // namespace
