@@ -112,6 +112,7 @@ bool FindLanding(const std::vector<float>& whole, const std::vector<float>& afte
 }
 
 struct SeekResult {
+	bool fresh = false; // on a file just opened
 	bool measured = false;
 	int64 asked = 0;
 	int64 reported = 0;
@@ -130,39 +131,53 @@ struct SeekRun {
 
 // Decodes the file straight, then seeks to each asked frame (by time, or by
 // frame for the entries marked so) and compares.
-SeekRun MeasureSeeks(const std::string& path, const std::vector<double>& fractions,
-                     const std::vector<bool>& byFrame)
+void MeasureSeeks(const std::string& path, const std::vector<double>& fractions,
+                  const std::vector<bool>& byFrame, SeekRun* result)
 {
-	SeekRun run;
+	SeekRun& run = *result;
 	BMediaFile file(path.c_str());
 	if (file.InitCheck() != B_OK || file.CountTracks() < 1)
-		return run;
+		return;
 	BMediaTrack* track = file.TrackAt(0);
 	media_format format;
 	if (track == nullptr || track->DecodedFormat(&format) != B_OK)
-		return run;
+		return;
 	run.opened = true;
 	run.rate = int(format.u.raw_audio.frame_rate);
 	std::vector<float> whole = ReadRest(track, format);
 	run.frames = int64(whole.size());
-	for (size_t i = 0; i < fractions.size(); i++) {
+	// Each seek twice: on a file just opened (a demuxer that has not read
+	// the file through knows less), and on the track that has decoded it all
+	// and made the seeks before.
+	for (size_t n = 0; n < 2 * fractions.size(); n++) {
+		size_t i = n / 2;
+		bool fresh = n % 2 == 0;
+		BMediaFile other(path.c_str());
+		BMediaTrack* seeking = track;
+		if (fresh) {
+			seeking = other.TrackAt(0);
+			media_format again;
+			ASSERT_NE(seeking, nullptr);
+			ASSERT_EQ(seeking->DecodedFormat(&again), B_OK);
+		}
 		SeekResult r;
+		r.fresh = fresh;
 		r.asked = int64(fractions[i] * double(run.frames));
 		if (byFrame[i]) {
 			int64 frame = r.asked;
-			EXPECT_EQ(track->SeekToFrame(&frame, B_MEDIA_SEEK_CLOSEST_BACKWARD), B_OK);
+			EXPECT_EQ(seeking->SeekToFrame(&frame, B_MEDIA_SEEK_CLOSEST_BACKWARD), B_OK);
 			r.reported = frame;
 		} else {
 			// The time of the asked frame, rounded up to a whole microsecond
 			// so that it does not fall before the frame.
 			bigtime_t asked = (r.asked * 1000000 + run.rate - 1) / run.rate;
 			bigtime_t time = asked;
-			EXPECT_EQ(track->SeekToTime(&time, B_MEDIA_SEEK_CLOSEST_BACKWARD), B_OK);
+			EXPECT_EQ(seeking->SeekToTime(&time, B_MEDIA_SEEK_CLOSEST_BACKWARD), B_OK);
 			EXPECT_LE(time, asked);
-			EXPECT_EQ(track->CurrentTime(), time);
-			r.reported = track->CurrentFrame();
+			EXPECT_EQ(seeking->CurrentTime(), time);
+			r.reported = seeking->CurrentFrame();
 		}
-		std::vector<float> after = ReadRest(track, format);
+		std::vector<float> after = ReadRest(seeking, format);
 		r.delivered = int64(after.size());
 		if (FindLanding(whole, after, r.reported, run.rate, &r.landed)) {
 			r.measured = true;
@@ -178,23 +193,23 @@ SeekRun MeasureSeeks(const std::string& path, const std::vector<double>& fractio
 		}
 		run.seeks.push_back(r);
 	}
-	return run;
 }
 
 void PrintRun(const std::string& name, const SeekRun& run)
 {
 	for (const SeekResult& r : run.seeks) {
+		std::string label = name + (r.fresh ? " (opened)" : " (reused)");
 		long long beyond = r.delivered - (run.frames - r.reported);
 		if (!r.measured) {
 			std::printf("%-28s asked %8lld reported %8lld frames after it %+6lld: too little "
 			            "signal to compare\n",
-			            name.c_str(), (long long)r.asked, (long long)r.reported, beyond);
+			            label.c_str(), (long long)r.asked, (long long)r.reported, beyond);
 			continue;
 		}
 		std::printf("%-28s asked %8lld reported %8lld frames after it %+6lld landed %8lld "
 		            "(landed-asked %+6lld, reported-landed %+6lld) extra frames %+6lld head "
 		            "error %.4f\n",
-		            name.c_str(), (long long)r.asked, (long long)r.reported, beyond,
+		            label.c_str(), (long long)r.asked, (long long)r.reported, beyond,
 		            (long long)r.landed, (long long)(r.landed - r.asked),
 		            (long long)(r.reported - r.landed), (long long)(r.delivered - r.remaining),
 		            r.headError);
@@ -206,7 +221,8 @@ void PrintRun(const std::string& name, const SeekRun& run)
 void CheckRun(const SeekRun& run, int64 slack, double headTolerance)
 {
 	for (const SeekResult& r : run.seeks) {
-		SCOPED_TRACE("asked frame " + std::to_string(r.asked));
+		SCOPED_TRACE("asked frame " + std::to_string(r.asked) +
+		             (r.fresh ? " on a file just opened" : " on a track that read the file"));
 		EXPECT_GE(r.reported, 0);
 		EXPECT_LE(r.reported, r.asked);
 		EXPECT_EQ(r.delivered, run.frames - r.reported) << "the rest after the reported frame";
@@ -250,6 +266,10 @@ TEST(MediaSeek, LandsWhereItReportsForEveryCodec)
 	    {"tta", "a.tta", {}, 1e-9},
 	    {"mp3 cbr", "cbr.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 1e-3},
 	    {"mp3 vbr", "vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "4"}, 1e-3},
+	    {"mp3 vbr without a table of contents",
+	     "vbr-notoc.mp3",
+	     {"-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"},
+	     1e-3},
 	    {"mp2", "a.mp2", {"-c:a", "mp2"}, 1e-3},
 	    {"vorbis", "a.ogg", {"-c:a", "libvorbis"}, 1e-3},
 	    {"vorbis in matroska", "v.mka", {"-c:a", "libvorbis"}, 1e-3},
@@ -281,7 +301,8 @@ TEST(MediaSeek, LandsWhereItReportsForEveryCodec)
 			std::printf("%s: this ffmpeg cannot encode it, skipped: %s\n", c.name, output.c_str());
 			continue;
 		}
-		SeekRun run = MeasureSeeks(path, kFractions, kByFrame);
+		SeekRun run;
+		MeasureSeeks(path, kFractions, kByFrame, &run);
 		ASSERT_TRUE(run.opened);
 		EXPECT_GT(run.frames, 5 * run.rate);
 		PrintRun(c.name, run);
@@ -353,7 +374,8 @@ TEST(MediaSeek, LandsWhereItReportsOnTheSharedCollection)
 	int measured = 0;
 	for (const std::string& name : names) {
 		SCOPED_TRACE(name);
-		SeekRun run = MeasureSeeks(RealWorldDataDir() + "/" + name, kFractions, kByFrame);
+		SeekRun run;
+		MeasureSeeks(RealWorldDataDir() + "/" + name, kFractions, kByFrame, &run);
 		if (!run.opened || run.frames < 4096)
 			continue;
 		PrintRun(name, run);
