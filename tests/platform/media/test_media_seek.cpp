@@ -346,6 +346,43 @@ TEST(MediaSeek, ShortFilesLandInsideThem)
 	}
 }
 
+TEST(MediaSeek, SeeksBackAfterTheFileIsRenamed)
+{
+	// The library renames a song's file when its data changes, also while it
+	// plays.
+	TempDir dir;
+	const char* names[] = {"r.ogg", "r.ac3", "r.m4a", "r.wma"};
+	for (const char* name : names) {
+		SCOPED_TRACE(name);
+		std::string path = dir.File(name), output;
+		ASSERT_EQ(RunCommand({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+		                      "aevalsrc=0.3*sin(2*PI*(150*t+45*t*t))+0.15*sin(2*PI*1234.567*t):"
+		                      "s=44100:d=3",
+		                      path},
+		                     &output),
+		          0)
+		    << output;
+		BMediaFile file(path.c_str());
+		BMediaTrack* track = file.TrackAt(0);
+		ASSERT_NE(track, nullptr);
+		media_format format;
+		ASSERT_EQ(track->DecodedFormat(&format), B_OK);
+		std::vector<float> whole = ReadRest(track, format);
+		ASSERT_GT(whole.size(), 100000u);
+		ASSERT_EQ(rename(path.c_str(), (path + ".moved").c_str()), 0);
+		for (int64 asked : {int64(50000), int64(3000), int64(0)}) {
+			int64 frame = asked;
+			EXPECT_EQ(track->SeekToFrame(&frame), B_OK);
+			EXPECT_EQ(frame, asked);
+			std::vector<float> after = ReadRest(track, format);
+			EXPECT_EQ(int64(after.size()), int64(whole.size()) - frame);
+			int64 landing = -1;
+			EXPECT_TRUE(FindLanding(whole, after, frame, 44100, &landing));
+			EXPECT_EQ(landing, frame);
+		}
+	}
+}
+
 namespace {
 
 std::vector<std::string> RealWorldFiles()
