@@ -316,12 +316,19 @@ TEST(MediaSeek, LandsWhereItReportsForEveryCodec)
 TEST(MediaSeek, ShortFilesLandInsideThem)
 {
 	TempDir dir;
-	const char* files[] = {"short.mp3", "short.ogg", "short.m4a", "short.ac3"};
-	for (const char* name : files) {
-		SCOPED_TRACE(name);
-		std::string path = dir.File(name), output;
+	const struct {
+		const char* name;
+		const char* seconds;
+	} files[] = {{"short.mp3", "0.05"},
+	             {"one-frame.mp3", "0.01"},
+	             {"short.ogg", "0.05"},
+	             {"short.m4a", "0.05"},
+	             {"short.ac3", "0.05"}};
+	for (const auto& f : files) {
+		SCOPED_TRACE(f.name);
+		std::string path = dir.File(f.name), output;
 		ASSERT_EQ(RunCommand({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-		                      "anoisesrc=d=0.05:c=pink:r=44100:a=0.3", path},
+		                      std::string("anoisesrc=c=pink:r=44100:a=0.3:d=") + f.seconds, path},
 		                     &output),
 		          0)
 		    << output;
@@ -413,7 +420,7 @@ TEST(MediaSeek, LandsWhereItReportsOnTheSharedCollection)
 		SCOPED_TRACE(name);
 		SeekRun run;
 		MeasureSeeks(RealWorldDataDir() + "/" + name, kFractions, kByFrame, &run);
-		if (!run.opened || run.frames < 4096)
+		if (!run.opened)
 			continue;
 		PrintRun(name, run);
 		// Damaged files may hold stretches that decode differently after a
