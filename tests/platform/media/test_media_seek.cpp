@@ -258,6 +258,10 @@ TEST(MediaSeek, LandsWhereItReportsForEveryCodec)
 	    {"pcm_u8", "u8.wav", {"-c:a", "pcm_u8"}, 1e-9},
 	    {"pcm_s16be aiff", "a.aiff", {}, 1e-9},
 	    {"pcm_alaw", "alaw.wav", {"-c:a", "pcm_alaw"}, 1e-9},
+	    {"pcm in au", "a.au", {}, 1e-9},
+	    {"pcm in w64", "a.w64", {}, 1e-9},
+	    {"pcm in caf", "a.caf", {}, 1e-9},
+	    {"alac in caf", "alac.caf", {"-c:a", "alac"}, 1e-9},
 	    {"adpcm_ms", "adpcm.wav", {"-c:a", "adpcm_ms"}, 1e-3},
 	    {"flac", "a.flac", {}, 1e-9},
 	    {"flac in ogg", "f.oga", {"-c:a", "flac"}, 1e-9},
@@ -274,6 +278,8 @@ TEST(MediaSeek, LandsWhereItReportsForEveryCodec)
 	    {"vorbis", "a.ogg", {"-c:a", "libvorbis"}, 1e-3},
 	    {"vorbis in matroska", "v.mka", {"-c:a", "libvorbis"}, 1e-3},
 	    {"opus", "a.opus", {"-c:a", "libopus"}, 1e-2},
+	    {"opus in matroska", "o.mka", {"-c:a", "libopus"}, 1e-2},
+	    {"flac in matroska", "f.mka", {"-c:a", "flac"}, 1e-9},
 	    // Without noise substitution: its noise comes from a generator whose
 	    // state differs after a jump, so no two decodes would agree.
 	    {"aac in mp4", "a.m4a", {"-c:a", "aac", "-aac_pns", "0"}, 1e-3},
