@@ -20,7 +20,7 @@ const size_t kBufferFrames = 2048;
 const size_t kMaxBufferBytes = 4 << 20;
 // Work allowed to one seek: decoding from the start of a long file to a
 // point near its end takes a while.
-const double kSeekSeconds = 20.0;
+const double kSeekSeconds = 10.0;
 // How far before the asked time a seek by the container's timestamps starts
 // decoding.
 const bigtime_t kSeekPreroll = 250000;
