@@ -13,6 +13,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -250,74 +251,86 @@ struct Codec {
 
 } // namespace
 
-TEST(MediaSeek, LandsWhereItReportsForEveryCodec)
+namespace {
+
+const Codec kCodecs[] = {
+    {"pcm_s16le", "a.wav", {"-c:a", "pcm_s16le"}, 1e-9},
+    {"pcm_u8", "u8.wav", {"-c:a", "pcm_u8"}, 1e-9},
+    {"pcm_s16be aiff", "a.aiff", {}, 1e-9},
+    {"pcm_alaw", "alaw.wav", {"-c:a", "pcm_alaw"}, 1e-9},
+    {"pcm in au", "a.au", {}, 1e-9},
+    {"pcm in w64", "a.w64", {}, 1e-9},
+    {"pcm in caf", "a.caf", {}, 1e-9},
+    {"alac in caf", "alac.caf", {"-c:a", "alac"}, 1e-9},
+    {"adpcm_ms", "adpcm.wav", {"-c:a", "adpcm_ms"}, 1e-3},
+    {"flac", "a.flac", {}, 1e-9},
+    {"flac in ogg", "f.oga", {"-c:a", "flac"}, 1e-9},
+    {"alac", "alac.m4a", {"-c:a", "alac"}, 1e-9},
+    {"wavpack", "a.wv", {}, 1e-9},
+    {"tta", "a.tta", {}, 1e-9},
+    {"mp3 cbr", "cbr.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 1e-3},
+    {"mp3 vbr", "vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "4"}, 1e-3},
+    {"mp3 vbr without a table of contents",
+     "vbr-notoc.mp3",
+     {"-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"},
+     1e-3},
+    {"mp2", "a.mp2", {"-c:a", "mp2"}, 1e-3},
+    {"vorbis", "a.ogg", {"-c:a", "libvorbis"}, 1e-3},
+    {"vorbis in matroska", "v.mka", {"-c:a", "libvorbis"}, 1e-3},
+    {"opus", "a.opus", {"-c:a", "libopus"}, 1e-2},
+    {"opus in matroska", "o.mka", {"-c:a", "libopus"}, 1e-2},
+    {"flac in matroska", "f.mka", {"-c:a", "flac"}, 1e-9},
+    // Without noise substitution: its noise comes from a generator whose
+    // state differs after a jump, so no two decodes would agree.
+    {"aac in mp4", "a.m4a", {"-c:a", "aac", "-aac_pns", "0"}, 1e-3},
+    {"aac adts", "a.aac", {"-c:a", "aac", "-aac_pns", "0"}, 1e-3},
+    {"ac3", "a.ac3", {}, 1e-3},
+    {"ac3 in matroska", "ac3.mka", {"-c:a", "ac3"}, 1e-3},
+    {"eac3", "a.eac3", {}, 1e-3},
+    {"wmav1", "v1.wma", {"-c:a", "wmav1"}, 1e-3},
+    {"wmav2", "v2.wma", {"-c:a", "wmav2"}, 1e-3},
+    {"speex", "a.spx", {"-c:a", "libspeex", "-ar", "16000", "-ac", "1"}, 5e-2},
+    {"dts", "a.dts", {"-c:a", "dca", "-strict", "-2"}, 1e-3},
+};
+
+class SeekCodec : public ::testing::TestWithParam<size_t> {};
+
+} // namespace
+
+TEST_P(SeekCodec, LandsWhereItReports)
 {
+	const Codec& c = kCodecs[GetParam()];
 	TempDir dir;
-	const Codec codecs[] = {
-	    {"pcm_s16le", "a.wav", {"-c:a", "pcm_s16le"}, 1e-9},
-	    {"pcm_u8", "u8.wav", {"-c:a", "pcm_u8"}, 1e-9},
-	    {"pcm_s16be aiff", "a.aiff", {}, 1e-9},
-	    {"pcm_alaw", "alaw.wav", {"-c:a", "pcm_alaw"}, 1e-9},
-	    {"pcm in au", "a.au", {}, 1e-9},
-	    {"pcm in w64", "a.w64", {}, 1e-9},
-	    {"pcm in caf", "a.caf", {}, 1e-9},
-	    {"alac in caf", "alac.caf", {"-c:a", "alac"}, 1e-9},
-	    {"adpcm_ms", "adpcm.wav", {"-c:a", "adpcm_ms"}, 1e-3},
-	    {"flac", "a.flac", {}, 1e-9},
-	    {"flac in ogg", "f.oga", {"-c:a", "flac"}, 1e-9},
-	    {"alac", "alac.m4a", {"-c:a", "alac"}, 1e-9},
-	    {"wavpack", "a.wv", {}, 1e-9},
-	    {"tta", "a.tta", {}, 1e-9},
-	    {"mp3 cbr", "cbr.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 1e-3},
-	    {"mp3 vbr", "vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "4"}, 1e-3},
-	    {"mp3 vbr without a table of contents",
-	     "vbr-notoc.mp3",
-	     {"-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"},
-	     1e-3},
-	    {"mp2", "a.mp2", {"-c:a", "mp2"}, 1e-3},
-	    {"vorbis", "a.ogg", {"-c:a", "libvorbis"}, 1e-3},
-	    {"vorbis in matroska", "v.mka", {"-c:a", "libvorbis"}, 1e-3},
-	    {"opus", "a.opus", {"-c:a", "libopus"}, 1e-2},
-	    {"opus in matroska", "o.mka", {"-c:a", "libopus"}, 1e-2},
-	    {"flac in matroska", "f.mka", {"-c:a", "flac"}, 1e-9},
-	    // Without noise substitution: its noise comes from a generator whose
-	    // state differs after a jump, so no two decodes would agree.
-	    {"aac in mp4", "a.m4a", {"-c:a", "aac", "-aac_pns", "0"}, 1e-3},
-	    {"aac adts", "a.aac", {"-c:a", "aac", "-aac_pns", "0"}, 1e-3},
-	    {"ac3", "a.ac3", {}, 1e-3},
-	    {"ac3 in matroska", "ac3.mka", {"-c:a", "ac3"}, 1e-3},
-	    {"eac3", "a.eac3", {}, 1e-3},
-	    {"wmav1", "v1.wma", {"-c:a", "wmav1"}, 1e-3},
-	    {"wmav2", "v2.wma", {"-c:a", "wmav2"}, 1e-3},
-	    {"speex", "a.spx", {"-c:a", "libspeex", "-ar", "16000", "-ac", "1"}, 5e-2},
-	    {"dts", "a.dts", {"-c:a", "dca", "-strict", "-2"}, 1e-3},
-	};
-	for (const Codec& c : codecs) {
-		SCOPED_TRACE(c.name);
-		std::string path = dir.File(c.file), output;
-		// Pink noise: no two stretches alike, so a landing can be told apart
-		// from its neighbours.
-		std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v",
-		                                 "error",  "-y",       "-f",
-		                                 "lavfi",  "-i",       "anoisesrc=d=6:c=pink:r=44100:a=0.3",
-		                                 "-ac",    "2"};
-		argv.insert(argv.end(), c.args.begin(), c.args.end());
-		argv.push_back(path);
-		if (RunCommand(argv, &output) != 0) {
-			std::printf("%s: this ffmpeg cannot encode it, skipped: %s\n", c.name, output.c_str());
-			continue;
-		}
-		SeekRun run;
-		MeasureSeeks(path, kFractions, kByFrame, &run);
-		ASSERT_TRUE(run.opened);
-		EXPECT_GT(run.frames, 5 * run.rate);
-		PrintRun(c.name, run);
-		CheckRun(run, 0, c.headTolerance);
-		for (const SeekResult& r : run.seeks) {
-			EXPECT_TRUE(r.measured || r.asked == 0) << "asked frame " << r.asked;
-		}
+	std::string path = dir.File(c.file), output;
+	// Pink noise: no two stretches alike, so a landing can be told apart
+	// from its neighbours.
+	std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v",
+	                                 "error",  "-y",       "-f",
+	                                 "lavfi",  "-i",       "anoisesrc=d=6:c=pink:r=44100:a=0.3",
+	                                 "-ac",    "2"};
+	argv.insert(argv.end(), c.args.begin(), c.args.end());
+	argv.push_back(path);
+	if (RunCommand(argv, &output) != 0)
+		GTEST_SKIP() << c.name << ": this ffmpeg cannot encode it: " << output;
+	SeekRun run;
+	MeasureSeeks(path, kFractions, kByFrame, &run);
+	ASSERT_TRUE(run.opened);
+	EXPECT_GT(run.frames, 5 * run.rate);
+	PrintRun(c.name, run);
+	CheckRun(run, 0, c.headTolerance);
+	for (const SeekResult& r : run.seeks) {
+		EXPECT_TRUE(r.measured || r.asked == 0) << "asked frame " << r.asked;
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, SeekCodec,
+                         ::testing::Range<size_t>(0, sizeof kCodecs / sizeof kCodecs[0]),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+	                         std::string name;
+	                         for (const char* p = kCodecs[info.param].name; *p; p++)
+		                         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+	                         return name;
+                         });
 
 TEST(MediaSeek, ShortFilesLandInsideThem)
 {
