@@ -76,4 +76,7 @@ private:
 	bool fKeepFile;
 };
 
+// The settings store of the program (set by its constructor).
+extern JBXOptions* _opt;
+
 #endif

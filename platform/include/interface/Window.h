@@ -16,7 +16,7 @@
 #include <InterfaceDefs.h>
 #include <Looper.h>
 #include <Rect.h>
-#include <WindowConstants.h>
+#include <server/WindowConstants.h>
 #include <server/DisplayServer.h>
 
 #include <atomic>

@@ -4,7 +4,7 @@
 
 #include <OS.h>
 #include <PNGWriter.h>
-#include <WindowConstants.h>
+#include <server/WindowConstants.h>
 #include <server/DisplayBackend.h>
 
 #include <algorithm>

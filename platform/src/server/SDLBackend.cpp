@@ -8,9 +8,9 @@
 #include "ServerWindow.h"
 
 #include <AppDefs.h>
-#include <InterfaceDefs.h>
+#include <server/InputDefs.h>
 #include <OS.h>
-#include <WindowConstants.h>
+#include <server/WindowConstants.h>
 
 #include <SDL.h>
 

@@ -1,0 +1,71 @@
+// Looks, feels, types and flags of windows: the display server reads them,
+// the interface kit passes them on (Window.h).
+#ifndef _WINDOW_CONSTANTS_H
+#define _WINDOW_CONSTANTS_H
+
+#include <SupportDefs.h>
+
+enum window_type {
+	B_UNTYPED_WINDOW = 0,
+	B_TITLED_WINDOW = 1,
+	B_MODAL_WINDOW = 3,
+	B_DOCUMENT_WINDOW = 11,
+	B_BORDERED_WINDOW = 20,
+	B_FLOATING_WINDOW = 21
+};
+
+enum window_look {
+	B_BORDERED_WINDOW_LOOK = 20,
+	B_NO_BORDER_WINDOW_LOOK = 19,
+	B_TITLED_WINDOW_LOOK = 1,
+	B_DOCUMENT_WINDOW_LOOK = 11,
+	B_MODAL_WINDOW_LOOK = 3,
+	B_FLOATING_WINDOW_LOOK = 7
+};
+
+// B_NORMAL_WINDOW_FEEL sets neither bit 2 nor bit 4; B_FLOATING_ALL_WINDOW_FEEL
+// sets both (the top bar's "Always on top" test reads those bits).
+enum window_feel {
+	B_NORMAL_WINDOW_FEEL = 0,
+	B_MODAL_SUBSET_WINDOW_FEEL = 2,
+	B_MODAL_APP_WINDOW_FEEL = 1,
+	B_MODAL_ALL_WINDOW_FEEL = 3,
+	B_FLOATING_SUBSET_WINDOW_FEEL = 5,
+	B_FLOATING_APP_WINDOW_FEEL = 4,
+	B_FLOATING_ALL_WINDOW_FEEL = 6
+};
+
+enum {
+	B_NOT_MOVABLE = 0x00000001,
+	B_NOT_RESIZABLE = 0x00000002,
+	B_NOT_H_RESIZABLE = 0x00000004,
+	B_NOT_V_RESIZABLE = 0x00000008,
+	B_WILL_ACCEPT_FIRST_CLICK = 0x00000010,
+	B_NOT_CLOSABLE = 0x00000020,
+	B_NOT_ZOOMABLE = 0x00000040,
+	B_AVOID_FRONT = 0x00000080,
+	B_NO_WORKSPACE_ACTIVATION = 0x00000100,
+	B_NOT_ANCHORED_ON_ACTIVATE = 0x00020000,
+	B_OUTLINE_RESIZE = 0x00001000,
+	B_AVOID_FOCUS = 0x00002000,
+	B_NOT_MINIMIZABLE = 0x00004000,
+	B_ASYNCHRONOUS_CONTROLS = 0x00080000,
+	B_QUIT_ON_WINDOW_CLOSE = 0x00100000
+};
+
+#define B_CURRENT_WORKSPACE 0
+#define B_ALL_WORKSPACES 0xffffffff
+
+inline bool is_modal_feel(int32 feel)
+{
+	return feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_SUBSET_WINDOW_FEEL ||
+	       feel == B_MODAL_ALL_WINDOW_FEEL;
+}
+
+inline bool is_floating_feel(int32 feel)
+{
+	return feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_SUBSET_WINDOW_FEEL ||
+	       feel == B_FLOATING_ALL_WINDOW_FEEL;
+}
+
+#endif
