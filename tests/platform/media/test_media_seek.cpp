@@ -431,9 +431,8 @@ std::vector<std::string> RealWorldFiles()
 
 TEST(MediaSeek, LandsWhereItReportsOnTheSharedCollection)
 {
+	CANTOBOX_NEED_REAL_WORLD("");
 	std::vector<std::string> names = RealWorldFiles();
-	if (names.empty())
-		GTEST_SKIP() << "the shared collection is missing: " << RealWorldDataDir();
 	int measured = 0;
 	for (const std::string& name : names) {
 		SCOPED_TRACE(name);
