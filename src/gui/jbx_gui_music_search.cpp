@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -78,6 +79,7 @@ JBXGuiMusicSearch::JBXGuiMusicSearch()
       albumList(nullptr), location(1)
 {
 	_ms = this;
+	JBXDBMusicImport::SetObserver(this);
 	songList = new JBXGuiMusicMusicListBox(this);
 	genreList = new JBXGuiMusicGAAListBox("JBX_MSGENRELIST", this);
 	artistList = new JBXGuiMusicGAAListBox("JBX_MSARTISTLIST", this);
@@ -114,8 +116,10 @@ JBXGuiMusicSearch::~JBXGuiMusicSearch()
 		if (list != nullptr && list->Parent() == nullptr && list->Window() == nullptr)
 			delete list;
 	}
-	if (_ms == this)
+	if (_ms == this) {
 		_ms = nullptr;
+		JBXDBMusicImport::SetObserver(nullptr);
+	}
 }
 
 void JBXGuiMusicSearch::AddLocationButton(YString name, JBX_LOCATION type)
@@ -145,7 +149,7 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	bool rebuildGenres = all;
 	bool rebuildArtists = all || isGenre;
 	bool rebuildAlbums = all || isGenre || isArtist;
-	bool fillSongs = all || isAlbum || isGenre || isArtist;
+	bool fillSongs = (all && !fSkipSongs) || isAlbum;
 	if (rebuildGenres) {
 		genreList->itemView->Empty();
 		genreList->itemView->AddItem("(All)", nullptr, false);
@@ -174,6 +178,11 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	std::vector<JBXMusic*> songs;
 	std::unordered_set<const void*> seen;
 	std::unordered_set<std::string> albumNames;
+	std::unordered_map<const JBXAlbum*, bool> albumMatches;
+	if (_db != nullptr) {
+		seen.reserve((size_t)(_db->genres->count + _db->artists->count + _db->albums->count) * 2);
+		albumNames.reserve((size_t)_db->albums->count * 2);
+	}
 
 	if (_db != nullptr) {
 		MusicNode* cursor = _db->FirstMusic(_BrowsedIndex());
@@ -186,8 +195,18 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 			if (artist != nullptr && song->album->artist != artist)
 				continue;
 			if (album != nullptr) {
-				if (albumByName ? lower_key(song->album->name) != albumKey : song->album != album)
-					continue;
+				if (!albumByName) {
+					if (song->album != album)
+						continue;
+				} else {
+					auto known = albumMatches.find(song->album);
+					if (known == albumMatches.end())
+						known = albumMatches
+						            .emplace(song->album, lower_key(song->album->name) == albumKey)
+						            .first;
+					if (!known->second)
+						continue;
+				}
 			}
 			if (rebuildGenres) {
 				for (JBXGenre* g : song->genres) {
@@ -198,7 +217,8 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 			if (rebuildArtists && song->album->artist != nullptr &&
 			    seen.insert(song->album->artist).second)
 				artists.push_back(song->album->artist);
-			if (rebuildAlbums && albumNames.insert(lower_key(song->album->name)).second)
+			if (rebuildAlbums && seen.insert(song->album).second &&
+			    albumNames.insert(lower_key(song->album->name)).second)
 				albums.push_back(song->album);
 			if (fillSongs)
 				songs.push_back(song);
@@ -253,7 +273,11 @@ void JBXGuiMusicSearch::ListBoxSelect(YListBox* list, int row, void* data)
 	YString genreText = current_text(genreList);
 	YString artistText = current_text(artistList);
 	YString albumText = current_text(albumList);
+	// From a full refresh the cascade ends with the album step, which fills
+	// the song list: the first step need not fill it too.
+	fSkipSongs = list == nullptr;
 	Update(list);
+	fSkipSongs = false;
 	if (list == nullptr) {
 		_RestoreSelection(genreList, genreText);
 		list = genreList;
@@ -379,7 +403,9 @@ void JBXGuiMusicSearch::OnSearchChanged()
 		if (_db != nullptr)
 			_db->SearchMusic(text, location, nullptr, true);
 	}
+	fSkipSongs = true;
 	Update(nullptr);
+	fSkipSongs = false;
 	ListBoxSelect(nullptr, 0, nullptr);
 	artistList->ReDraw();
 	albumList->ReDraw();
@@ -451,4 +477,15 @@ void JBXGuiMusicSearch::RemoveLocation(YString name, JBX_LOCATION type, int id)
 	fflush(stdout);
 	ListBoxSelect(nullptr, 0, nullptr);
 	_RefreshPlaylistAlerts();
+}
+
+void JBXGuiMusicSearch::ImportLibraryChanged()
+{
+	DatabaseUpdate();
+}
+
+void JBXGuiMusicSearch::ImportSongRemoved(JBXMusic* song)
+{
+	if (_mp != nullptr)
+		_mp->RemoveSong(song);
 }
