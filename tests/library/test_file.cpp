@@ -905,6 +905,7 @@ TEST_F(LibraryTest, AppendedSongsLoadWithTheirNewAndKnownRecords)
 		        ->item));
 		EXPECT_NE(testing::internal::GetCapturedStdout().find("HIBA"), std::string::npos);
 	}
+}
 
 TEST_F(LibraryLoad, AgreesWithTheTreeSearches)
 {
