@@ -41,6 +41,7 @@ void RemoveTree(const std::string& path)
 	if (lstat(path.c_str(), &st) != 0)
 		return;
 	if (S_ISDIR(st.st_mode)) {
+		chmod(path.c_str(), 0700); // a disc's directories are read-only
 		if (DIR* dir = opendir(path.c_str())) {
 			while (struct dirent* entry = readdir(dir)) {
 				if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
@@ -409,8 +410,6 @@ status_t Eject(dev_t device)
 	}
 	// The files go first, as a disc's do when it leaves the drive; whoever
 	// hears of the unmount finds them gone.
-	chmod((disc.root + "/wav").c_str(), 0755);
-	chmod((disc.root + "/cdda").c_str(), 0755);
 	RemoveTree(disc.root);
 	RemoveAudioDiscVolume(device, nullptr);
 	return B_OK;
