@@ -5,16 +5,21 @@
 
 #include <File.h>
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <new>
+#include <string>
 
 const JBXCodec JBXCodecs[4] = {
     {"FFMPEG MP3", "mp3", JBX_MUSIC_MP3},
@@ -43,33 +48,33 @@ bool is_nonempty_file(const YString& path)
 	return stat(path.String(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
-bool is_regular(const YString& path, struct stat* st)
-{
-	return lstat(path.String(), st) == 0 && S_ISREG(st->st_mode);
-}
-
-// The file the job made, and only that: a regular file, and when identity is
-// given, still the same one.
-void remove_partial(const YString& path, const struct stat* identity)
+// What a finished job may replace: nothing, or a regular file other than the
+// source itself (never a device, a directory or a symbolic link).
+bool may_replace(const YString& destination, const struct stat* source)
 {
 	struct stat st;
-	if (!is_regular(path, &st))
-		return;
-	if (identity && (st.st_dev != identity->st_dev || st.st_ino != identity->st_ino))
-		return;
-	unlink(path.String());
+	if (lstat(destination.String(), &st) != 0)
+		return errno == ENOENT;
+	if (!S_ISREG(st.st_mode))
+		return false;
+	return !(source && st.st_dev == source->st_dev && st.st_ino == source->st_ino);
 }
 
-// The command line as one diagnostic line: newlines of paths are shown as
-// "\n".
-void print_command(const char* tag, const YString& shown)
+// One diagnostic line: line ends inside it (from paths) are shown as "\n"
+// and "\r".
+void print_line(YString line)
 {
-	YString line(tag);
-	line << ": " << shown;
 	line.ReplaceAll("\n", "\\n");
 	line.ReplaceAll("\r", "\\r");
 	printf("%s\n", line.String());
 	fflush(stdout);
+}
+
+void print_command(const char* tag, const YString& shown)
+{
+	YString line(tag);
+	line << ": " << shown;
+	print_line(line);
 }
 
 std::mutex gOrphanLock;
@@ -83,14 +88,21 @@ struct JBXMusicConverterNew::Job {
 	// Copied from the converter before the thread starts; the thread reads
 	// only these.
 	YHandler* handler = nullptr;
-	YString script;
+	// The pipeline's stages for a given destination word.
+	std::function<std::vector<YString>(const YString&)> stagesFor;
 	YString source;
 	YString destination;
 	int64 expectedLength = 0;
 	unsigned bitrate = 0;
 	int stages = 1;
-	bool destinationExisted = false;
 	thread_id thread = -1;
+
+	// The job writes into a directory of its own beside the destination
+	// (made with an unguessable name, mode 0700), under the destination's
+	// own name so that the tools see its extension; only a finished job's
+	// file is renamed onto the destination.
+	YString tempDir;
+	YString tempFile;
 
 	std::atomic<bool> breakRequested{false};
 	// Set as the thread's last act.
@@ -115,6 +127,62 @@ struct JBXMusicConverterNew::Job {
 	{
 		if (handler && !breakRequested)
 			handler->YMessageReceived(YString(name), value);
+	}
+
+	bool MakeTempPlace()
+	{
+		std::string path = destination.StdString();
+		size_t slash = path.rfind('/');
+		std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+		std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+		if (base.empty() || base == "." || base == "..") {
+			print_line(YString("Convert: not a file name: ") + destination);
+			return false;
+		}
+		std::string pattern = dir + "/.cantobox-XXXXXX";
+		if (!mkdtemp(&pattern[0])) {
+			YString line("Convert: cannot write beside ");
+			line << destination << ": " << strerror(errno);
+			print_line(line);
+			return false;
+		}
+		tempDir = BString(pattern);
+		tempFile = tempDir + "/" + BString(base);
+		return true;
+	}
+
+	// Removes whatever the job left in its directory, and the directory.
+	void DiscardTempPlace()
+	{
+		if (tempDir.Length() == 0)
+			return;
+		if (DIR* dir = opendir(tempDir.String())) {
+			while (struct dirent* entry = readdir(dir)) {
+				if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+					unlinkat(dirfd(dir), entry->d_name, 0);
+			}
+			closedir(dir);
+		}
+		rmdir(tempDir.String());
+		tempDir = "";
+		tempFile = "";
+	}
+
+	// Renames the finished file onto the destination in one step; false
+	// (and nothing in place) when it may not or cannot.
+	bool PutInPlace(const struct stat* sourceStat)
+	{
+		bool ok = may_replace(destination, sourceStat);
+		if (!ok) {
+			print_line(YString("Convert: will not replace what stands at ") + destination);
+		} else if (rename(tempFile.String(), destination.String()) != 0) {
+			YString line("Convert: cannot put the result in place: ");
+			line << destination << ": " << strerror(errno);
+			print_line(line);
+			ok = false;
+		}
+		DiscardTempPlace();
+		return ok;
 	}
 };
 
@@ -179,92 +247,97 @@ bool JBXMusicConverterNew::ConvertMusic(YString src, JBX_MUSIC_TYPES srcType, YS
 		source = src;
 		destination = dst;
 		command = "";
-		return StartJob(nullptr, "Convert_WAV2WAV", convert_copy_cmd, 0, false, bitrate, "");
+		return StartJob(nullptr, "Convert_WAV2WAV", convert_copy_cmd, nullptr, bitrate);
 	}
 
 	YString S = jbx_shell_word(src);
-	YString D = jbx_shell_word(dst);
 	YString B;
 	B << static_cast<int>(bitrate);
-	std::vector<YString> stages;
+	std::function<std::vector<YString>(const YString&)> stagesFor;
 	const char* tag = nullptr;
 	thread_func entry = nullptr;
-	bool vorbisReader = false;
 
 	if (srcType == JBX_MUSIC_WAV && dstType == JBX_MUSIC_MP3) {
 		tag = "WAV2MP3";
 		entry = convert_ffmpeg_cmd;
-		stages.push_back(YString("ffmpeg -nostdin -n -f wav -i ") + S + " -acodec mp3 -ab " + B +
-		                 "k " + D);
+		stagesFor = [S, B](const YString& D) {
+			return std::vector<YString>{YString("ffmpeg -nostdin -n -f wav -i ") + S +
+			                            " -acodec mp3 -ab " + B + "k " + D};
+		};
 	} else if (srcType == JBX_MUSIC_WAV && dstType == JBX_MUSIC_OGG) {
 		tag = "WAV2OGG";
 		entry = convert_vorbis_cmd;
-		vorbisReader = true;
-		YString line("oggenc ");
-		if (bitrate != 0)
-			line << "-b " << B << " ";
-		line << S << " -o " << D;
-		stages.push_back(line);
+		stagesFor = [S, B, bitrate](const YString& D) {
+			YString line("oggenc ");
+			if (bitrate != 0)
+				line << "-b " << B << " ";
+			line << S << " -o " << D;
+			return std::vector<YString>{line};
+		};
 	} else if (srcType == JBX_MUSIC_OGG && dstType == JBX_MUSIC_WAV) {
 		tag = "OGG2WAV";
 		entry = convert_vorbis_cmd;
-		vorbisReader = true;
-		stages.push_back(YString("oggdec -b 16 ") + S + " -o " + D);
+		stagesFor = [S](const YString& D) {
+			return std::vector<YString>{YString("oggdec -b 16 ") + S + " -o " + D};
+		};
 	} else if (srcType == JBX_MUSIC_OGG && dstType == JBX_MUSIC_MP3) {
 		tag = "OGG2MP3";
 		entry = convert_vorbis_cmd;
-		vorbisReader = true;
-		stages.push_back(YString("oggdec -b 16 ") + S + " -o -");
-		stages.push_back(YString("ffmpeg -nostdin -n -f wav -i - -acodec mp3 -ab ") + B + "k " + D);
+		stagesFor = [S, B](const YString& D) {
+			return std::vector<YString>{YString("oggdec -b 16 ") + S + " -o -",
+			                            YString("ffmpeg -nostdin -n -f wav -i - -acodec mp3 -ab ") +
+			                                B + "k " + D};
+		};
 	} else if (srcType == JBX_MUSIC_MP3 && dstType == JBX_MUSIC_WAV) {
 		tag = "MP32WAV";
 		entry = convert_ffmpeg_cmd;
-		stages.push_back(YString("ffmpeg -nostdin -n -i ") + S + " -f wav " + D);
+		stagesFor = [S](const YString& D) {
+			return std::vector<YString>{YString("ffmpeg -nostdin -n -i ") + S + " -f wav " + D};
+		};
 	} else if (srcType == JBX_MUSIC_MP3 && dstType == JBX_MUSIC_OGG) {
 		tag = "MP32OGG";
 		entry = convert_ffmpeg_cmd;
-		stages.push_back(YString("ffmpeg -nostdin -i ") + S + " -ac 2 -ar 44100 -f s16le -");
-		YString line("oggenc -r ");
-		if (bitrate != 0)
-			line << "-b " << B << " ";
-		line << "-o " << D << " -";
-		stages.push_back(line);
+		stagesFor = [S, B, bitrate](const YString& D) {
+			YString line("oggenc -r ");
+			if (bitrate != 0)
+				line << "-b " << B << " ";
+			line << "-o " << D << " -";
+			return std::vector<YString>{
+			    YString("ffmpeg -nostdin -i ") + S + " -ac 2 -ar 44100 -f s16le -", line};
+		};
 	} else {
 		return false;
 	}
 
-	YString shown;
+	// The command as it reads with the destination; the job runs it on its
+	// temporary file, inside the shell wrapper of JBXToolProcess.
+	std::vector<YString> stages = stagesFor(jbx_shell_word(dst));
+	command = "";
 	for (size_t i = 0; i < stages.size(); i++)
-		shown << (i > 0 ? " | " : "") << stages[i];
-	command = JBXToolProcess::Script(stages);
+		command << (i > 0 ? " | " : "") << stages[i];
 	source = src;
 	destination = dst;
 	YString threadName("Convert_");
 	threadName << tag;
-	return StartJob(tag, threadName.String(), entry, static_cast<int>(stages.size()), vorbisReader,
-	                bitrate, shown);
+	return StartJob(tag, threadName.String(), entry, stagesFor, bitrate);
 }
 
-bool JBXMusicConverterNew::StartJob(const char* tag, const char* threadName, thread_func entry,
-                                    int stages, bool vorbisReader, unsigned bitrate,
-                                    const YString& shown)
+bool JBXMusicConverterNew::StartJob(
+    const char* tag, const char* threadName, thread_func entry,
+    const std::function<std::vector<YString>(const YString&)>& stagesFor, unsigned bitrate)
 {
-	(void)vorbisReader;
 	JoinFinished();
 
 	auto job = std::make_shared<Job>();
 	job->handler = handler;
-	job->script = command;
+	job->stagesFor = stagesFor;
 	job->source = source;
 	job->destination = destination;
 	job->expectedLength = expectedLength;
 	job->bitrate = bitrate;
-	job->stages = stages;
-	struct stat st;
-	job->destinationExisted = lstat(destination.String(), &st) == 0;
 
 	if (tag)
-		print_command(tag, shown);
+		print_command(tag, command);
 
 	thread_id id = spawn_thread(entry, threadName, B_DISPLAY_PRIORITY, this);
 	if (id < 0)
@@ -326,22 +399,32 @@ take_job(std::mutex& lock, const std::shared_ptr<JBXMusicConverterNew::Job>& cur
 // Runs the job's pipeline, reading the tools' standard error line by line.
 void run_tool_job(JBXMusicConverterNew::Job& job, bool vorbisReader)
 {
+	if (job.breakRequested)
+		return;
+	if (!job.MakeTempPlace()) {
+		job.Send("JBXEncode_END", 0);
+		return;
+	}
+	std::vector<YString> stages = job.stagesFor(jbx_shell_word(job.tempFile));
+	job.stages = static_cast<int>(stages.size());
+	YString script = JBXToolProcess::Script(stages);
 	JBXToolProcess process;
 	bool started = false;
 	{
 		std::lock_guard<std::mutex> guard(job.lock);
 		if (!job.breakRequested) {
-			started = process.Start(job.script.String(), vorbisReader);
+			started = process.Start(script.String(), vorbisReader);
 			if (started)
 				job.process = &process;
 		}
 	}
-	if (job.breakRequested && !started)
-		return;
 	if (!started) {
-		printf("Convert: cannot start /bin/sh\n");
-		fflush(stdout);
-		job.Send("JBXEncode_END", 0);
+		job.DiscardTempPlace();
+		if (!job.breakRequested) {
+			printf("Convert: cannot start /bin/sh\n");
+			fflush(stdout);
+			job.Send("JBXEncode_END", 0);
+		}
 		return;
 	}
 
@@ -442,20 +525,24 @@ void run_tool_job(JBXMusicConverterNew::Job& job, bool vorbisReader)
 		job.process = nullptr;
 	}
 	if (job.breakRequested) {
-		if (!job.destinationExisted)
-			remove_partial(job.destination, nullptr);
+		job.DiscardTempPlace();
 		return;
 	}
 	bool success =
-	    exitedZero && process.StagesSucceeded(job.stages) && is_nonempty_file(job.destination);
-	if (!success && bitrateRefused && job.bitrate != 0) {
-		job.Send("JBXEncode_ERROR_BITRATE", 0);
-		return;
-	}
+	    exitedZero && process.StagesSucceeded(job.stages) && is_nonempty_file(job.tempFile);
 	if (!success) {
+		job.DiscardTempPlace();
+		if (bitrateRefused && job.bitrate != 0) {
+			job.Send("JBXEncode_ERROR_BITRATE", 0);
+			return;
+		}
 		printf(successLine ? "Convert: the tool printed its success line, but the job failed\n"
 		                   : "Convert: the job failed\n");
 		fflush(stdout);
+	} else {
+		struct stat sourceStat;
+		success =
+		    job.PutInPlace(stat(job.source.String(), &sourceStat) == 0 ? &sourceStat : nullptr);
 	}
 	job.Send("JBXEncode_END", success ? 1 : 0);
 }
@@ -463,27 +550,27 @@ void run_tool_job(JBXMusicConverterNew::Job& job, bool vorbisReader)
 // The copy job; false when it failed (the partial destination is removed).
 bool copy_file(JBXMusicConverterNew::Job& job)
 {
-	struct stat sourceEntry, destinationEntry;
+	struct stat sourceEntry;
 	if (lstat(job.source.String(), &sourceEntry) != 0)
 		return false;
 	BFile source(job.source.String(), B_READ_ONLY);
 	struct stat sourceStat;
 	if (source.InitCheck() != B_OK || fstat(source.FD(), &sourceStat) != 0)
 		return false;
-	// Emptying the destination must never destroy the source itself, nor a
-	// device or directory that stands at the destination's place.
-	if (lstat(job.destination.String(), &destinationEntry) == 0) {
-		if (!S_ISREG(destinationEntry.st_mode))
-			return false;
-		if (destinationEntry.st_dev == sourceStat.st_dev &&
-		    destinationEntry.st_ino == sourceStat.st_ino)
-			return false;
-	}
-	BFile destination(job.destination.String(),
-	                  B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE | O_NOFOLLOW);
-	struct stat written;
-	if (destination.InitCheck() != B_OK || fstat(destination.FD(), &written) != 0)
+	// The copy must never replace the source itself, nor a device, directory
+	// or link that stands at the destination's place.
+	if (!may_replace(job.destination, &sourceStat)) {
+		print_line(YString("Convert: will not replace what stands at ") + job.destination);
 		return false;
+	}
+	if (!job.MakeTempPlace())
+		return false;
+	BFile destination(job.tempFile.String(),
+	                  B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS | O_NOFOLLOW);
+	if (destination.InitCheck() != B_OK) {
+		job.DiscardTempPlace();
+		return false;
+	}
 
 	bool ok = false;
 	off_t size = 0;
@@ -513,9 +600,11 @@ bool copy_file(JBXMusicConverterNew::Job& job)
 		}
 	}
 	destination.Unset();
-	if (!ok)
-		remove_partial(job.destination, &written);
-	return ok;
+	if (!ok || job.breakRequested) {
+		job.DiscardTempPlace();
+		return false;
+	}
+	return job.PutInPlace(&sourceStat);
 }
 
 } // namespace

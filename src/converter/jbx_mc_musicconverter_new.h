@@ -6,10 +6,16 @@
 // on the job's own thread:
 //   "JBXEncode_Status"        percentage done, as often as the tool reports;
 //   "JBXEncode_END"           1 when every stage of the tool's pipeline exited
-//                             with status 0 and the destination is a non-empty
-//                             file (or the copy completed), 0 otherwise;
+//                             with status 0 and wrote a non-empty file (or the
+//                             copy completed), and that file is in place at
+//                             the destination; 0 otherwise;
 //   "JBXEncode_ERROR_BITRATE" 0: oggenc refused the bit rate.
 // Exactly one of the last two ends every started job unless Break stops it.
+// A job writes to a temporary name beside the destination, and only a job
+// that succeeds renames its file onto the destination (replacing a regular
+// file there in one step). A failed or stopped job leaves nothing of its own
+// behind and never touches what was at the destination; that is so before
+// its final message, and before Break returns.
 // Nothing of the job touches the converter after its final message, so the
 // handler may start the next job or delete the converter from that call.
 #ifndef JBX_MC_MUSICCONVERTER_NEW_H
@@ -21,6 +27,7 @@
 
 #include <OS.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -61,7 +68,7 @@ public:
 	                  unsigned bitrate, int64 length);
 
 	// Stops the running job: the tool's whole process group is ended and
-	// reaped, the half-written destination removed, and the job's thread
+	// reaped, its temporary output removed, and the job's thread
 	// joined. The handler gets no further message. From the handler's call on
 	// the job's own thread, the job is stopped but not joined. A handler that
 	// may wait for a lock which the caller of Break holds must give up when
@@ -72,6 +79,7 @@ public:
 
 	thread_id thread;
 	YHandler* handler;
+	// A tool job's command line as printed ("TAG: command"), paths quoted.
 	YString command;
 	YString source;
 	YString destination;
@@ -85,8 +93,11 @@ private:
 	friend int32 convert_vorbis_cmd(void* converter);
 	friend int32 convert_ffmpeg_cmd(void* converter);
 
-	bool StartJob(const char* tag, const char* threadName, thread_func entry, int stages,
-	              bool vorbisReader, unsigned bitrate, const YString& shown);
+	// stagesFor gives a tool job's pipeline for a destination shell word; a
+	// copy job has none.
+	bool StartJob(const char* tag, const char* threadName, thread_func entry,
+	              const std::function<std::vector<YString>(const YString&)>& stagesFor,
+	              unsigned bitrate);
 	void JoinFinished();
 
 	mutable std::mutex fLock;

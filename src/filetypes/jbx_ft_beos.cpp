@@ -6,9 +6,11 @@
 #include <Entry.h>
 #include <MediaFile.h>
 #include <MediaTrack.h>
+#include <Message.h>
 #include <Node.h>
 #include <NodeInfo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -97,11 +99,11 @@ void YMusicType::WriteBeOSAttr()
 	BNode node(path.Path().String());
 	if (node.InitCheck() != B_OK)
 		return;
-	WriteText(node, "Audio:Artist", jbx_ft_trim(artist));
-	WriteText(node, "Audio:Album", jbx_ft_trim(album));
-	YString fullTitle = jbx_ft_trim(title);
+	WriteText(node, "Audio:Artist", artist.RemoveSpace());
+	WriteText(node, "Audio:Album", album.RemoveSpace());
+	YString fullTitle = title.RemoveSpace();
 	if (!version.IsEmpty())
-		fullTitle << " (" << jbx_ft_trim(version) << ")";
+		fullTitle << " (" << version.RemoveSpace() << ")";
 	WriteText(node, "Audio:Title", fullTitle);
 
 	int32 track = tracknum;
@@ -154,4 +156,37 @@ uint32 YMusicType::GetLength()
 		return 0;
 	bigtime_t duration = track->Duration();
 	return duration > 0 ? static_cast<uint32>(duration / 1000000) : 0;
+}
+
+void jbx_ft_fill_media_tags(const char* path, jbx_ft_tags* tags)
+{
+	BMediaFile file(path);
+	BMessage data;
+	if (file.InitCheck() != B_OK || file.GetMetaData(&data) != B_OK)
+		return;
+	struct {
+		const char* name;
+		YString* field;
+	} texts[] = {{"title", &tags->title}, {"artist", &tags->artist}, {"album", &tags->album}};
+	for (const auto& text : texts) {
+		BString value;
+		if (data.FindString(text.name, &value) != B_OK)
+			continue;
+		YString clean = jbx_ft_valid_utf8(YString(value)).RemoveSpace();
+		if (clean.IsEmpty())
+			continue;
+		tags->found = true;
+		if (text.field->IsEmpty())
+			*text.field = clean;
+	}
+	// "7" or "7/11".
+	BString track;
+	if (data.FindString("track", &track) == B_OK) {
+		uint32 number = LeadingNumber(YString(track).RemoveSpace());
+		if (number > 0) {
+			tags->found = true;
+			if (tags->track <= 0)
+				tags->track = static_cast<int32>(std::min<uint32>(number, INT32_MAX));
+		}
+	}
 }

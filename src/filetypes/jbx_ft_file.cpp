@@ -17,16 +17,6 @@ bool jbx_ft_regular_file_size(const char* path, int64* size)
 	return ok;
 }
 
-YString jbx_ft_trim(const YString& text)
-{
-	const std::string& s = text.StdString();
-	size_t begin = s.find_first_not_of(" \t");
-	if (begin == std::string::npos)
-		return YString();
-	size_t end = s.find_last_not_of(" \t");
-	return YString(s.substr(begin, end - begin + 1));
-}
-
 YString jbx_ft_valid_utf8(const YString& text)
 {
 	const std::string& s = text.StdString();

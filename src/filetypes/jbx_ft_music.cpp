@@ -1,6 +1,7 @@
 #include "jbx_ft_music.h"
 
 #include "jbx_db_music.h"
+#include "jbx_ft_file.h"
 
 YMusicType::YMusicType(YPath filePath)
     : path(filePath), valid(false), type(JBX_MUSIC_NONE), length(0), size(0), bitrate(0),
@@ -86,7 +87,25 @@ void YMusicType::WriteTag()
 	if (type != JBX_MUSIC_OGG && type != JBX_MUSIC_MP3)
 		return;
 	WriteTagLib();
-	WriteBeOSAttr();
+	// The attributes never say otherwise than the tags the file keeps: where
+	// a tag could not be written (a file TagLib cannot save, a second tag
+	// behind the one it wrote), the attribute takes the file's value.
+	jbx_ft_tags kept = jbx_ft_read_tags(path.Path().String());
+	YMusicType attributes(*this);
+	YString fullTitle = title.RemoveSpace();
+	if (!version.IsEmpty())
+		fullTitle << " (" << version.RemoveSpace() << ")";
+	if (!kept.title.IsEmpty() && kept.title != fullTitle) {
+		attributes.title = kept.title;
+		attributes.version = "";
+	}
+	if (!kept.artist.IsEmpty())
+		attributes.artist = kept.artist;
+	if (!kept.album.IsEmpty())
+		attributes.album = kept.album;
+	if (kept.track > 0)
+		attributes.tracknum = kept.track;
+	attributes.WriteBeOSAttr();
 }
 
 YString removespace(YString s)

@@ -6,6 +6,7 @@
 #include <tag.h>
 #include <tstring.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -13,7 +14,7 @@ namespace {
 
 YString FromTag(const TagLib::String& text)
 {
-	return jbx_ft_trim(YString(text.to8Bit(true).c_str()));
+	return YString(text.to8Bit(true).c_str()).RemoveSpace();
 }
 
 TagLib::String ToTag(const YString& text)
@@ -34,11 +35,39 @@ void SplitVersion(YString* title, YString* version)
 	YString inside, before;
 	title->CopyInto(inside, open + 1, close - open - 1);
 	title->CopyInto(before, 0, open);
-	*version = jbx_ft_trim(inside);
-	*title = jbx_ft_trim(before);
+	*version = inside.RemoveSpace();
+	*title = before.RemoveSpace();
 }
 
 } // namespace
+
+namespace {
+
+// The tags of an opened file reference, completed by what the demuxer reads
+// and TagLib does not see.
+jbx_ft_tags TagsOf(const TagLib::FileRef& file, const char* path)
+{
+	jbx_ft_tags tags;
+	if (!file.isNull() && file.tag() != nullptr) {
+		TagLib::Tag* tag = file.tag();
+		tags.found = true;
+		tags.title = FromTag(tag->title());
+		tags.artist = FromTag(tag->artist());
+		tags.album = FromTag(tag->album());
+		tags.track = static_cast<int32>(std::min<unsigned int>(tag->track(), INT_MAX));
+	}
+	if (!tags.Complete())
+		jbx_ft_fill_media_tags(path, &tags);
+	return tags;
+}
+
+} // namespace
+
+jbx_ft_tags jbx_ft_read_tags(const char* path)
+{
+	TagLib::FileRef file(path, false);
+	return TagsOf(file, path);
+}
 
 bool YMusicType::InitalizeTagLib(bool fillEmptyOnly)
 {
@@ -51,17 +80,17 @@ bool YMusicType::InitalizeTagLib(bool fillEmptyOnly)
 	size = fileSize;
 
 	TagLib::FileRef file(path.Path().String(), true, TagLib::AudioProperties::Average);
-	if (!file.isNull() && file.tag() != nullptr) {
-		TagLib::Tag* tag = file.tag();
+	jbx_ft_tags tags = TagsOf(file, path.Path().String());
+	if (tags.found) {
 		if (!fillEmptyOnly || artist.IsEmpty())
-			artist = FromTag(tag->artist());
+			artist = tags.artist;
 		if (!fillEmptyOnly || album.IsEmpty())
-			album = FromTag(tag->album());
+			album = tags.album;
 		if (!fillEmptyOnly || title.IsEmpty())
-			title = FromTag(tag->title());
+			title = tags.title;
 		SplitVersion(&title, &version);
 		if (!fillEmptyOnly || tracknum == 0)
-			tracknum = static_cast<int32>(std::min<unsigned int>(tag->track(), INT_MAX));
+			tracknum = tags.track;
 	}
 	if (!file.isNull() && file.audioProperties() != nullptr) {
 		TagLib::AudioProperties* properties = file.audioProperties();
@@ -88,11 +117,11 @@ void YMusicType::WriteTagLib()
 	if (file.isNull() || file.tag() == nullptr)
 		return;
 	TagLib::Tag* tag = file.tag();
-	tag->setArtist(ToTag(jbx_ft_trim(artist)));
-	tag->setAlbum(ToTag(jbx_ft_trim(album)));
-	YString fullTitle = jbx_ft_trim(title);
+	tag->setArtist(ToTag(artist.RemoveSpace()));
+	tag->setAlbum(ToTag(album.RemoveSpace()));
+	YString fullTitle = title.RemoveSpace();
 	if (!version.IsEmpty())
-		fullTitle << " (" << jbx_ft_trim(version) << ")";
+		fullTitle << " (" << version.RemoveSpace() << ")";
 	tag->setTitle(ToTag(fullTitle));
 	tag->setTrack(tracknum > 0 ? static_cast<unsigned int>(tracknum) : 0);
 	file.save();

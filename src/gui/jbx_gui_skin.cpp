@@ -148,6 +148,18 @@ void JBXSkin::AddImage(YString imageName, YString file)
 		return;
 	BBitmap* bitmap = BTranslationUtils::GetBitmap(path.String());
 	Replace(images, imageName, bitmap);
+	// An image line overrides a twin of that name; a replaced image's twin
+	// goes with it (the new image makes its own when it has one).
+	fGrayTwins.erase(imageName);
+	YString grayName = imageName;
+	grayName << "_gray";
+	if (fGrayTwins.erase(grayName) != 0) {
+		auto twin = images.find(grayName);
+		if (twin != images.end()) {
+			delete twin->second;
+			images.erase(twin);
+		}
+	}
 	AddGrayBitmap(imageName, bitmap);
 }
 
@@ -174,6 +186,7 @@ void JBXSkin::AddGrayBitmap(YString imageName, BBitmap* bitmap)
 	YString grayName = imageName;
 	grayName << "_gray";
 	Replace(images, grayName, gray);
+	fGrayTwins.insert(grayName);
 }
 
 void JBXSkin::AddColor(YString colorName, YString value)

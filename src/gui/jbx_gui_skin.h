@@ -11,6 +11,7 @@
 #include <GraphicsDefs.h>
 
 #include <map>
+#include <set>
 
 class BBitmap;
 
@@ -42,6 +43,9 @@ public:
 
 private:
 	YString SkinDir() const;
+
+	// Names in images that hold a grey twin made by AddGrayBitmap.
+	std::set<YString> fGrayTwins;
 };
 
 // The skin of the program (set by its constructor).

@@ -167,9 +167,16 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 	if (index < 0 || index >= static_cast<int>(musicDBs.size()))
 		misuse("ERROR: AddMusic:: bad music_db");
 	music->db = index;
+	if (copy && !target)
+		misuse("ERROR: AddMusic:: copy && !path");
+	// IDs are never reused: with the counter at its end no song can be added.
+	if (!loading && _opt && _opt->GI("music_max_id") >= INT_MAX) {
+		std::cout << "ERROR: JBXDataBase::AddMusic: no new song ID left (music_max_id is "
+		          << INT_MAX << "), not added: " << music->path.text << std::endl;
+		delete music;
+		return JBX_NO_ID_LEFT;
+	}
 	if (copy) {
-		if (!target)
-			misuse("ERROR: AddMusic:: copy && !path");
 		YPath place = GetMusicPath(music);
 		*target = place;
 		music->path = place;
@@ -210,10 +217,8 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 	if (loading) {
 		RaiseMaxId(music->id);
 	} else if (_opt) {
-		int next = _opt->GI("music_max_id");
-		// The counter is an int setting; at its end it stops growing.
-		if (next < INT_MAX)
-			next++;
+		// Below INT_MAX, as checked above.
+		int next = _opt->GI("music_max_id") + 1;
 		if (next < 1)
 			next = 1;
 		_opt->SetIntValue("music_max_id", next);
@@ -481,10 +486,9 @@ JBXMusic* JBXDataBase::FindMusicByID(uint32 id)
 	return nullptr;
 }
 
-JBXArtist* JBXDataBase::FirstArtist()
+void JBXDataBase::FirstArtist()
 {
 	artistRestart = true;
-	return NextArtist();
 }
 
 JBXArtist* JBXDataBase::NextArtist()
@@ -498,10 +502,9 @@ JBXArtist* JBXDataBase::NextArtist()
 	return artistCursor ? artistCursor->item : nullptr;
 }
 
-JBXAlbum* JBXDataBase::FirstAlbum(JBXArtist* artist)
+void JBXDataBase::FirstAlbum(JBXArtist*)
 {
 	albumRestart = true;
-	return NextAlbum(artist);
 }
 
 JBXAlbum* JBXDataBase::NextAlbum(JBXArtist* artist)

@@ -23,6 +23,8 @@
 #include <vector>
 
 #define JBX_IS_EXISTS 2
+// AddMusic: "music_max_id" is at its end, so no new song ID is left.
+#define JBX_NO_ID_LEFT 3
 
 class JBXLoadIndex;
 
@@ -55,7 +57,8 @@ public:
 	int AddGenre(JBXGenre* genre);
 	// With copy, target receives the song's place in the library (the caller
 	// copies the file there). Returns 0, or JBX_IS_EXISTS after destroying a
-	// song whose path the library already has.
+	// song whose path the library already has, or JBX_NO_ID_LEFT after
+	// destroying a new song when no song ID is left (one line on stdout).
 	int AddMusic(JBXMusic* music, bool loading, int index, bool copy, YPath* target);
 
 	void RemoveMusic(JBXMusic* music);
@@ -79,9 +82,15 @@ public:
 	JBXGenre* FindGenre(YString name);
 	JBXMusic* FindMusicByID(uint32 id);
 
-	JBXArtist* FirstArtist();
+	// FirstArtist restarts the artist walk: the next NextArtist returns the
+	// first artist, each further one the next, null after the last.
+	//   _db->FirstArtist();
+	//   while (JBXArtist* artist = _db->NextArtist()) ...
+	// FirstAlbum and NextAlbum walk the albums of artist (all albums when
+	// null) in the same way.
+	void FirstArtist();
 	JBXArtist* NextArtist();
-	JBXAlbum* FirstAlbum(JBXArtist* artist);
+	void FirstAlbum(JBXArtist* artist);
 	JBXAlbum* NextAlbum(JBXArtist* artist);
 	MusicNode* FirstMusic(int index);
 	MusicNode* NextMusic(MusicNode* cursor);

@@ -3,6 +3,7 @@
 #include "jbx_db_database.h"
 
 #include "jbx_db_load_index.h"
+#include "jbx_utils_file.h"
 #include "jbx_utils_options.h"
 
 #include <fcntl.h>
@@ -788,22 +789,16 @@ void JBXDataBase::Save()
 {
 	std::cout << "SAVE:: BEGIN" << std::endl;
 	YString name = dir.text + kFileName;
-	// The new file is written beside the old one and replaces it by rename
-	// once it is complete and on disk: a crash, a kill or a full disk never
-	// leaves a half-written library.
-	// One fixed name: a temporary file left by a killed save is simply
-	// overwritten by the next one.
-	YString temp = name + ".tmp";
-	FileHandle file(
-	    ::open(temp.String(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0664));
-	if (!file.IsValid()) {
-		std::cout << "HIBA Az adatbázis elmentésekor: Nem nyitható meg a file!" << std::endl;
+	// The new file replaces the old one only once it is complete and on
+	// disk, keeping its mode and a symbolic link; a library file the process
+	// may not write stays as it is.
+	YAtomicFile file(name, "HIBA Az adatbázis elmentésekor: Nem nyitható meg a file!");
+	if (!file.Open())
 		return;
-	}
 
 	bool ok;
 	{
-		FdWriteBuf buffer(file.Get());
+		FdWriteBuf buffer(file.FD());
 		std::ostream out(&buffer);
 		out << "# Lyrafold Database File\n\n# Artists\n";
 		for (Node<JBXArtist>* n = artists->Min(artists->root); n; n = artists->NextItem(n))
@@ -820,18 +815,11 @@ void JBXDataBase::Save()
 			out << *n->item;
 		ok = buffer.Flush() && !out.bad();
 	}
-	ok = ok && ::fsync(file.Get()) == 0;
-	ok = file.Close() == 0 && ok;
-	ok = ok && ::rename(temp.String(), name.String()) == 0;
 	if (!ok) {
-		::unlink(temp.String());
-		std::cout << "HIBA Az adatbázis elmentésekor: Nem nyitható meg a file!" << std::endl;
+		file.Fail();
 		return;
 	}
-	// The rename itself reaches the disk with the directory.
-	FileHandle directory(::open(dir.text.Length() > 0 ? dir.text.String() : "/",
-	                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-	if (directory.IsValid())
-		::fsync(directory.Get());
+	if (!file.Commit())
+		return;
 	std::cout << "SAVE:: END" << std::endl;
 }

@@ -25,11 +25,44 @@ YString one_component(const YString& name)
 	return YString(BString(s));
 }
 
+// The longest name a directory entry can have, in bytes.
+const size_t kMaxComponent = 255;
+
+// The longest start of text of at most limit bytes that does not end inside
+// a UTF-8 character (a broken sequence is cut after at most three bytes).
+std::string utf8_prefix(const std::string& text, size_t limit)
+{
+	if (text.size() <= limit)
+		return text;
+	size_t cut = limit;
+	for (int back = 0;
+	     back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; back++)
+		cut--;
+	return text.substr(0, cut);
+}
+
 YString dir_name(const YString& name)
 {
 	if (name.Length() == 0 || name == "." || name == "..")
 		return YString("Unknown");
-	return one_component(name);
+	return YString(BString(utf8_prefix(one_component(name).StdString(), kMaxComponent)));
+}
+
+// name + suffix + "." + extension in one directory entry: name, and when
+// even that is not enough an absurdly long extension, give way so that the
+// suffix and the extension stay whole.
+YString file_name(const YString& name, const YString& suffix, const YString& extension)
+{
+	YString whole = name + suffix + "." + extension;
+	if (static_cast<size_t>(whole.Length()) <= kMaxComponent)
+		return whole;
+	size_t room = kMaxComponent - 1;
+	room = static_cast<size_t>(suffix.Length()) < room ? room - suffix.Length() : 0;
+	std::string ext = extension.StdString();
+	if (ext.size() > room / 2)
+		ext = utf8_prefix(ext, room / 2);
+	std::string base = utf8_prefix(name.StdString(), room - ext.size());
+	return YString(BString(base)) + suffix + "." + YString(BString(ext));
 }
 
 bool exists_no_follow(const YString& path)
@@ -125,7 +158,7 @@ YPath JBXDataBase::ComputeMusicPath(JBXMusic* music, bool ownPathFree)
 	// (the song's own file counts as free when it is being moved).
 	YString suffix;
 	for (;;) {
-		YPath candidate(directory + name + suffix + "." + extension);
+		YPath candidate(directory + file_name(name, suffix, extension));
 		bool taken = HasMusicPath(candidate);
 		if (!taken && exists_no_follow(candidate.text))
 			taken = !(ownPathFree && candidate.text.StdString() == music->path.text.StdString());

@@ -1,5 +1,6 @@
 #include "jbx_utils_options.h"
 
+#include "jbx_utils_file.h"
 #include "jbx_utils_path.h"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -25,33 +27,6 @@ JBXOptions* _opt = nullptr;
 YString _rootconfig = JBXOptions::SettingsDir() + "cantobox.conf";
 
 namespace {
-
-// Lines longer than this are junk, not settings: they are skipped.
-const size_t kMaxLine = 64 * 1024;
-
-// An open file descriptor, closed when the object goes away.
-class FileDescriptor {
-public:
-	explicit FileDescriptor(int fd) : fFd(fd) {}
-	~FileDescriptor()
-	{
-		if (fFd >= 0)
-			::close(fFd);
-	}
-	FileDescriptor(const FileDescriptor&) = delete;
-	FileDescriptor& operator=(const FileDescriptor&) = delete;
-	int Get() const { return fFd; }
-	// Closes now; false when close reports an error.
-	bool Close()
-	{
-		int fd = fFd;
-		fFd = -1;
-		return fd < 0 || ::close(fd) == 0;
-	}
-
-private:
-	int fFd;
-};
 
 std::string EnvValue(const char* name)
 {
@@ -77,21 +52,6 @@ std::string DirectoryOf(const std::string& path)
 	if (slash == std::string::npos)
 		return ".";
 	return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-	size_t done = 0;
-	while (done < data.size()) {
-		ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-		if (n < 0) {
-			if (errno == EINTR)
-				continue;
-			return false;
-		}
-		done += static_cast<size_t>(n);
-	}
-	return true;
 }
 
 } // namespace
@@ -332,7 +292,7 @@ void JBXOptions::Load(YString file, bool primary)
 		std::fflush(stdout);
 		return;
 	}
-	FileDescriptor owner(fd);
+	YFileDescriptor owner(fd);
 	if (file == _rootconfig)
 		fKeepFile = false;
 
@@ -356,63 +316,49 @@ void JBXOptions::Load(YString file, bool primary)
 		present[key] = true;
 	};
 
+	// Every line is read whole, however long: the store reads back whatever
+	// it wrote. Only what the file held when it was opened is read, so a file
+	// that keeps growing cannot take all memory.
 	std::string line;
-	bool tooLong = false;
+	off_t left = st.st_size;
 	char buffer[16 * 1024];
-	for (;;) {
-		ssize_t n = ::read(fd, buffer, sizeof(buffer));
+	while (left > 0) {
+		size_t want = static_cast<size_t>(std::min<off_t>(left, sizeof(buffer)));
+		ssize_t n = ::read(fd, buffer, want);
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0)
 			break;
+		left -= n;
 		for (ssize_t i = 0; i < n; i++) {
 			char c = buffer[i];
 			if (c == '\n') {
-				if (!tooLong)
-					takeLine(line);
+				takeLine(line);
 				line.clear();
-				tooLong = false;
-			} else if (!tooLong) {
-				if (line.size() >= kMaxLine) {
-					tooLong = true;
-					line.clear();
-				} else {
-					line += c;
-				}
+			} else {
+				line += c;
 			}
 		}
 	}
 	// A final line without a newline counts like any other.
-	if (!tooLong && !line.empty())
+	if (!line.empty())
 		takeLine(line);
 }
 
 void JBXOptions::Save()
 {
 	std::lock_guard<std::recursive_mutex> lock(fLock);
-	std::string path = _rootconfig.StdString();
-	auto fail = [&]() {
-		std::printf("ERROR: Can not create: '%s'\n", path.c_str());
+	YString failure = YString(("ERROR: Can not create: '" + _rootconfig.StdString() + "'").c_str());
+	if (fKeepFile) {
+		std::printf("%s\n", failure.String());
 		std::fflush(stdout);
-	};
-	// Write where a symbolic link points, keeping the link.
-	char resolved[PATH_MAX];
-	std::string target = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-
-	if (fKeepFile)
-		return fail();
-	bool hadFile = false;
-	struct stat old;
-	{
-		// The old file must be writable, as when it is rewritten in place.
-		int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-		if (fd < 0 && errno != ENOENT)
-			return fail();
-		if (fd >= 0) {
-			hadFile = ::fstat(fd, &old) == 0;
-			::close(fd);
-		}
+		return;
 	}
+	// Written where a symbolic link points, keeping the link and the mode;
+	// a file the process may not write is left alone.
+	YAtomicFile file(_rootconfig, failure);
+	if (!file.Open())
+		return;
 
 	std::string data;
 	for (const auto& pair : primaryValues) {
@@ -435,32 +381,6 @@ void JBXOptions::Save()
 		data += '\n';
 	}
 
-	std::string dir = DirectoryOf(target);
-	static int counter = 0;
-	std::string temp;
-	int fd = -1;
-	for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-		temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-		fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
-		if (fd < 0 && errno != EEXIST)
-			break;
-	}
-	if (fd < 0)
-		return fail();
-	FileDescriptor file(fd);
-	// Keep the old file's permissions.
-	if (hadFile)
-		::fchmod(fd, old.st_mode & 07777);
-	bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-	ok = file.Close() && ok;
-	if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-		::unlink(temp.c_str());
-		return fail();
-	}
-	// Make the rename itself durable.
-	int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (dirFd >= 0) {
-		::fsync(dirFd);
-		::close(dirFd);
-	}
+	if (file.Write(data))
+		file.Commit();
 }

@@ -38,8 +38,14 @@ void YTimer::Start()
 		fflush(stdout);
 		return;
 	}
+	// Stop then Start inside TimerMessage: this thread has not left its loop
+	// yet, so it simply goes on ticking instead of gaining a twin.
+	if (thread > 0 && thread == find_thread(NULL)) {
+		__atomic_store_n(&stopped, false, __ATOMIC_RELEASE);
+		return;
+	}
 	// A thread that stopped itself from its callback may still be on its way out.
-	if (thread > 0 && thread != find_thread(NULL))
+	if (thread > 0)
 		wait_for_thread(thread, NULL);
 	__atomic_store_n(&stopped, false, __ATOMIC_RELEASE);
 	thread = spawn_thread(TimerLoop, "JBX_Timer", B_LOW_PRIORITY, this);

@@ -8,7 +8,8 @@
 // looper lock in short slices and gives up once it sees `stopped`, so Stop
 // never waits on a thread that waits for the caller's lock. When Stop
 // returns, no further TimerMessage comes. Stop from inside TimerMessage
-// (on the timer's own thread) ends the thread after the callback.
+// (on the timer's own thread) ends the thread after the callback; Stop and
+// then Start inside it keep that one thread running.
 #ifndef JBX_UTILS_TIMER_H
 #define JBX_UTILS_TIMER_H
 

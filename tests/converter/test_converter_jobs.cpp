@@ -1,5 +1,6 @@
 // Copy and conversion jobs on the real tools with files made at test time.
 #include "converter_test_util.h"
+#include "jbx_mc_tool_readers.h"
 
 #include "test_support.h"
 
@@ -12,9 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <string.h>
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 using namespace converter_test;
 using cantobox_test::FileExists;
@@ -90,6 +97,31 @@ void expect_status_climbs(Recorder& recorder, long atLeast)
 	EXPECT_GE(top, atLeast);
 }
 
+// The names in dir, sorted, without "." and "..".
+std::vector<std::string> Entries(const std::string& dir)
+{
+	std::vector<std::string> names;
+	if (DIR* d = opendir(dir.c_str())) {
+		while (struct dirent* e = readdir(d)) {
+			if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+				names.push_back(e->d_name);
+		}
+		closedir(d);
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+// The job's temporary directory in dir (there is at most one), or "".
+std::string TempPlaceIn(const std::string& dir)
+{
+	for (const std::string& name : Entries(dir)) {
+		if (name.compare(0, 10, ".cantobox-") == 0)
+			return dir + "/" + name;
+	}
+	return "";
+}
+
 void PrintTo(const Pair& pair, std::ostream* out)
 {
 	*out << pair.name;
@@ -108,9 +140,33 @@ TEST_P(ConverterPairs, ConvertsWithProgressAndOneEnd)
 	make_source(src, pair.from);
 
 	Recorder recorder;
-	run_job(recorder, src, pair.from, dst, pair.to, pair.bitrate, 10);
+	testing::internal::CaptureStdout();
+	std::string command;
+	{
+		auto converter = std::make_unique<JBXMusicConverterNew>(&recorder);
+		ASSERT_TRUE(converter->ConvertMusic(src.c_str(), pair.from, dst.c_str(), pair.to,
+		                                    pair.bitrate, 10));
+		command = converter->command.StdString();
+		EXPECT_TRUE(recorder.WaitFinal(60)) << "the job ends";
+	}
+	std::string printed = testing::internal::GetCapturedStdout();
 	EXPECT_EQ(recorder.FinalValue("JBXEncode_END"), 1);
 	expect_status_climbs(recorder, pair.from == pair.to ? 100 : 90);
+	if (pair.from == pair.to) {
+		EXPECT_EQ(command, "");
+		EXPECT_EQ(printed, "");
+	} else {
+		// The command itself, as printed, naming source and destination.
+		std::string shown = command;
+		for (size_t at; (at = shown.find('\n')) != std::string::npos;)
+			shown.replace(at, 1, "\\n");
+		EXPECT_EQ(printed, std::string(pair.name) + ": " + shown + "\n");
+		EXPECT_NE(command.find(jbx_shell_word(src.c_str()).StdString()), std::string::npos);
+		EXPECT_NE(command.find(jbx_shell_word(dst.c_str()).StdString()), std::string::npos);
+		EXPECT_EQ(command.find("trap"), std::string::npos) << command;
+		EXPECT_EQ(command.find(">&"), std::string::npos) << command;
+	}
+	EXPECT_EQ(TempPlaceIn(dir), "") << "a temporary place stayed behind";
 	for (const Message& m : recorder.Messages())
 		EXPECT_EQ(m.thread, pair.thread) << m.name;
 
@@ -209,16 +265,20 @@ TEST(ConverterJobs, VorbisBitrateRefused)
 	for (auto from : {JBX_MUSIC_WAV, JBX_MUSIC_MP3}) {
 		std::string src = from == JBX_MUSIC_WAV ? wav : mp3;
 		std::string dst = tmp.File(std::string("out-") + extension(from) + ".ogg");
+		WriteFile(dst, "was here");
 		Recorder refused;
 		run_job(refused, src, from, dst, JBX_MUSIC_OGG, 5000, 2);
 		EXPECT_EQ(refused.FinalValue("JBXEncode_ERROR_BITRATE"), 0);
 		EXPECT_EQ(refused.Count("JBXEncode_END"), 0);
+		EXPECT_EQ(ReadFile(dst), "was here") << "the refused job touched the destination";
+		EXPECT_EQ(TempPlaceIn(tmp.Path()), "");
 
 		// The import worker's retry.
 		Recorder retried;
 		run_job(retried, src, from, dst, JBX_MUSIC_OGG, 0, -1);
 		EXPECT_EQ(retried.FinalValue("JBXEncode_END"), 1);
 		EXPECT_NEAR(Duration(dst), Duration(src), 0.1);
+		EXPECT_EQ(TempPlaceIn(tmp.Path()), "");
 	}
 }
 
@@ -254,18 +314,71 @@ TEST(ConverterJobs, LeadingDashIsAFileName)
 	ASSERT_EQ(chdir(old.c_str()), 0);
 }
 
-// ffmpeg never overwrites: the place is new, and an existing file stays.
-TEST(ConverterJobs, ExistingDestinationIsKept)
+// A file at the destination stays as it was through a failed job; a job that
+// succeeds renames its own finished file onto it (the inode the job wrote is
+// the one in place) and leaves nothing else behind.
+TEST(ConverterJobs, ExistingDestinationIsReplacedOnlyBySuccess)
 {
 	TempDir tmp;
 	std::string wav = tmp.File("a.wav");
-	MakeWav(wav, 2);
-	std::string dst = tmp.File("taken.mp3");
-	WriteFile(dst, "keep me");
-	Recorder recorder;
-	run_job(recorder, wav, JBX_MUSIC_WAV, dst, JBX_MUSIC_MP3, 128, 2);
-	EXPECT_EQ(recorder.FinalValue("JBXEncode_END"), 0);
-	EXPECT_EQ(ReadFile(dst), "keep me");
+	std::string ogg = tmp.File("a.ogg");
+	MakeWav(wav, 3);
+	MakeOgg(ogg, 3);
+	std::string junk(50000, '\0');
+	for (size_t i = 0; i < junk.size(); i++)
+		junk[i] = static_cast<char>(i * 31 + 7);
+	WriteFile(tmp.File("junk.wav"), junk);
+	WriteFile(tmp.File("junk.ogg"), junk);
+	struct {
+		const char* name;
+		JBX_MUSIC_TYPES from, to;
+		std::string good, bad;
+	} cases[] = {
+	    {"WAV2MP3", JBX_MUSIC_WAV, JBX_MUSIC_MP3, wav, tmp.File("junk.wav")},
+	    {"WAV2OGG", JBX_MUSIC_WAV, JBX_MUSIC_OGG, wav, tmp.File("junk.wav")},
+	    {"OGG2WAV", JBX_MUSIC_OGG, JBX_MUSIC_WAV, ogg, tmp.File("junk.ogg")},
+	    {"copy", JBX_MUSIC_WAV, JBX_MUSIC_WAV, wav, tmp.File("missing.wav")},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string dst = tmp.File(std::string("taken-") + c.name + "." + extension(c.to));
+		WriteFile(dst, "keep me");
+		chmod(dst.c_str(), 0640);
+		std::vector<std::string> before = Entries(tmp.Path());
+
+		Recorder failed;
+		run_job(failed, c.bad, c.from, dst, c.to, 128, 3);
+		EXPECT_EQ(failed.FinalValue("JBXEncode_END"), 0);
+		EXPECT_EQ(ReadFile(dst), "keep me");
+		EXPECT_EQ(Entries(tmp.Path()), before);
+
+		Recorder done;
+		std::mutex lock;
+		ino_t written = 0;
+		struct stat dirStat = {};
+		done.onMessage = [&](const Message& m) {
+			std::string place = TempPlaceIn(tmp.Path());
+			struct stat st;
+			std::lock_guard<std::mutex> guard(lock);
+			if (m.name == "JBXEncode_Status" && !written && !place.empty() &&
+			    stat((place + "/" + dst.substr(dst.rfind('/') + 1)).c_str(), &st) == 0) {
+				written = st.st_ino;
+				stat(place.c_str(), &dirStat);
+			}
+		};
+		run_job(done, c.good, c.from, dst, c.to, 128, 3);
+		EXPECT_EQ(done.FinalValue("JBXEncode_END"), 1);
+		EXPECT_NEAR(Duration(dst), 3.0, 0.1);
+		EXPECT_EQ(Entries(tmp.Path()), before);
+		struct stat st;
+		ASSERT_EQ(lstat(dst.c_str(), &st), 0);
+		EXPECT_TRUE(S_ISREG(st.st_mode));
+		std::lock_guard<std::mutex> guard(lock);
+		EXPECT_NE(written, 0u) << "the job's file was never seen in its temporary place";
+		EXPECT_EQ(st.st_ino, written) << "the destination is not the file the job wrote";
+		EXPECT_TRUE(S_ISDIR(dirStat.st_mode));
+		EXPECT_EQ(dirStat.st_mode & 0777, 0700u) << "the temporary place is open to others";
+	}
 }
 
 TEST(ConverterCopy, OverwritesLongerDestinationExactly)
@@ -426,34 +539,52 @@ TEST_P(ConverterBreak, StopsToolsAndRemovesTheFile)
 		make_source(src, c.from, 600);
 	}
 	std::string dst = tmp.File(std::string("out \"z\".") + extension(c.to));
+	std::string existing = tmp.File(std::string("there.") + extension(c.to));
+	WriteFile(existing, "was here before");
 
-	Recorder recorder;
-	JBXMusicConverterNew converter(&recorder);
-	ASSERT_TRUE(converter.ConvertMusic(src.c_str(), c.from, dst.c_str(), c.to, 128, 600));
-	ASSERT_TRUE(recorder.WaitStatus(2, 60));
-	pid_t group = ChildShellGroup();
-	ASSERT_GT(group, 0);
-	EXPECT_FALSE(ProcessesOfGroup(group).empty());
-	EXPECT_TRUE(FileExists(dst));
+	JBXMusicConverterNew converter(nullptr);
+	// Once onto a new place, once onto a file that was there.
+	for (const std::string& target : {dst, existing}) {
+		SCOPED_TRACE(target);
+		std::vector<std::string> before = Entries(tmp.Path());
+		bool wasThere = FileExists(target);
+		Recorder recorder;
+		converter.handler = &recorder;
+		ASSERT_TRUE(converter.ConvertMusic(src.c_str(), c.from, target.c_str(), c.to, 128, 600));
+		ASSERT_TRUE(recorder.WaitStatus(2, 60));
+		pid_t group = ChildShellGroup();
+		ASSERT_GT(group, 0);
+		EXPECT_FALSE(ProcessesOfGroup(group).empty());
+		// The tools write beside the destination, not onto it.
+		std::string place = TempPlaceIn(tmp.Path());
+		ASSERT_NE(place, "");
+		EXPECT_EQ(Entries(place).size(), 1u);
+		EXPECT_EQ(FileExists(target), wasThere);
 
-	converter.Break();
-	size_t heard = recorder.Messages().size();
-	EXPECT_TRUE(ProcessesOfGroup(group).empty()) << "no process of the job is left";
-	int status;
-	EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "no zombie";
-	EXPECT_FALSE(FileExists(dst));
-	usleep(200000);
-	EXPECT_EQ(recorder.Messages().size(), heard);
-	EXPECT_EQ(recorder.Count("JBXEncode_END"), 0);
-	EXPECT_EQ(recorder.Count("JBXEncode_ERROR_BITRATE"), 0);
+		converter.Break();
+		size_t heard = recorder.Messages().size();
+		EXPECT_TRUE(ProcessesOfGroup(group).empty()) << "no process of the job is left";
+		int status;
+		EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "no zombie";
+		EXPECT_EQ(Entries(tmp.Path()), before) << "the stopped job left something";
+		if (wasThere) {
+			EXPECT_EQ(ReadFile(target), "was here before");
+		}
+		usleep(200000);
+		EXPECT_EQ(recorder.Messages().size(), heard);
+		EXPECT_EQ(recorder.Count("JBXEncode_END"), 0);
+		EXPECT_EQ(recorder.Count("JBXEncode_ERROR_BITRATE"), 0);
+	}
 
 	// The converter takes the next job afterwards.
 	std::string shortSrc = tmp.File("short.wav");
 	MakeWav(shortSrc, 1);
+	Recorder next;
+	converter.handler = &next;
 	ASSERT_TRUE(converter.ConvertMusic(shortSrc.c_str(), JBX_MUSIC_WAV,
 	                                   tmp.File("short.mp3").c_str(), JBX_MUSIC_MP3, 128, 1));
-	ASSERT_TRUE(recorder.WaitFinal(30));
-	EXPECT_EQ(recorder.Messages().back().value, 1);
+	ASSERT_TRUE(next.WaitFinal(30));
+	EXPECT_EQ(next.Messages().back().value, 1);
 }
 
 const BreakCase kBreakCases[] = {

@@ -100,6 +100,9 @@ TEST(FuzzAudio, DamagedFilesNeverCrashOrHang)
 		if (!data.empty())
 			seeds.push_back({ext, data});
 	}
+	if (seeds.size() == 4)
+		std::printf("no real-world seeds in %s: generated seeds only\n",
+		            RealWorldDataDir().c_str());
 
 	unsigned seed = std::random_device{}();
 	if (const char* fixed = std::getenv("CANTOBOX_FUZZ_SEED"))

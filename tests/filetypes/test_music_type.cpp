@@ -339,31 +339,47 @@ TEST(MusicType, WriteTagStoresTagsAndAttributes)
 	}
 }
 
+namespace {
+
+// WriteTag on a file of a type it does not write changes neither the file
+// nor its attributes.
+void ExpectWriteTagLeavesAlone(const TempDir& dir, const std::string& path)
+{
+	std::string before = ReadFile(path);
+	YMusicType m(YPath(path.c_str()));
+	m.title = "Changed";
+	m.artist = "Changed";
+	m.tracknum = 9;
+	m.WriteTag();
+	EXPECT_EQ(ReadFile(path), before) << path;
+	if (UserXattrsWork(dir.Path())) {
+		EXPECT_EQ(GetFattr(path, "user.Audio:Title"), "") << path;
+	}
+}
+
+} // namespace
+
 TEST(MusicType, WriteTagLeavesOtherTypesAlone)
 {
 	TempDir dir;
 	std::string wav = Make(dir, "a.wav", kTags), m4a = Make(dir, "a.m4a", kTags);
 	std::string junkApe = dir.File("junk.ape");
 	WriteFile(junkApe, "MAC junk");
-	// A real Monkey's Audio file with tags, and a WAV that only carries the
-	// name of one.
+	// A WAV that only carries the name of a Monkey's Audio file.
+	std::string named = dir.File("named.ape");
+	ASSERT_EQ(rename(Make(dir, "n.wav").c_str(), named.c_str()), 0);
+	for (const std::string& path : {wav, m4a, junkApe, named})
+		ExpectWriteTagLeavesAlone(dir, path);
+}
+
+TEST(MusicType, WriteTagLeavesATaggedMonkeysAudioFileAlone)
+{
+	CANTOBOX_NEED_REAL_WORLD("mac-399-tagged.ape");
+	TempDir dir;
 	std::string ape = dir.File("tagged.ape");
 	WriteFile(ape, ReadFile(RealWorldDataDir() + "/mac-399-tagged.ape"));
 	ASSERT_FALSE(ReadFile(ape).empty());
-	std::string named = dir.File("named.ape");
-	ASSERT_EQ(rename(Make(dir, "n.wav").c_str(), named.c_str()), 0);
-	for (const std::string& path : {wav, m4a, junkApe, ape, named}) {
-		std::string before = ReadFile(path);
-		YMusicType m(YPath(path.c_str()));
-		m.title = "Changed";
-		m.artist = "Changed";
-		m.tracknum = 9;
-		m.WriteTag();
-		EXPECT_EQ(ReadFile(path), before) << path;
-		if (UserXattrsWork(dir.Path())) {
-			EXPECT_EQ(GetFattr(path, "user.Audio:Title"), "") << path;
-		}
-	}
+	ExpectWriteTagLeavesAlone(dir, ape);
 }
 
 TEST(MusicType, FromLibrarySong)

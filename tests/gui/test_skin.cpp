@@ -45,11 +45,12 @@ protected:
 		return testing::internal::GetCapturedStdout();
 	}
 
-	// A 2 x 1 image: (10, 20, 30, alpha) and (200, 100, 50, 255), red green blue.
-	void WriteImage(const std::string& file, bool alpha)
+	// A 2 x 1 image: (10, 20, 30, alpha) and (200, 100, 50, 255), red green
+	// blue, or with blue the first pixel's blue.
+	void WriteImage(const std::string& file, bool alpha, uint8 blue = 30)
 	{
 		BBitmap b(BRect(0, 0, 1, 0), alpha ? B_RGBA32 : B_RGB32);
-		const uint8 pixels[8] = {30, 20, 10, 128, 50, 100, 200, 255};
+		const uint8 pixels[8] = {blue, 20, 10, 128, 50, 100, 200, 255};
 		memcpy(b.Bits(), pixels, 8);
 		ASSERT_EQ(write_png_file((SkinDir() + "/" + file).c_str(), &b), B_OK);
 	}
@@ -223,6 +224,39 @@ TEST_F(SkinTest, ImagesAndTheirGreyTwins)
 	EXPECT_TRUE(HasImage("broken"));
 	EXPECT_EQ(Image("broken"), nullptr);
 	EXPECT_FALSE(HasImage("broken_gray"));
+}
+
+TEST_F(SkinTest, AReplacedImageTakesItsGreyTwinAlong)
+{
+	WriteImage("first.png", true);       // grey 18 in the first pixel
+	WriteImage("second.png", true, 200); // 66 + 6 + 3
+	WriteImage("plain.png", false);
+	WriteFile(SkinDir() + "/broken.png", "not a picture");
+	WriteSkin(std::string(kHeader) +
+	          "IMG again first.png\nIMG again second.png\n" // a new twin
+	          "IMG flat first.png\nIMG flat plain.png\n"    // no twin any more
+	          "IMG bad first.png\nIMG bad broken.png\n"     // no twin any more
+	          "IMG kept first.png\nIMG kept missing.png\n"  // nothing replaced
+	          "IMG own first.png\nIMG own_gray plain.png\nIMG own second.png\n");
+	LoadSkin();
+	ASSERT_NE(Image("again_gray"), nullptr);
+	EXPECT_EQ(static_cast<const uint8*>(Image("again_gray")->Bits())[0], 75);
+	EXPECT_EQ(static_cast<const uint8*>(Image("again")->Bits())[0], 200);
+
+	ASSERT_NE(Image("flat"), nullptr);
+	EXPECT_EQ(Image("flat")->ColorSpace(), B_RGB32);
+	EXPECT_FALSE(HasImage("flat_gray"));
+	EXPECT_TRUE(HasImage("bad"));
+	EXPECT_FALSE(HasImage("bad_gray"));
+
+	ASSERT_NE(Image("kept_gray"), nullptr);
+	EXPECT_EQ(static_cast<const uint8*>(Image("kept_gray")->Bits())[0], 18);
+
+	// A line of its own replaces a twin, and a later image of the base
+	// name makes a new twin again.
+	ASSERT_NE(Image("own_gray"), nullptr);
+	EXPECT_EQ(Image("own_gray")->ColorSpace(), B_RGBA32);
+	EXPECT_EQ(static_cast<const uint8*>(Image("own_gray")->Bits())[0], 75);
 }
 
 TEST_F(SkinTest, CarriageReturnsStayInTheValues)

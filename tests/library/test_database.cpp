@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
 
 using cantobox_test::FileExists;
@@ -26,8 +27,10 @@ TEST_F(LibraryTest, NewLibraryIsEmptyAndMakesItsDirectory)
 	cursor = db.FirstMusic(-1);
 	EXPECT_EQ(cursor->node, nullptr);
 	delete cursor;
-	EXPECT_EQ(db.FirstArtist(), nullptr);
-	EXPECT_EQ(db.FirstAlbum(nullptr), nullptr);
+	db.FirstArtist();
+	EXPECT_EQ(db.NextArtist(), nullptr);
+	db.FirstAlbum(nullptr);
+	EXPECT_EQ(db.NextAlbum(nullptr), nullptr);
 }
 
 TEST_F(LibraryTest, SongIdsComeFromTheSettings)
@@ -60,6 +63,48 @@ TEST_F(LibraryTest, SongIdsComeFromTheSettings)
 	_opt->SetIntValue("music_max_id", 500);
 	Open();
 	EXPECT_EQ(_opt->GI("music_max_id"), 500);
+}
+
+TEST_F(LibraryTest, NoSongIsAddedOnceTheIdsAreUsedUp)
+{
+	_opt->SetIntValue("music_max_id", INT_MAX - 1);
+	Open();
+	JBXAlbum* album = Album("A", "B");
+	JBXMusic* last = Song(album, "last", Outside("last.mp3"));
+	ASSERT_NE(last, nullptr);
+	EXPECT_EQ(last->id, static_cast<uint32>(INT_MAX));
+	EXPECT_EQ(_opt->GI("music_max_id"), INT_MAX);
+
+	struct {
+		int index;
+		bool copy;
+	} adds[] = {{1, false}, {1, true}, {0, false}};
+	for (const auto& add : adds) {
+		JBXMusic* m =
+		    new JBXMusic(YString("late"), album, YPath(YString(Outside("late.mp3").c_str())));
+		YPath target;
+		testing::internal::CaptureStdout();
+		int result = Db().AddMusic(m, false, add.index, add.copy, &target);
+		std::string output = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(result, JBX_NO_ID_LEFT) << "index " << add.index << " copy " << add.copy;
+		EXPECT_EQ(output, "ERROR: JBXDataBase::AddMusic: no new song ID left (music_max_id is " +
+		                      std::to_string(INT_MAX) + "), not added: " + Outside("late.mp3") +
+		                      "\n");
+		EXPECT_TRUE(target.text.IsEmpty()) << "a place was chosen for a refused song";
+	}
+	EXPECT_EQ(_opt->GI("music_max_id"), INT_MAX);
+	EXPECT_EQ(Titles(Db().musicDBs[1]), "last");
+	EXPECT_EQ(Titles(Db().musicDBs[0]), "");
+	EXPECT_EQ(Titles(album->songs), "last");
+	EXPECT_FALSE(Db().HasMusicPath(YPath(YString(Outside("late.mp3").c_str()))));
+
+	// Songs read from the library file keep their IDs.
+	testing::internal::CaptureStdout();
+	Db().Save();
+	testing::internal::GetCapturedStdout();
+	Open();
+	EXPECT_EQ(Titles(Db().musicDBs[1]), "last");
+	EXPECT_NE(Db().FindMusicByID(INT_MAX), nullptr);
 }
 
 TEST_F(LibraryTest, SecondSongWithTheSamePathIsRefusedAndDestroyed)
@@ -351,20 +396,35 @@ TEST_F(LibraryTest, ArtistAndAlbumIteration)
 	Album("B2", "x");
 	Album("a", "z");
 	Album("a", "w");
+	// A new database walks from the first artist without FirstArtist.
+	ASSERT_NE(Db().NextArtist(), nullptr);
+	EXPECT_EQ(Db().artistCursor->item->name, "a");
+	EXPECT_EQ(Db().NextArtist()->name, "b");
+
+	// FirstArtist, then NextArtist until null, also from the middle of a walk.
 	std::string artists;
-	for (JBXArtist* a = Db().FirstArtist(); a; a = Db().NextArtist())
+	Db().FirstArtist();
+	while (JBXArtist* a = Db().NextArtist())
 		artists += a->name.StdString() + " ";
 	EXPECT_EQ(artists, "a b B2 ");
 	EXPECT_EQ(Db().NextArtist(), nullptr);
+
 	std::string albums;
-	for (JBXAlbum* a = Db().FirstAlbum(nullptr); a; a = Db().NextAlbum(nullptr))
+	ASSERT_NE(Db().NextAlbum(nullptr), nullptr);
+	EXPECT_EQ(Db().albumCursor->item->name, "w");
+	Db().NextAlbum(nullptr);
+	Db().FirstAlbum(nullptr);
+	while (JBXAlbum* a = Db().NextAlbum(nullptr))
 		albums += a->name.StdString();
 	EXPECT_EQ(albums, "wxyz");
 	JBXArtist* a = Db().FindArtist(YString("A"));
 	albums.clear();
-	for (JBXAlbum* al = Db().FirstAlbum(a); al; al = Db().NextAlbum(a))
+	Db().FirstAlbum(a);
+	while (JBXAlbum* al = Db().NextAlbum(a))
 		albums += al->name.StdString();
 	EXPECT_EQ(albums, "wz");
+	Db().FirstAlbum(a);
+	EXPECT_EQ(Db().NextAlbum(a)->name, "w") << "FirstAlbum restarts after a finished walk";
 	EXPECT_EQ(Db().FindAlbum(YString("Z"), a)->name, "z");
 	EXPECT_EQ(Db().FindAlbum(YString("y"), a), nullptr);
 	EXPECT_NE(Db().FindAlbum(YString("Y"), nullptr), nullptr);

@@ -24,6 +24,18 @@ using namespace std::string_literals;
 
 namespace {
 
+// The temporary files of a save beside the library file at path.
+int TempFilesBeside(const std::string& path)
+{
+	std::string dir = path.substr(0, path.rfind('/'));
+	std::string prefix = path.substr(path.rfind('/') + 1) + ".tmp";
+	int count = 0;
+	std::error_code ignored;
+	for (const auto& entry : std::filesystem::directory_iterator(dir, ignored))
+		count += entry.path().filename().string().compare(0, prefix.size(), prefix) == 0;
+	return count;
+}
+
 std::string Quiet(JBXDataBase& db)
 {
 	testing::internal::CaptureStdout();
@@ -112,7 +124,7 @@ TEST_F(LibraryTest, SaveWritesTheDocumentedLayout)
 	mode_t mask = umask(0);
 	umask(mask);
 	EXPECT_EQ(st.st_mode & 0777, 0664u & ~mask);
-	EXPECT_FALSE(FileExists(LibFile() + ".tmp"));
+	EXPECT_EQ(TempFilesBeside(LibFile()), 0);
 
 	// Read back, it is the same library, and saving again gives the same bytes.
 	Open();
@@ -290,11 +302,12 @@ TEST_F(LibraryTest, AbsurdNumbersAreClamped)
 	EXPECT_EQ(m->type, -3);
 	EXPECT_EQ(m->album->date.year, -7);
 	EXPECT_EQ(m->id, 4294967295u);
-	// The int counter stops at its end instead of wrapping.
+	// The int counter stops at its end instead of wrapping, and no new
+	// song can take an ID that is already given.
 	EXPECT_EQ(_opt->GI("music_max_id"), INT_MAX);
-	JBXMusic* added = Song(m->album, "new", Outside("n"));
+	EXPECT_EQ(Song(m->album, "new", Outside("n")), nullptr);
 	EXPECT_EQ(_opt->GI("music_max_id"), INT_MAX);
-	EXPECT_EQ(added->id, static_cast<uint32>(INT_MAX));
+	EXPECT_EQ(Titles(Db().musicDBs[1]), "t");
 }
 
 TEST_F(LibraryTest, AHundredMegabyteLineIsRead)
@@ -322,7 +335,7 @@ TEST_F(LibraryTest, ADirectoryInPlaceOfTheFile)
 	EXPECT_EQ(Quiet(Db()),
 	          "SAVE:: BEGIN\nHIBA Az adatbázis elmentésekor: Nem nyitható meg a file!\n");
 	EXPECT_EQ(ReadFile(LibFile() + "/keep"), "k");
-	EXPECT_FALSE(FileExists(LibFile() + ".tmp"));
+	EXPECT_EQ(TempFilesBeside(LibFile()), 0);
 }
 
 TEST_F(LibraryTest, AFailedSaveLeavesThePreviousFile)
@@ -340,10 +353,59 @@ TEST_F(LibraryTest, AFailedSaveLeavesThePreviousFile)
 	ASSERT_EQ(rename(moved.c_str(), LibDir().c_str()), 0);
 	EXPECT_EQ(ReadFile(LibFile()), before);
 	// A stale temporary file from a killed save does not get in the way.
-	WriteFile(LibFile() + ".tmp", "half a libr");
+	WriteFile(LibFile() + ".tmp-2147483647-1", "half a libr");
 	EXPECT_EQ(Quiet(Db()), "SAVE:: BEGIN\nSAVE:: END\n");
 	EXPECT_NE(ReadFile(LibFile()).find("\"C\""), std::string::npos);
-	EXPECT_FALSE(FileExists(LibFile() + ".tmp"));
+	EXPECT_EQ(TempFilesBeside(LibFile()), 0);
+}
+
+TEST_F(LibraryTest, SaveKeepsTheModeAndTheLinkOfTheLibraryFile)
+{
+	Open();
+	Album("A", "B");
+	Quiet(Db());
+	ASSERT_EQ(chmod(LibFile().c_str(), 0600), 0);
+	Album("C", "D");
+	EXPECT_EQ(Quiet(Db()), "SAVE:: BEGIN\nSAVE:: END\n");
+	struct stat st;
+	ASSERT_EQ(stat(LibFile().c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+	// The library file is a link to a file elsewhere: the link stays and its
+	// target gets the library.
+	std::string real = Outside("real.rdat");
+	ASSERT_EQ(rename(LibFile().c_str(), real.c_str()), 0);
+	ASSERT_EQ(symlink(real.c_str(), LibFile().c_str()), 0);
+	Album("E", "F");
+	EXPECT_EQ(Quiet(Db()), "SAVE:: BEGIN\nSAVE:: END\n");
+	ASSERT_EQ(lstat(LibFile().c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
+	EXPECT_NE(ReadFile(real).find("\"E\""), std::string::npos);
+	ASSERT_EQ(stat(real.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0600u);
+	EXPECT_EQ(TempFilesBeside(LibFile()), 0);
+	EXPECT_EQ(TempFilesBeside(real), 0);
+}
+
+TEST_F(LibraryTest, AReadOnlyLibraryFileIsNotReplaced)
+{
+	Open();
+	Album("A", "B");
+	Quiet(Db());
+	std::string before = ReadFile(LibFile());
+	ASSERT_EQ(chmod(LibFile().c_str(), 0444), 0);
+	Album("C", "D");
+	std::string out;
+	{
+		cantobox_test::WithoutFileOverride asAnyUser;
+		out = Quiet(Db());
+	}
+	EXPECT_EQ(out, "SAVE:: BEGIN\nHIBA Az adatbázis elmentésekor: Nem nyitható meg a file!\n");
+	EXPECT_EQ(ReadFile(LibFile()), before);
+	struct stat st;
+	ASSERT_EQ(stat(LibFile().c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0444u);
+	EXPECT_EQ(TempFilesBeside(LibFile()), 0);
 }
 
 TEST_F(LibraryTest, AFullDiskLeavesThePreviousFile)
@@ -371,7 +433,7 @@ TEST_F(LibraryTest, AFullDiskLeavesThePreviousFile)
 	EXPECT_EQ(Quiet(Db()),
 	          "SAVE:: BEGIN\nHIBA Az adatbázis elmentésekor: Nem nyitható meg a file!\n");
 	EXPECT_EQ(ReadFile(mount + "/jbx_music_db.rdat"), before);
-	EXPECT_FALSE(FileExists(mount + "/jbx_music_db.rdat.tmp"));
+	EXPECT_EQ(TempFilesBeside(mount + "/jbx_music_db.rdat"), 0);
 	fDb.reset();
 }
 
@@ -414,6 +476,9 @@ TEST_F(LibraryTest, AKillDuringSaveNeverLosesTheLibrary)
 		// What is on disk is the whole library, every time.
 		ASSERT_EQ(ReadFile(LibFile()), reference) << "round " << round;
 	}
+	// The next save clears what the killed saves left.
+	EXPECT_EQ(Quiet(Db()), "SAVE:: BEGIN\nSAVE:: END\n");
+	EXPECT_EQ(TempFilesBeside(LibFile()), 0);
 	Open();
 	EXPECT_EQ(Db().musicDBs[1]->count, kSongs);
 }

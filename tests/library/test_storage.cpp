@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using cantobox_test::FileExists;
 using cantobox_test::ReadFile;
@@ -173,4 +175,141 @@ TEST_F(LibraryTest, SongsNamedTheSameDoNotSwapFiles)
 	// Renaming back frees the suffix again.
 	Db().ChangeMusicTitle(u, YString("U"));
 	EXPECT_EQ(u->path.text, second);
+}
+
+namespace {
+
+// True when text is whole UTF-8 (no character cut in two).
+bool IsUtf8(const std::string& text)
+{
+	for (size_t i = 0; i < text.size();) {
+		unsigned char c = static_cast<unsigned char>(text[i]);
+		size_t length = c < 0x80         ? 1
+		                : (c >> 5) == 6  ? 2
+		                : (c >> 4) == 14 ? 3
+		                : (c >> 3) == 30 ? 4
+		                                 : 0;
+		if (length == 0 || i + length > text.size())
+			return false;
+		for (size_t k = 1; k < length; k++) {
+			if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+				return false;
+		}
+		i += length;
+	}
+	return true;
+}
+
+std::string Repeat(const std::string& piece, size_t times)
+{
+	std::string out;
+	for (size_t i = 0; i < times; i++)
+		out += piece;
+	return out;
+}
+
+// The components of path below directory.
+std::vector<std::string> ComponentsBelow(const std::string& directory, const std::string& path)
+{
+	std::vector<std::string> parts;
+	if (path.compare(0, directory.size() + 1, directory + "/") != 0)
+		return parts;
+	size_t start = directory.size() + 1;
+	for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1)
+		parts.push_back(path.substr(start, slash - start));
+	parts.push_back(path.substr(start));
+	return parts;
+}
+
+} // namespace
+
+// Each component of a place that would exceed the 255 bytes a directory
+// entry may hold is cut at a character boundary; the collision suffix and the
+// extension stay whole at the end of the file name.
+TEST_F(LibraryTest, LongNamesAreShortenedToOneDirectoryEntryEach)
+{
+	Open();
+	const std::string kanji = "\xe6\xbc\xa2"; // three bytes
+	struct Case {
+		std::string artist, album, title, version;
+		const char* current;
+	} cases[] = {
+	    {"Band", "Best", Repeat("Long title ", 30), "", "/src/a.mp3"},
+	    {"Band", "Best", Repeat(kanji, 100), "", "/src/a.ogg"},
+	    // The cut falls at each offset inside a character.
+	    {"Band", "Best", "x" + Repeat(kanji, 100), "Live", "/src/a.flac"},
+	    {"Band", "Best", "xy" + Repeat(kanji, 100), "", "/src/a.flac"},
+	    {Repeat(kanji, 90), Repeat("\xc3\xa9", 140), Repeat("\xf0\x9f\x8e\xb5", 70), "",
+	     "/src/a.wav"},
+	    {Repeat("A", 300), "B", "t", Repeat("v", 300), "/src/a.mp3"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.title.substr(0, 24));
+		JBXAlbum* album = Album(c.artist.c_str(), c.album.c_str(), 0, false);
+		std::string extension = YPath(YString(c.current)).Extension().StdString();
+		std::vector<std::string> names;
+		for (int copy = 0; copy < 3; copy++) {
+			JBXMusic* m = new JBXMusic(YString(c.title.c_str()), album, P(c.current));
+			m->version = c.version.c_str();
+			YPath place;
+			testing::internal::CaptureStdout();
+			ASSERT_EQ(Db().AddMusic(m, false, 1, true, &place), 0);
+			testing::internal::GetCapturedStdout();
+			std::vector<std::string> parts = ComponentsBelow(LibDir(), place.text.StdString());
+			ASSERT_EQ(parts.size(), 3u) << place.text;
+			const std::string originals[2] = {c.artist, c.album};
+			for (int level = 0; level < 2; level++) {
+				const std::string& part = parts[level];
+				if (originals[level].size() <= 255) {
+					EXPECT_EQ(part, originals[level]);
+				} else {
+					EXPECT_EQ(part, originals[level].substr(0, part.size()));
+					EXPECT_GE(part.size(), 252u);
+					EXPECT_LE(part.size(), 255u);
+				}
+				EXPECT_TRUE(IsUtf8(part));
+			}
+			const std::string& file = parts[2];
+			EXPECT_GE(file.size(), 252u);
+			EXPECT_LE(file.size(), 255u);
+			EXPECT_TRUE(IsUtf8(file)) << file;
+			std::string tail = std::string(copy, '_') + "." + extension;
+			ASSERT_GE(file.size(), tail.size() + 1);
+			std::string lead = parts[0] + " - ";
+			size_t shared = std::min(lead.size(), file.size() - tail.size());
+			EXPECT_EQ(file.substr(0, shared), lead.substr(0, shared));
+			EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
+			EXPECT_NE(file[file.size() - tail.size() - 1], '_') << "the suffix is not whole";
+			// The file can be made where the copy job writes it.
+			WriteFile(place.text.StdString(), "song " + std::to_string(copy));
+			EXPECT_EQ(ReadFile(place.text.StdString()), "song " + std::to_string(copy));
+			names.push_back(file);
+		}
+		EXPECT_NE(names[0], names[1]);
+		EXPECT_NE(names[1], names[2]);
+	}
+}
+
+TEST_F(LibraryTest, ALongNewTitleMovesTheFileToAShortenedName)
+{
+	Open();
+	// 6 + 300 bytes: cut to 255, between two characters.
+	std::string artist = "\xe6\x9d\xb1\xe4\xba\xac" + Repeat("\xe6\xbc\xa2", 100);
+	JBXAlbum* album = Album(artist.c_str(), "B", 0, false);
+	std::string albumDir = LibDir() + "/" + artist.substr(0, 255) + "/B";
+	struct stat st;
+	ASSERT_EQ(stat(albumDir.c_str(), &st), 0) << "no album directory below the shortened artist";
+
+	std::string start = albumDir + "/short.mp3";
+	WriteFile(start, "song");
+	JBXMusic* m = Song(album, "short", start);
+	Db().ChangeMusicTitle(m, YString(Repeat("Very long title ", 20).c_str()));
+	ASSERT_NE(m->path.text, start) << "the move failed";
+	EXPECT_EQ(ReadFile(m->path.text.StdString()), "song");
+	EXPECT_FALSE(FileExists(start));
+	std::vector<std::string> parts = ComponentsBelow(LibDir(), m->path.text.StdString());
+	ASSERT_EQ(parts.size(), 3u);
+	// The file name begins with the shortened artist; nothing of the title fits.
+	EXPECT_EQ(parts[2], artist.substr(0, 249) + ".mp3");
+	EXPECT_TRUE(Db().HasMusicPath(m->path));
 }

@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,7 +128,71 @@ int RunCommand(const std::vector<std::string>& argv, std::string* output)
 
 std::string RealWorldDataDir()
 {
-	return std::string(CANTOBOX_TESTDATA_DIR) + "/real-world";
+	const char* dir = std::getenv("CANTOBOX_TESTDATA_DIR");
+	return std::string(dir && *dir ? dir : CANTOBOX_TESTDATA_DIR) + "/real-world";
+}
+
+std::string RealWorldAbsence(const std::string& file)
+{
+	struct stat st;
+	std::string dir = RealWorldDataDir();
+	if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+		return "not tested: the shared real-world collection is absent (" + dir +
+		       "; set CANTOBOX_TESTDATA_DIR)";
+	if (!file.empty() && stat((dir + "/" + file).c_str(), &st) != 0)
+		return "not tested: " + file + " is absent from the shared collection " + dir;
+	return "";
+}
+
+bool TestDataRequired()
+{
+	const char* value = std::getenv("CANTOBOX_REQUIRE_TESTDATA");
+	return value && std::string(value) == "1";
+}
+
+namespace {
+
+bool GetCaps(__user_cap_data_struct data[2])
+{
+	__user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+	return syscall(SYS_capget, &header, data) == 0;
+}
+
+bool SetCaps(__user_cap_data_struct data[2])
+{
+	__user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+	return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+WithoutFileOverride::WithoutFileOverride() : fOldEffective{0, 0}, fChanged(false)
+{
+	__user_cap_data_struct data[2] = {};
+	if (!GetCaps(data))
+		return;
+	fOldEffective[0] = data[0].effective;
+	fOldEffective[1] = data[1].effective;
+	const unsigned drop =
+	    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+	if ((data[0].effective & drop) == 0)
+		return;
+	data[0].effective &= ~drop;
+	if (!SetCaps(data))
+		throw std::runtime_error("capset failed");
+	fChanged = true;
+}
+
+WithoutFileOverride::~WithoutFileOverride()
+{
+	if (!fChanged)
+		return;
+	__user_cap_data_struct data[2] = {};
+	if (GetCaps(data)) {
+		data[0].effective = fOldEffective[0];
+		data[1].effective = fOldEffective[1];
+		SetCaps(data);
+	}
 }
 
 } // namespace cantobox_test

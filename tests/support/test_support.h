@@ -46,8 +46,47 @@ bool FileExists(const std::string& path);
 // (standard output and error together) when given.
 int RunCommand(const std::vector<std::string>& argv, std::string* output = nullptr);
 
-// The shared directory of odd real-world audio files.
+// While it lives, the calling thread loses root's rights to write, read and
+// change any file whatever its mode (the effective capabilities
+// CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH and CAP_FOWNER), so that a read-only
+// file is read-only to it as to any user. Nothing changes for a process
+// without those rights.
+class WithoutFileOverride {
+public:
+	WithoutFileOverride();
+	~WithoutFileOverride();
+	WithoutFileOverride(const WithoutFileOverride&) = delete;
+	WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+private:
+	unsigned fOldEffective[2];
+	bool fChanged;
+};
+
+// The shared collection of odd real-world audio files: $CANTOBOX_TESTDATA_DIR
+// (or the directory given to CMake, ../shared/testdata beside the source
+// tree by default) followed by "/real-world". It is not part of the project:
+// a plain clone runs without it.
 std::string RealWorldDataDir();
+
+// Why a test that needs the collection (or the one file of it named) cannot
+// run here, or empty when it can.
+std::string RealWorldAbsence(const std::string& file = "");
+
+// True when CANTOBOX_REQUIRE_TESTDATA=1: a missing collection fails instead.
+bool TestDataRequired();
+
+// Skips the running test, with one line naming what it lacks, when the
+// collection or the named file of it is absent.
+#define CANTOBOX_NEED_REAL_WORLD(file)                                                             \
+	do {                                                                                           \
+		std::string cantobox_absent_ = cantobox_test::RealWorldAbsence(file);                      \
+		if (!cantobox_absent_.empty()) {                                                           \
+			if (cantobox_test::TestDataRequired())                                                 \
+				FAIL() << cantobox_absent_;                                                        \
+			GTEST_SKIP() << cantobox_absent_;                                                      \
+		}                                                                                          \
+	} while (0)
 
 } // namespace cantobox_test
 

@@ -167,10 +167,10 @@ TEST(JBXOptions, LoadParsesLines)
 		EXPECT_EQ(o->GS(YString(c.key)), c.value) << c.key;
 	}
 	EXPECT_EQ(o->primaryValues.count(YString("nul")), 0u) << "a line with NUL bytes is junk";
-	EXPECT_EQ(o->primaryValues.count(YString("long")), 0u) << "overlong lines are skipped";
+	EXPECT_EQ(o->GS("long"), std::string(100000, 'v').c_str()) << "a long line is read whole";
 	EXPECT_EQ(o->primaryValues.count(YString("no equals sign")), 0u);
-	// Three start keys, and the eight good lines.
-	EXPECT_EQ(o->primaryValues.size(), 3u + 8u);
+	// Three start keys, and the nine good lines.
+	EXPECT_EQ(o->primaryValues.size(), 3u + 9u);
 	EXPECT_TRUE(o->secondaryValues.empty());
 
 	// Save writes each key once, in byte order, and nothing else.
@@ -302,6 +302,17 @@ TEST(JBXOptions, EveryChangeIsWrittenAtOnceAndSurvivesRestart)
 	EXPECT_EQ(ReadFile(ConfFile(h)),
 	          "InstallDir=/opt/cb/\nShareDir=/opt/cb/share/jbx/\nTempDir=/tmp/\n"
 	          "Win_Width=640.000000\nmusic_db_dir=/data/music\ntime_reverse=0\n");
+}
+
+TEST(JBXOptions, ALongValueSurvivesRestarts)
+{
+	TempHome h;
+	std::string big(200 * 1024, 'v');
+	big += "end";
+	MakeStore()->SetStrValue("playlist_state", YString(big.c_str()));
+	// The next start reads it, and its own start-up save writes it again.
+	for (int start = 0; start < 2; start++)
+		EXPECT_EQ(MakeStore()->GS("playlist_state").StdString(), big) << "start " << start;
 }
 
 TEST(JBXOptions, SaveKeepsPermissionsAndSymlink)

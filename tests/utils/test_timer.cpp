@@ -11,8 +11,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -69,6 +73,25 @@ public:
 	}
 	BLooper* looper;
 };
+
+// Threads of this process whose name is "JBX_Timer", from /proc.
+int CountTimerThreads()
+{
+	int count = 0;
+	DIR* tasks = opendir("/proc/self/task");
+	if (!tasks)
+		return -1;
+	while (struct dirent* entry = readdir(tasks)) {
+		if (entry->d_name[0] == '.')
+			continue;
+		std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+		std::string name;
+		if (std::getline(comm, name) && name == "JBX_Timer")
+			count++;
+	}
+	closedir(tasks);
+	return count;
+}
 
 TEST(YTimer, StartsStoppedAndTicksWithTheLooperLocked)
 {
@@ -244,6 +267,35 @@ TEST(YTimer, StopInsideTheCallbackAndDestroyWhileRunning)
 	silent.Start();
 	snooze(10000);
 	silent.Stop();
+}
+
+TEST(YTimer, RestartInsideTheCallbackKeepsOneThreadAtThePeriod)
+{
+	TimerLooper window;
+	TickCounter counter;
+	counter.looper = window.looper;
+	YTimer timer(10, &counter, true, window.looper);
+	thread_id inCallback = -1;
+	counter.onTick = [&] {
+		if (counter.times.size() == 2 || counter.times.size() == 4) {
+			timer.Stop();
+			timer.Start();
+			inCallback = find_thread(NULL);
+		}
+	};
+	timer.Start();
+	ASSERT_TRUE(counter.WaitForTicks(12));
+	EXPECT_EQ(CountTimerThreads(), 1);
+	EXPECT_FALSE(timer.stopped);
+	EXPECT_EQ(timer.thread, inCallback) << "the ticking thread is the one Stop must end";
+	timer.Stop();
+	EXPECT_EQ(CountTimerThreads(), 0) << "Stop left a timer thread behind";
+
+	std::lock_guard<std::mutex> guard(counter.lock);
+	EXPECT_TRUE(counter.allLocked);
+	// Two threads would interleave their ticks closer than the period.
+	for (size_t i = 1; i < counter.times.size(); i++)
+		EXPECT_GE(counter.times[i] - counter.times[i - 1], 9500) << "tick " << i;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 class BMediaTrack;
+class BMessage;
 struct MediaInput;
 
 class BMediaFile {
@@ -32,6 +33,13 @@ public:
 	// Closes a track early; it may be taken again with TrackAt.
 	status_t ReleaseTrack(BMediaTrack* track);
 	status_t ReleaseAllTracks();
+
+	// The file's tags as its container keeps them (ID3, Vorbis comments, MP4
+	// and APE items, ...), one string field per tag under its name in lower
+	// case ("title", "artist", "album", "track", ...), the container's own
+	// first, then those of its audio streams; the first value of a name
+	// wins. B_OK with no fields when the file has no tags.
+	status_t GetMetaData(BMessage* data) const;
 
 private:
 	void Open(const char* path);

@@ -5,8 +5,12 @@
 // 64-bit float comes as float, 64-bit int as int), channel count, frame rate
 // and buffer size; a format field the caller set (not 0) is kept when it is
 // one of those four. ReadFrames then returns at most one buffer of frames in
-// that format. Seeking is exact to the frame: SeekToTime lands at the frame
-// of the asked time (closest backward: never after it).
+// that format. Seeking is exact to the frame: SeekToTime and SeekToFrame
+// land at the frame of the asked time (never after it), report that frame,
+// and ReadFrames goes on from it with the samples and the end of a straight
+// decode. Where the container's timestamps are exact the track jumps near the
+// frame and decodes up to it; elsewhere it decodes from the start (or on from
+// where it is, for a seek forward).
 //
 // The track has its own demuxer and decoder, opened on first use. One thread
 // at a time (the audio engine guards its track with its own lock). Damaged
@@ -49,7 +53,9 @@ public:
 	status_t ReadFrames(void* buffer, int64* frameCount, media_header* header = nullptr,
 	                    media_decode_info* info = nullptr);
 
-	// Moves to *time (microseconds) and sets *time to where it landed.
+	// Moves to *time (microseconds) and sets *time to where it landed (the
+	// time of CurrentFrame, rounded up to a whole microsecond). Flags are
+	// accepted and not needed: every seek lands exactly.
 	status_t SeekToTime(bigtime_t* time, int32 flags = 0);
 	status_t SeekToFrame(int64* frame, int32 flags = 0);
 
@@ -58,6 +64,11 @@ private:
 	BMediaTrack(const std::string& path, int streamIndex, bigtime_t duration, bool decodable);
 
 	status_t Prepare();
+	// Prepare, and agree on the decoder's own format if nobody asked yet.
+	status_t PrepareAgreed();
+	// A fresh decoder at the start of the stream, in the agreed format.
+	status_t Restart();
+	status_t SeekTo(int64 frame);
 
 	std::string fPath;
 	int fStreamIndex;

@@ -1,10 +1,12 @@
 #include <MediaFile.h>
 
 #include <MediaTrack.h>
+#include <Message.h>
 
 #include "FFmpegHandles.h"
 
 #include <algorithm>
+#include <cctype>
 
 const media_raw_audio_format media_raw_audio_format::wildcard = {0.0f, 0, 0, 0, 0};
 
@@ -101,5 +103,34 @@ status_t BMediaFile::ReleaseAllTracks()
 		delete track;
 		track = nullptr;
 	}
+	return B_OK;
+}
+
+namespace {
+
+void AddTags(const AVDictionary* tags, BMessage* data)
+{
+	const AVDictionaryEntry* entry = nullptr;
+	while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
+		std::string name = entry->key;
+		for (char& c : name)
+			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+		if (!name.empty() && !data->HasString(name.c_str()))
+			data->AddString(name.c_str(), entry->value);
+	}
+}
+
+} // namespace
+
+status_t BMediaFile::GetMetaData(BMessage* data) const
+{
+	if (data == nullptr)
+		return B_BAD_VALUE;
+	if (fStatus != B_OK)
+		return fStatus;
+	const AVFormatContext* context = fInput->context.get();
+	AddTags(context->metadata, data);
+	for (int stream : fStreams)
+		AddTags(context->streams[stream]->metadata, data);
 	return B_OK;
 }

@@ -18,8 +18,14 @@ const int kMaxErrors = 1000;
 // buffer accepted.
 const size_t kBufferFrames = 2048;
 const size_t kMaxBufferBytes = 4 << 20;
-// How far before the asked time a seek starts decoding.
+// Work allowed to one seek: decoding from the start of a long file to a
+// point near its end takes a while.
+const double kSeekSeconds = 20.0;
+// How far before the asked time a seek by the container's timestamps starts
+// decoding.
 const bigtime_t kSeekPreroll = 250000;
+// A forward seek closer than this is decoded through rather than jumped.
+const bigtime_t kDecodeThrough = 1000000;
 
 // An owned channel layout.
 struct ChannelLayout {
@@ -143,6 +149,9 @@ struct MediaDecoder {
 	bool demuxEnd = false;
 	bool end = false;
 	bool timedOut = false;
+	// The container's timestamps tell after a jump which frame the decoder
+	// delivers; otherwise only decoding from the start knows.
+	bool exactTimes = false;
 
 	size_t PendingFrames() const
 	{
@@ -169,6 +178,11 @@ struct MediaDecoder {
 	bool Convert();
 	void Flush();
 	void Fill(size_t frames);
+	// Decodes and drops up to frame target (or the end, or the deadline).
+	void DropTo(int64 target);
+	// Jumps by the container's timestamps to at or before target; false when
+	// the landing cannot be known.
+	bool Jump(int64 target);
 	// Frame number of the decoded frame's start (negative for priming
 	// frames before the stream's start); false when it has no time.
 	bool FrameStart(int64* start) const;
@@ -307,6 +321,77 @@ void MediaDecoder::Fill(size_t frames)
 	}
 }
 
+void MediaDecoder::DropTo(int64 target)
+{
+	if (primed) {
+		primed = false;
+		Convert();
+	}
+	for (;;) {
+		int64 frames = static_cast<int64>(PendingFrames());
+		if (position + frames >= target) {
+			int64 drop = std::max<int64>(0, target - position);
+			Consume(static_cast<size_t>(drop));
+			position += drop;
+			return;
+		}
+		position += frames;
+		ClearPending();
+		if (end)
+			return;
+		if (!ReceiveFrame()) {
+			if (timedOut)
+				return;
+			Flush();
+			end = true;
+			continue;
+		}
+		// A frame wholly before the target is only counted.
+		AVFrame* f = frame.get();
+		if (f->sample_rate == outRate && (!swr || swrRate == outRate) &&
+		    position + f->nb_samples <= target) {
+			position += f->nb_samples;
+			av_frame_unref(f);
+			continue;
+		}
+		Convert();
+	}
+}
+
+bool MediaDecoder::Jump(int64 target)
+{
+	// Land a little before the target and decode up to it: decoders need
+	// some frames after a jump before their output is right (MP3's bit
+	// reservoir, AAC's overlap). A demuxer whose jump lands after the target
+	// is asked again from further back.
+	bigtime_t seekTo = av_rescale(target, 1000000, outRate) - kSeekPreroll;
+	for (int attempt = 0; attempt < 4 && seekTo > 0; attempt++) {
+		int64 ts = av_rescale_q(seekTo, AVRational{1, 1000000}, stream->time_base) + startPts;
+		if (av_seek_frame(input.context.get(), streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0)
+			return false;
+		avcodec_flush_buffers(codec.get());
+		swr.reset();
+		ClearPending();
+		primed = false;
+		demuxEnd = end = timedOut = false;
+		int64 start;
+		if (!ReceiveFrame())
+			return false;
+		if (!FrameStart(&start)) {
+			av_frame_unref(frame.get());
+			return false;
+		}
+		if (start >= 0 && start <= target) {
+			position = start;
+			Convert();
+			return true;
+		}
+		av_frame_unref(frame.get());
+		seekTo -= bigtime_t(1000000) << attempt;
+	}
+	return false;
+}
+
 status_t MediaDecoder::Agree(uint32 requestedFormat, size_t requestedBufferSize)
 {
 	int nativeFormat = primed ? frame->format : codec->sample_fmt;
@@ -356,27 +441,49 @@ BMediaTrack::BMediaTrack(const std::string& path, int streamIndex, bigtime_t dur
 
 BMediaTrack::~BMediaTrack() {}
 
-status_t BMediaTrack::Prepare()
+namespace {
+
+// Whether a jump by the container's timestamps lands where they say, for the
+// pairs of container and codec where that holds. Others (raw elementary
+// streams, Ogg's page times, millisecond times of Matroska and ASF next to
+// the codec's delay, block codecs in WAV) are found by decoding.
+bool ExactTimestamps(const AVFormatContext* context, const AVCodecParameters* codec)
 {
-	if (fStatus != B_OK)
-		return fStatus;
-	if (fDecoder)
-		return B_OK;
+	std::string name = context->iformat->name;
+	name = name.substr(0, name.find(','));
+	AVCodecID id = codec->codec_id;
+	bool pcm = id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT;
+	if (name == "wav" || name == "w64" || name == "aiff" || name == "au" || name == "caf")
+		return pcm;
+	if (name == "flac" || name == "mp3" || name == "wv" || name == "tta" || name == "ape")
+		return true;
+	if (name == "mov")
+		return id == AV_CODEC_ID_AAC || id == AV_CODEC_ID_ALAC || pcm;
+	if (name == "ogg")
+		return id == AV_CODEC_ID_OPUS;
+	return false;
+}
+
+// Opens the stream's own demuxer and decoder at the start of the stream and
+// decodes its first frame.
+status_t OpenDecoder(const std::string& path, int streamIndex,
+                     std::unique_ptr<MediaDecoder>* result)
+{
 	std::unique_ptr<MediaDecoder> decoder(new MediaDecoder);
-	status_t status = decoder->input.Open(fPath);
+	status_t status = decoder->input.Open(path);
 	AVFormatContext* context = decoder->input.context.get();
 	if (status == B_OK &&
-	    (fStreamIndex >= static_cast<int>(context->nb_streams) ||
-	     context->streams[fStreamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO))
+	    (streamIndex >= static_cast<int>(context->nb_streams) ||
+	     context->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO))
 		status = B_MEDIA_BAD_FORMAT;
 	const AVCodec* codec = nullptr;
 	if (status == B_OK) {
 		for (unsigned i = 0; i < context->nb_streams; i++) {
-			if (static_cast<int>(i) != fStreamIndex)
+			if (static_cast<int>(i) != streamIndex)
 				context->streams[i]->discard = AVDISCARD_ALL;
 		}
-		decoder->stream = context->streams[fStreamIndex];
-		decoder->streamIndex = fStreamIndex;
+		decoder->stream = context->streams[streamIndex];
+		decoder->streamIndex = streamIndex;
 		codec = avcodec_find_decoder(decoder->stream->codecpar->codec_id);
 		if (codec == nullptr)
 			status = B_MEDIA_BAD_FORMAT;
@@ -398,25 +505,39 @@ status_t BMediaTrack::Prepare()
 		if (error < 0)
 			status = ffmpeg_status(error);
 	}
-	if (status != B_OK) {
-		fStatus = status;
+	if (status != B_OK)
 		return status;
-	}
 	if (decoder->stream->start_time != AV_NOPTS_VALUE)
 		decoder->startPts = decoder->stream->start_time;
+	decoder->exactTimes = ExactTimestamps(context, decoder->stream->codecpar);
 	// Decode the first frame now: some decoders know their output format
 	// only then.
 	decoder->input.Arm(kCallSeconds);
 	decoder->primed = decoder->ReceiveFrame();
-	fDecoder = std::move(decoder);
+	*result = std::move(decoder);
 	return B_OK;
+}
+
+} // namespace
+
+status_t BMediaTrack::Prepare()
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	if (fDecoder)
+		return B_OK;
+	status_t status = OpenDecoder(fPath, fStreamIndex, &fDecoder);
+	if (status != B_OK)
+		fStatus = status;
+	return status;
 }
 
 bigtime_t BMediaTrack::CurrentTime() const
 {
 	if (!fDecoder || fDecoder->outRate <= 0)
 		return 0;
-	return av_rescale(fDecoder->position, 1000000, fDecoder->outRate);
+	// Rounded up: the time of a frame turns back into the same frame.
+	return av_rescale_rnd(fDecoder->position, 1000000, fDecoder->outRate, AV_ROUND_UP);
 }
 
 int64 BMediaTrack::CountFrames() const
@@ -466,6 +587,7 @@ status_t BMediaTrack::ReadFrames(void* buffer, int64* frameCount, media_header* 
 	if (!d.agreed && (status = d.Agree(0, 0)) != B_OK)
 		return status;
 	d.input.Arm(kCallSeconds);
+	d.timedOut = false;
 	d.Fill(d.bufferFrames);
 	size_t frames = std::min(d.PendingFrames(), d.bufferFrames);
 	if (d.endFrame >= 0)
@@ -489,98 +611,72 @@ status_t BMediaTrack::ReadFrames(void* buffer, int64* frameCount, media_header* 
 	return B_OK;
 }
 
+status_t BMediaTrack::PrepareAgreed()
+{
+	status_t status = Prepare();
+	if (status == B_OK && !fDecoder->agreed)
+		status = fDecoder->Agree(0, 0);
+	return status;
+}
+
+status_t BMediaTrack::Restart()
+{
+	MediaDecoder& old = *fDecoder;
+	std::unique_ptr<MediaDecoder> fresh;
+	status_t status = OpenDecoder(fPath, fStreamIndex, &fresh);
+	if (status == B_OK)
+		status = fresh->Agree(old.mediaFormat, old.bufferFrames * old.frameBytes);
+	if (status == B_OK)
+		fDecoder = std::move(fresh);
+	return status;
+}
+
+status_t BMediaTrack::SeekTo(int64 target)
+{
+	MediaDecoder* d = fDecoder.get();
+	target = std::max<int64>(target, 0);
+	if (d->endFrame >= 0)
+		target = std::min(target, d->endFrame);
+	d->input.Arm(kSeekSeconds);
+	d->timedOut = false;
+	int64 near = av_rescale(kDecodeThrough, d->outRate, 1000000);
+	bool through = target >= d->position && (!d->exactTimes || target - d->position <= near);
+	if (!through) {
+		bool jumped = d->exactTimes && d->Jump(target);
+		if (!jumped) {
+			// From the start, as a straight decode goes.
+			status_t status = Restart();
+			if (status != B_OK)
+				return status;
+			d = fDecoder.get();
+			d->input.Arm(kSeekSeconds);
+		}
+	}
+	d->DropTo(target);
+	return d->timedOut ? B_TIMED_OUT : B_OK;
+}
+
 status_t BMediaTrack::SeekToTime(bigtime_t* time, int32)
 {
 	if (time == nullptr)
 		return B_BAD_VALUE;
-	status_t status = Prepare();
+	status_t status = PrepareAgreed();
 	if (status != B_OK)
 		return status;
-	MediaDecoder& d = *fDecoder;
-	if (!d.agreed && (status = d.Agree(0, 0)) != B_OK)
-		return status;
 	bigtime_t wanted = std::max<bigtime_t>(*time, 0);
-	int64 target = av_rescale_rnd(wanted, d.outRate, 1000000, AV_ROUND_DOWN);
-	d.input.Arm(kCallSeconds);
-
-	// Seek to a point before the time, then decode up to it: decoders need
-	// some frames after a jump before their output is right (MP3's bit
-	// reservoir, AAC's overlap). A demuxer whose seek lands after the time
-	// is asked again from further back.
-	bigtime_t seekTo = std::max<bigtime_t>(0, wanted - kSeekPreroll);
-	bool landed = false;
-	for (int attempt = 0; attempt < 6 && !landed; attempt++) {
-		int64 ts = av_rescale_q(seekTo, AVRational{1, 1000000}, d.stream->time_base) + d.startPts;
-		int error;
-		if (seekTo == 0) {
-			// Asking for a time before the start brings back the priming
-			// packets that a seek to the start itself would skip (AAC).
-			int64 before = d.startPts - av_rescale_q(1, AVRational{1, 1}, d.stream->time_base);
-			error =
-			    av_seek_frame(d.input.context.get(), d.streamIndex, before, AVSEEK_FLAG_BACKWARD);
-			if (error < 0)
-				error =
-				    av_seek_frame(d.input.context.get(), d.streamIndex, ts, AVSEEK_FLAG_BACKWARD);
-		} else {
-			error = av_seek_frame(d.input.context.get(), d.streamIndex, ts, AVSEEK_FLAG_BACKWARD);
-		}
-		if (error < 0 && seekTo > 0) {
-			seekTo = 0;
-			continue;
-		}
-		if (error < 0)
-			return ffmpeg_status(error);
-		avcodec_flush_buffers(d.codec.get());
-		d.swr.reset();
-		d.ClearPending();
-		d.primed = false;
-		d.demuxEnd = d.end = d.timedOut = false;
-		if (!d.ReceiveFrame()) {
-			d.end = true;
-			d.position = CountFrames() > 0 ? std::min(target, CountFrames()) : target;
-			landed = true;
-			break;
-		}
-		int64 start;
-		if (!d.FrameStart(&start))
-			start = av_rescale(seekTo, d.outRate, 1000000);
-		if (start <= target || seekTo == 0) {
-			d.position = start;
-			d.Convert();
-			landed = true;
-			break;
-		}
-		av_frame_unref(d.frame.get());
-		seekTo = std::max<bigtime_t>(0, seekTo - (bigtime_t(1000000) << attempt));
-	}
-	if (!landed)
-		return B_ERROR;
-
-	while (!d.end && d.position + static_cast<int64>(d.PendingFrames()) <= target) {
-		d.position += static_cast<int64>(d.PendingFrames());
-		d.ClearPending();
-		d.Fill(1);
-	}
-	if (d.position < target) {
-		size_t drop = std::min<size_t>(d.PendingFrames(), static_cast<size_t>(target - d.position));
-		d.Consume(drop);
-		d.position += static_cast<int64>(drop);
-	}
+	status = SeekTo(av_rescale_rnd(wanted, fDecoder->outRate, 1000000, AV_ROUND_DOWN));
 	*time = CurrentTime();
-	return d.timedOut ? B_TIMED_OUT : B_OK;
+	return status;
 }
 
-status_t BMediaTrack::SeekToFrame(int64* frame, int32 flags)
+status_t BMediaTrack::SeekToFrame(int64* frame, int32)
 {
 	if (frame == nullptr)
 		return B_BAD_VALUE;
-	status_t status = Prepare();
+	status_t status = PrepareAgreed();
 	if (status != B_OK)
 		return status;
-	if (!fDecoder->agreed && (status = fDecoder->Agree(0, 0)) != B_OK)
-		return status;
-	bigtime_t time = av_rescale(*frame, 1000000, fDecoder->outRate);
-	status = SeekToTime(&time, flags);
+	status = SeekTo(*frame);
 	*frame = fDecoder->position;
 	return status;
 }

@@ -1,0 +1,194 @@
+// The widget demo end to end: real SDL windows on a private Xvfb, driven by
+// a real X pointer (xdotool). A header click sorts the song list and a drag
+// moves a row from one list to the other; the demo reports both on its
+// standard output, and screenshots go to build/screenshots/demo/.
+#include "xvfb_screenshot.h"
+#include "xvfb_support.h"
+
+#include <OS.h>
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The demo as a child process whose output lines are collected.
+class Demo {
+public:
+	Demo() : fPid(-1), fOut(-1) {}
+	~Demo()
+	{
+		Stop();
+		if (fReader.joinable())
+			fReader.join();
+		if (fOut >= 0)
+			close(fOut);
+	}
+
+	bool Start(const std::string& program)
+	{
+		int fds[2];
+		if (pipe(fds) != 0)
+			return false;
+		pid_t pid = fork();
+		if (pid < 0)
+			return false;
+		if (pid == 0) {
+			prctl(PR_SET_PDEATHSIG, SIGTERM);
+			close(fds[0]);
+			dup2(fds[1], 1);
+			dup2(fds[1], 2);
+			execl(program.c_str(), program.c_str(), (char*)nullptr);
+			_exit(127);
+		}
+		close(fds[1]);
+		fPid = pid;
+		fOut = fds[0];
+		fReader = std::thread([this] {
+			std::string line;
+			char c;
+			while (read(fOut, &c, 1) == 1) {
+				if (c != '\n') {
+					line += c;
+					continue;
+				}
+				std::lock_guard<std::mutex> guard(fLock);
+				fLines.push_back(line);
+				line.clear();
+			}
+		});
+		return true;
+	}
+
+	// The first line beginning with prefix, waiting at most seconds.
+	std::string WaitForLine(const std::string& prefix, int seconds = 20)
+	{
+		for (int i = 0; i < seconds * 50; i++) {
+			{
+				std::lock_guard<std::mutex> guard(fLock);
+				for (const std::string& l : fLines)
+					if (l.compare(0, prefix.size(), prefix) == 0)
+						return l;
+			}
+			usleep(20000);
+		}
+		return "";
+	}
+
+	std::string Output()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		std::string all;
+		for (const std::string& l : fLines)
+			all += l + "\n";
+		return all;
+	}
+
+	bool Running() { return fPid > 0 && waitpid(fPid, nullptr, WNOHANG) == 0; }
+
+	void Stop()
+	{
+		if (fPid <= 0)
+			return;
+		kill(fPid, SIGTERM);
+		waitpid(fPid, nullptr, 0);
+		fPid = -1;
+	}
+
+private:
+	pid_t fPid;
+	int fOut;
+	std::thread fReader;
+	std::mutex fLock;
+	std::vector<std::string> fLines;
+};
+
+std::string ShotDir()
+{
+	std::string dir = std::string(CANTOBOX_BINARY_DIR) + "/screenshots";
+	mkdir(dir.c_str(), 0755);
+	dir += "/demo";
+	mkdir(dir.c_str(), 0755);
+	return dir;
+}
+
+void Xdo(std::vector<std::string> args)
+{
+	args.insert(args.begin(), "xdotool");
+	xvfb_test::RunBounded(args);
+	usleep(150000);
+}
+
+} // namespace
+
+TEST(DemoSDL, AClickSortsAndADragMovesRowsBetweenLists)
+{
+	xvfb_test::XvfbServer xvfb("1280x1024x24");
+	if (!xvfb.Started())
+		GTEST_SKIP() << "Xvfb could not be started here";
+	if (access("/usr/bin/xdotool", X_OK) != 0)
+		GTEST_SKIP() << "xdotool is not installed";
+	cantobox_test::TempHome home;
+	unsetenv("CANTOBOX_HEADLESS");
+	setenv("SDL_VIDEODRIVER", "x11", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+	Demo demo;
+	ASSERT_TRUE(demo.Start(std::string(CANTOBOX_BINARY_DIR) + "/cantobox_demo"));
+	ASSERT_NE(demo.WaitForLine("ready"), "") << demo.Output();
+
+	// The window's content starts at (40, 40); the song list at (10, 50)
+	// in it, its header on top, then the rows.
+	std::string dir = ShotDir();
+	std::string probe = dir + "/probe.png";
+	bool shown = false;
+	for (int i = 0; i < 100 && !shown; i++) {
+		shown = xvfb_test::ScreenColour(probe, 40 + 10 + 25, 40 + 50 + 5) == 0xd8d8d8;
+		if (!shown)
+			usleep(100000);
+	}
+	ASSERT_TRUE(shown) << "the song list's header is on the X screen";
+	unlink(probe.c_str());
+	xvfb_test::RunBounded({"import", "-window", "root", "png:" + dir + "/demo_start.png"});
+
+	// Title header: after the number column (37) and two columns of 150.
+	Xdo({"mousemove", "450", "97"});
+	Xdo({"click", "1"});
+	std::string sorted = demo.WaitForLine("sorted JBX_DEMO_SONGS");
+	EXPECT_EQ(sorted.rfind("sorted JBX_DEMO_SONGS by column 2 ascending, first: ", 0), 0u)
+	    << demo.Output();
+	EXPECT_NE(sorted.find("first: Gold"), std::string::npos) << sorted;
+	usleep(300000);
+	xvfb_test::RunBounded({"import", "-window", "root", "png:" + dir + "/demo_sorted.png"});
+
+	// Drag the first row of the upper small list into the lower one. The
+	// upper list's rows start at y 40 + 50 + 16, the lower one's at
+	// 40 + 370 + 16.
+	Xdo({"mousemove", "760", "115"});
+	Xdo({"mousedown", "1"});
+	Xdo({"mousemove", "765", "118"});
+	Xdo({"mousemove", "765", "300"});
+	Xdo({"mousemove", "760", "440"});
+	Xdo({"mouseup", "1"});
+	std::string moved = demo.WaitForLine("moved");
+	EXPECT_EQ(moved, "moved 1 rows from JBX_DEMO_LEFT to JBX_DEMO_RIGHT (JBX_DEMO_LEFT: 5 rows, "
+	                 "JBX_DEMO_RIGHT: 7 rows)")
+	    << demo.Output();
+	usleep(300000);
+	xvfb_test::RunBounded({"import", "-window", "root", "png:" + dir + "/demo_dragged.png"});
+	EXPECT_TRUE(demo.Running()) << demo.Output();
+	demo.Stop();
+}
