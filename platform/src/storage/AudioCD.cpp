@@ -286,8 +286,12 @@ status_t RipDisc(CdIo_t* cdio, const std::string& root, const std::atomic<bool>*
 	cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
 	status_t status = B_OK;
 	int audioTracks = 0;
-	track_t tracks = cdio_cddap_tracks(drive);
-	for (track_t t = 1; t <= tracks && status == B_OK; t++) {
+	// Track numbers need not start at 1 (the later discs of a set).
+	track_t firstTrack = cdio_get_first_track_num(cdio);
+	track_t lastTrack = cdio_get_last_track_num(cdio);
+	if (firstTrack == CDIO_INVALID_TRACK || lastTrack == CDIO_INVALID_TRACK)
+		lastTrack = firstTrack = 0;
+	for (track_t t = firstTrack; t >= 1 && t <= lastTrack && status == B_OK; t++) {
 		if (!cdio_cddap_track_audiop(drive, t))
 			continue;
 		audioTracks++;

@@ -18,7 +18,8 @@ struct DiscImage {
 // One audio track per entry of sectors (588 stereo frames each), every one
 // with its own pseudo-random samples: dir/name.cue and dir/name.bin.
 inline DiscImage MakeDiscImage(const std::string& dir, const std::vector<int>& sectors,
-                               const std::string& name = "disc", uint32_t seed = 12345)
+                               const std::string& name = "disc", uint32_t seed = 12345,
+                               size_t firstTrack = 1)
 {
 	DiscImage image;
 	image.cue = dir + "/" + name + ".cue";
@@ -29,7 +30,7 @@ inline DiscImage MakeDiscImage(const std::string& dir, const std::vector<int>& s
 	for (size_t t = 0; t < sectors.size(); t++) {
 		char line[96];
 		std::snprintf(line, sizeof line, "  TRACK %02zu AUDIO\n    INDEX 01 %02d:%02d:%02d\n",
-		              t + 1, start / (75 * 60), (start / 75) % 60, start % 75);
+		              t + firstTrack, start / (75 * 60), (start / 75) % 60, start % 75);
 		cue += line;
 		std::vector<int16_t> samples(static_cast<size_t>(sectors[t]) * 588 * 2);
 		for (int16_t& sample : samples) {

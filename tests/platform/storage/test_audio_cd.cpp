@@ -254,3 +254,15 @@ TEST(AudioCD, AnImageDriveMountsAndUnmountsAsDiscsComeAndGo)
 	// ejected by hand.
 	EXPECT_EQ(BPrivate::EjectAudioDisc(static_cast<dev_t>(events[4].newDevice)), B_OK);
 }
+
+TEST(AudioCD, TrackFilesKeepTheDiscsTrackNumbers)
+{
+	MountTableFixture fixture;
+	DiscImage image = MakeDiscImage(fixture.dir.Path(), {40, 50}, "second", 7, 5);
+	dev_t device = 0;
+	ASSERT_EQ(BPrivate::InsertAudioDiscImage(image.cue.c_str(), &device), B_OK);
+	std::string mount = MountPoint(device);
+	ASSERT_EQ(Names(mount + "/wav"), (std::vector<std::string>{"Track 05.wav", "Track 06.wav"}));
+	EXPECT_TRUE(WavSamples(mount + "/wav/Track 06.wav") == image.tracks[1]);
+	EXPECT_EQ(BPrivate::EjectAudioDisc(device), B_OK);
+}
