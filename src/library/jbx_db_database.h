@@ -125,6 +125,12 @@ private:
 	void MakeDir(const YString& path) const;
 	void RemoveDir(const YString& path) const;
 	void RaiseMaxId(uint32 id);
+	// Song IDs from a block reserved in the settings (see NextId).
+	bool OwnBlock() const;
+	bool IdLeft() const;
+	uint32 NextId();
+	uint32 fIdNext = 0;
+	uint32 fIdReserved = 0;
 	// Takes ownership of a song that left the library so it is freed at the
 	// end (playlists may still point to it).
 	void Retire(JBXMusic* music);
