@@ -100,7 +100,7 @@ const char* const kAbbaFile = "# Lyrafold Database File\n"
 
 } // namespace
 
-TEST_F(LibraryTest, SaveWritesTheDocumentedLayout)
+TEST_F(LibraryTest, SaveWritesTheHeaderAndOneTaggedLinePerRecord)
 {
 	Open();
 	JBXAlbum* gold = Album("Abba", "Gold", 1992);
@@ -183,7 +183,7 @@ TEST_F(LibraryTest, TextValuesSurviveTheFile)
 	}
 }
 
-TEST_F(LibraryTest, LoaderReadsWhatThePartAllows)
+TEST_F(LibraryTest, LoaderSkipsCommentsAndOrphansAndIgnoresTagCase)
 {
 	mkdir(LibDir().c_str(), 0775);
 	WriteFile(
