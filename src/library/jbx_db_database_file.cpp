@@ -728,8 +728,9 @@ void JBXDataBase::Load()
 		// Hand out every complete line; the rest waits for more input (at the
 		// end of input it is the last line).
 		while (begin < end || (atEnd && !pending.empty())) {
-			const char* newline = static_cast<const char*>(
-			    std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
+			const char* newline = begin < end ? static_cast<const char*>(std::memchr(
+			                                        begin, '\n', static_cast<size_t>(end - begin)))
+			                                  : nullptr;
 			if (!newline && !atEnd) {
 				pending.append(begin, end);
 				break;

@@ -75,8 +75,9 @@ void ExpectConsistent(JBXDataBase& db)
 		ASSERT_NE(m->album->artist, nullptr);
 		ASSERT_NE(m->album->artist->albums->SearchItemPointer(m->album), nullptr);
 		for (JBXGenre* g : m->genres) {
-			if (g)
+			if (g) {
 				ASSERT_NE(g->songs->SearchItemPointer(m), nullptr);
+			}
 		}
 		ASSERT_TRUE(db.HasMusicPath(m->path));
 	}
@@ -795,8 +796,9 @@ TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
 			}
 			EXPECT_NE(m->album->songs->SearchItemPointer(m), nullptr);
 			for (JBXGenre* g : m->genres) {
-				if (g)
+				if (g) {
 					EXPECT_NE(g->songs->SearchItemPointer(m), nullptr);
+				}
 			}
 			if (round == 0) {
 				JBXGenre* first = want.genres[0].empty()

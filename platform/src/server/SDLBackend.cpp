@@ -131,6 +131,11 @@ public:
 		SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
 		SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+		// Windows show pixels drawn by the CPU: the window surface goes to
+		// the display directly (X11 shared memory), not through OpenGL, whose
+		// software rasterizer races with itself on machines without a GPU.
+		// SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 			return false;
 		fWakeEvent = SDL_RegisterEvents(1);
