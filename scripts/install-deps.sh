@@ -9,7 +9,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libstb-dev libpng-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  libtag1-dev libmagic-dev
+  libtag1-dev libmagic-dev libcdio-dev libcdio-paranoia-dev
   ffmpeg vorbis-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   attr sox xvfb xauth xdotool imagemagick librsvg2-bin

@@ -1,0 +1,477 @@
+#include <AudioCD.h>
+
+#include "AudioDiscs.h"
+
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
+#include <cdio/paranoia/cdda.h>
+#include <cdio/paranoia/paranoia.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <endian.h>
+#include <fcntl.h>
+#include <linux/netlink.h>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace BPrivate {
+
+namespace {
+
+const char* kDiscName = "Audio CD";
+const int kProbeSeconds = 5; // only when kernel events cannot be received
+const int kMaxReadErrors = 75 * 60;
+
+void RemoveTree(const std::string& path)
+{
+	struct stat st;
+	if (lstat(path.c_str(), &st) != 0)
+		return;
+	if (S_ISDIR(st.st_mode)) {
+		if (DIR* dir = opendir(path.c_str())) {
+			while (struct dirent* entry = readdir(dir)) {
+				if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+					RemoveTree(path + "/" + entry->d_name);
+			}
+			closedir(dir);
+		}
+		rmdir(path.c_str());
+	} else {
+		unlink(path.c_str());
+	}
+}
+
+void PutLE32(unsigned char* at, uint32 value)
+{
+	at[0] = value & 0xff;
+	at[1] = (value >> 8) & 0xff;
+	at[2] = (value >> 16) & 0xff;
+	at[3] = (value >> 24) & 0xff;
+}
+
+// The canonical 44-byte header of 44.1 kHz 16-bit stereo PCM.
+void WavHeader(unsigned char* header, uint32 dataBytes)
+{
+	std::memcpy(header, "RIFF", 4);
+	PutLE32(header + 4, 36 + dataBytes);
+	std::memcpy(header + 8, "WAVEfmt ", 8);
+	PutLE32(header + 16, 16);
+	header[20] = 1; // PCM
+	header[21] = 0;
+	header[22] = 2; // channels
+	header[23] = 0;
+	PutLE32(header + 24, 44100);
+	PutLE32(header + 28, 44100 * 4);
+	header[32] = 4; // bytes per frame
+	header[33] = 0;
+	header[34] = 16; // bits per sample
+	header[35] = 0;
+	std::memcpy(header + 36, "data", 4);
+	PutLE32(header + 40, dataBytes);
+}
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+	const char* bytes = static_cast<const char*>(data);
+	while (size > 0) {
+		ssize_t written = write(fd, bytes, size);
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written <= 0)
+			return false;
+		bytes += written;
+		size -= written;
+	}
+	return true;
+}
+
+// libcdio's warnings (no disc, unknown image kinds) are not ours to print.
+void QuietLibcdio()
+{
+	static std::once_flag once;
+	std::call_once(once, [] { cdio_loglevel_default = CDIO_LOG_ERROR; });
+}
+
+thread_local int tReadErrors = 0;
+
+void ParanoiaCallback(long, paranoia_cb_mode_t mode)
+{
+	if (mode == PARANOIA_CB_READERR)
+		tReadErrors++;
+}
+
+struct Presented {
+	std::string source;    // the drive or the image
+	std::string signature; // the disc's table of contents
+	std::string root;
+};
+
+std::mutex sLock;
+std::map<dev_t, Presented> sPresented;
+
+void RemoveAllTrees()
+{
+	std::lock_guard<std::mutex> lock(sLock);
+	for (auto& [device, disc] : sPresented)
+		RemoveTree(disc.root);
+	sPresented.clear();
+}
+
+// The disc's table of contents as text: first track, track starts and the
+// lead-out; empty without a disc holding audio.
+std::string DiscSignature(CdIo_t* cdio)
+{
+	track_t first = cdio_get_first_track_num(cdio);
+	track_t count = cdio_get_num_tracks(cdio);
+	if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
+		return "";
+	bool audio = false;
+	std::string signature = std::to_string(first);
+	for (track_t t = first; t < first + count; t++) {
+		audio = audio || cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO;
+		signature += " " + std::to_string(cdio_get_track_lsn(cdio, t));
+	}
+	signature += " " + std::to_string(cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK));
+	return audio ? signature : "";
+}
+
+// Reads every audio track of the open disc into root/wav and root/cdda.
+status_t RipDisc(CdIo_t* cdio, const std::string& root, const std::atomic<bool>* stop)
+{
+	cdrom_drive_t* drive = cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr);
+	if (drive == nullptr)
+		return B_IO_ERROR;
+	if (cdio_cddap_open(drive) != 0) {
+		cdio_cddap_close_no_free_cdio(drive);
+		return B_IO_ERROR;
+	}
+	// Drives and images deliver little-endian samples; guessing from the
+	// data can guess wrong on quiet or noisy tracks.
+	drive->bigendianp = 0;
+	cdrom_paranoia_t* paranoia = cdio_paranoia_init(drive);
+	cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+	status_t status = B_OK;
+	int audioTracks = 0;
+	track_t tracks = cdio_cddap_tracks(drive);
+	for (track_t t = 1; t <= tracks && status == B_OK; t++) {
+		if (!cdio_cddap_track_audiop(drive, t))
+			continue;
+		audioTracks++;
+		lsn_t first = cdio_cddap_track_firstsector(drive, t);
+		lsn_t last = cdio_cddap_track_lastsector(drive, t);
+		if (first < 0 || last < first) {
+			status = B_IO_ERROR;
+			break;
+		}
+		char name[32];
+		std::snprintf(name, sizeof name, "Track %02u", static_cast<unsigned>(t));
+		std::string wav = root + "/wav/" + name + ".wav";
+		int fd = open(wav.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0444);
+		if (fd < 0) {
+			status = errno_to_status(errno);
+			break;
+		}
+		uint32 dataBytes = static_cast<uint32>(last - first + 1) * CDIO_CD_FRAMESIZE_RAW;
+		unsigned char header[44];
+		WavHeader(header, dataBytes);
+		bool ok = WriteAll(fd, header, sizeof header);
+		tReadErrors = 0;
+		cdio_paranoia_seek(paranoia, first, SEEK_SET);
+		for (lsn_t sector = first; ok && sector <= last; sector++) {
+			if (stop != nullptr && stop->load()) {
+				status = B_CANCELED;
+				break;
+			}
+			int errorsBefore = tReadErrors;
+			int16_t* samples = cdio_paranoia_read_limited(paranoia, ParanoiaCallback, 20);
+			if (samples == nullptr) {
+				ok = false;
+				break;
+			}
+			// Errors may mean the disc was taken out: then, or after a
+			// minute of failed reads, give up rather than keep skipping.
+			if (tReadErrors > errorsBefore &&
+			    (cdio_get_media_changed(cdio) == 1 || tReadErrors > kMaxReadErrors)) {
+				ok = false;
+				break;
+			}
+			int16_t out[CDIO_CD_FRAMESIZE_RAW / 2];
+			for (size_t i = 0; i < CDIO_CD_FRAMESIZE_RAW / 2; i++)
+				out[i] = static_cast<int16_t>(htole16(static_cast<uint16_t>(samples[i])));
+			ok = WriteAll(fd, out, sizeof out);
+		}
+		if (close(fd) != 0)
+			ok = false;
+		if (tReadErrors > 0)
+			std::printf("Audio CD: %d read errors in track %u\n", tReadErrors,
+			            static_cast<unsigned>(t));
+		if (status == B_OK && !ok) {
+			std::printf("Audio CD: cannot read track %u\n", static_cast<unsigned>(t));
+			status = B_IO_ERROR;
+		}
+		if (status == B_OK && link(wav.c_str(), (root + "/cdda/" + name + ".cdda").c_str()) != 0)
+			status = errno_to_status(errno);
+	}
+	cdio_paranoia_free(paranoia);
+	cdio_cddap_close_no_free_cdio(drive);
+	if (status == B_OK && audioTracks == 0)
+		status = B_BAD_VALUE;
+	return status;
+}
+
+// Reads the disc in cdio and mounts it; *device gets its number.
+status_t Present(CdIo_t* cdio, const std::string& source, const std::string& signature,
+                 const std::atomic<bool>* stop, dev_t* device)
+{
+	const char* tmp = std::getenv("TMPDIR");
+	std::string pattern =
+	    std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/cantobox-cd-XXXXXX";
+	std::vector<char> buffer(pattern.begin(), pattern.end());
+	buffer.push_back('\0');
+	if (mkdtemp(buffer.data()) == nullptr)
+		return errno_to_status(errno);
+	std::string root = buffer.data();
+	if (mkdir((root + "/wav").c_str(), 0755) != 0 || mkdir((root + "/cdda").c_str(), 0755) != 0) {
+		status_t status = errno_to_status(errno);
+		RemoveTree(root);
+		return status;
+	}
+	status_t status = RipDisc(cdio, root, stop);
+	if (status != B_OK) {
+		RemoveTree(root);
+		return status;
+	}
+	chmod((root + "/wav").c_str(), 0555);
+	chmod((root + "/cdda").c_str(), 0555);
+
+	MountEntry entry;
+	entry.device = NewAudioDiscDevice();
+	struct stat st;
+	entry.parentDevice = stat(root.c_str(), &st) == 0 ? st.st_dev : entry.device;
+	entry.root = "/";
+	entry.mountPoint = root;
+	entry.fsType = "cdda";
+	entry.source = source;
+	entry.readOnly = true;
+	entry.removable = true;
+	entry.audioDisc = true;
+	entry.name = kDiscName;
+	{
+		static std::once_flag cleanup;
+		std::call_once(cleanup, [] { std::atexit(RemoveAllTrees); });
+		std::lock_guard<std::mutex> lock(sLock);
+		sPresented[entry.device] = {source, signature, root};
+	}
+	AddAudioDiscVolume(entry);
+	if (device != nullptr)
+		*device = entry.device;
+	return B_OK;
+}
+
+status_t Eject(dev_t device)
+{
+	Presented disc;
+	{
+		std::lock_guard<std::mutex> lock(sLock);
+		auto it = sPresented.find(device);
+		if (it == sPresented.end())
+			return B_ENTRY_NOT_FOUND;
+		disc = it->second;
+		sPresented.erase(it);
+	}
+	RemoveAudioDiscVolume(device, nullptr);
+	chmod((disc.root + "/wav").c_str(), 0755);
+	chmod((disc.root + "/cdda").c_str(), 0755);
+	RemoveTree(disc.root);
+	return B_OK;
+}
+
+// Watches the CD drives while mounts are watched.
+class DriveWatcher {
+public:
+	void Start()
+	{
+		std::lock_guard<std::mutex> lock(fControl);
+		// A mount table of the caller's own is a test's world: the
+		// machine's drives stay out of it.
+		if (fRunning || std::getenv("CANTOBOX_MOUNTINFO") != nullptr)
+			return;
+		if (pipe2(fWake, O_CLOEXEC | O_NONBLOCK) != 0)
+			return;
+		fStop = false;
+		fRunning = true;
+		fThread = std::thread(&DriveWatcher::Run, this);
+	}
+
+	void Stop()
+	{
+		std::lock_guard<std::mutex> lock(fControl);
+		if (!fRunning)
+			return;
+		fStop = true;
+		char byte = 1;
+		ssize_t ignored = write(fWake[1], &byte, 1);
+		(void)ignored;
+		fThread.join();
+		close(fWake[0]);
+		close(fWake[1]);
+		fRunning = false;
+	}
+
+private:
+	void Run()
+	{
+		int events =
+		    socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
+		if (events >= 0) {
+			struct sockaddr_nl address = {};
+			address.nl_family = AF_NETLINK;
+			address.nl_groups = 1; // the kernel's own events
+			if (bind(events, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
+				close(events);
+				events = -1;
+			}
+		}
+		Probe();
+		while (!fStop) {
+			struct pollfd fds[2] = {{fWake[0], POLLIN, 0}, {events, POLLIN, 0}};
+			int ready = poll(fds, events >= 0 ? 2 : 1, events >= 0 ? -1 : kProbeSeconds * 1000);
+			if (ready < 0 && errno != EINTR)
+				break;
+			if (fStop)
+				break;
+			bool changed = ready == 0; // the fallback probe
+			char message[8192];
+			ssize_t size;
+			while (events >= 0 && (size = recv(events, message, sizeof message - 1, 0)) > 0) {
+				message[size] = '\0';
+				// A block device's change (media inserted or ejected) or a
+				// drive added or removed.
+				for (ssize_t i = 0; i < size; i += std::strlen(message + i) + 1) {
+					if (std::strncmp(message + i, "SUBSYSTEM=block", 15) == 0)
+						changed = true;
+				}
+			}
+			if (changed)
+				Probe();
+		}
+		if (events >= 0)
+			close(events);
+	}
+
+	// Compares what the drives hold with what is presented.
+	void Probe()
+	{
+		std::map<std::string, std::string> discs; // drive -> signature
+		QuietLibcdio();
+		if (char** drives = cdio_get_devices(DRIVER_LINUX)) {
+			for (char** drive = drives; *drive != nullptr; drive++) {
+				CdIo_t* cdio = cdio_open(*drive, DRIVER_LINUX);
+				discs[*drive] = cdio != nullptr ? DiscSignature(cdio) : "";
+				if (cdio != nullptr)
+					cdio_destroy(cdio);
+			}
+			cdio_free_device_list(drives);
+		}
+		std::vector<dev_t> gone;
+		{
+			std::lock_guard<std::mutex> lock(sLock);
+			for (auto& [device, disc] : sPresented) {
+				auto it = discs.find(disc.source);
+				if (it != discs.end() && it->second != disc.signature)
+					gone.push_back(device);
+				else if (it != discs.end())
+					it->second.clear(); // still there, already presented
+			}
+			for (auto& [device, disc] : sPresented)
+				if (discs.count(disc.source) == 0 && fDrives.count(disc.source) != 0)
+					gone.push_back(device); // the drive itself went
+		}
+		for (dev_t device : gone)
+			Eject(device);
+		for (auto& [drive, signature] : discs) {
+			fDrives.insert(drive);
+			if (signature.empty()) {
+				fFailed.erase(drive);
+				continue;
+			}
+			// A disc that could not be read is tried again once it changes,
+			// not at every event of the drive.
+			if (fStop || fFailed[drive] == signature)
+				continue;
+			CdIo_t* cdio = cdio_open(drive.c_str(), DRIVER_LINUX);
+			if (cdio == nullptr)
+				continue;
+			std::printf("Audio CD: reading the disc in %s\n", drive.c_str());
+			std::fflush(stdout);
+			status_t status = Present(cdio, drive, signature, &fStop, nullptr);
+			if (status != B_OK && status != B_CANCELED) {
+				std::printf("Audio CD: cannot read the disc in %s\n", drive.c_str());
+				fFailed[drive] = signature;
+			}
+			cdio_destroy(cdio);
+		}
+	}
+
+	std::mutex fControl;
+	bool fRunning = false;
+	std::atomic<bool> fStop{false};
+	std::thread fThread;
+	int fWake[2] = {-1, -1};
+	std::set<std::string> fDrives;              // every drive seen, for noticing one unplugged
+	std::map<std::string, std::string> fFailed; // drive -> disc that could not be read
+};
+
+DriveWatcher& Drives()
+{
+	static DriveWatcher* watcher = new DriveWatcher;
+	return *watcher;
+}
+
+} // namespace
+
+void StartDiscWatching()
+{
+	Drives().Start();
+}
+
+void StopDiscWatching()
+{
+	Drives().Stop();
+}
+
+status_t InsertAudioDiscImage(const char* imagePath, dev_t* device)
+{
+	if (imagePath == nullptr || *imagePath == '\0')
+		return B_BAD_VALUE;
+	struct stat st;
+	if (stat(imagePath, &st) != 0)
+		return errno_to_status(errno);
+	QuietLibcdio();
+	CdIo_t* cdio = cdio_open(imagePath, DRIVER_UNKNOWN);
+	if (cdio == nullptr)
+		return B_BAD_DATA;
+	std::string signature = DiscSignature(cdio);
+	status_t status =
+	    signature.empty() ? B_BAD_VALUE : Present(cdio, imagePath, signature, nullptr, device);
+	cdio_destroy(cdio);
+	return status;
+}
+
+status_t EjectAudioDisc(dev_t device)
+{
+	return Eject(device);
+}
+
+} // namespace BPrivate
