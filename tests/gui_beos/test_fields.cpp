@@ -225,11 +225,15 @@ TEST_F(FieldsTest, DropButtonOpensTheChoicesOnThePressAndTakesThePickedLabel)
 	Start();
 	// Press only: the list opens without a release.
 	Press(ScreenCenter(combo->button));
+	// Watched through the server: the menu's window is made on the combo's
+	// window thread, and the view's Window() is not for other threads.
 	ASSERT_TRUE(WaitFor([&] {
-		BWindow* menuWindow = combo->popup->Window();
-		return menuWindow != nullptr && Server()->IsShown(menuWindow->ServerWindow());
+		std::vector<BPrivate::server_window_id> order = Server()->StackingOrder();
+		return !order.empty() && order.front() != fWindow->ServerWindow() &&
+		       Server()->IsShown(order.front());
 	}));
 	BWindow* menuWindow = combo->popup->Window();
+	ASSERT_NE(menuWindow, nullptr);
 	Settle(menuWindow);
 	Release();
 	Settle(menuWindow);
