@@ -270,11 +270,12 @@ TEST(MediaSeek, LandsWhereItReportsForEveryCodec)
 		SCOPED_TRACE(c.name);
 		std::string path = dir.File(c.file), output;
 		// Pink noise: no two stretches alike, so a landing can be told apart
-		// from its neighbours.
-		std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v",
-		                                 "error",  "-y",       "-f",
-		                                 "lavfi",  "-i",       "anoisesrc=d=6:c=pink:r=44100:a=0.3",
-		                                 "-ac",    "2"};
+		// from its neighbours. A fixed seed makes the same file every run.
+		std::vector<std::string> argv = {
+		    "ffmpeg", "-nostdin", "-v",
+		    "error",  "-y",       "-f",
+		    "lavfi",  "-i",       "anoisesrc=d=6:c=pink:r=44100:a=0.3:seed=1",
+		    "-ac",    "2"};
 		argv.insert(argv.end(), c.args.begin(), c.args.end());
 		argv.push_back(path);
 		if (RunCommand(argv, &output) != 0) {
@@ -299,8 +300,10 @@ TEST(MediaSeek, ShortFilesLandInsideThem)
 	for (const char* name : files) {
 		SCOPED_TRACE(name);
 		std::string path = dir.File(name), output;
+		// A fixed seed: FFmpeg itself cannot read back about one random
+		// two-frame AC3 noise file in a hundred.
 		ASSERT_EQ(RunCommand({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-		                      "anoisesrc=d=0.05:c=pink:r=44100:a=0.3", path},
+		                      "anoisesrc=d=0.05:c=pink:r=44100:a=0.3:seed=1", path},
 		                     &output),
 		          0)
 		    << output;
