@@ -45,7 +45,8 @@ TEST(BInvoker, SendsACopyOfItsMessageToItsTarget)
 	BInvoker toLooper(new BMessage('LOOP'), NULL, looper);
 	EXPECT_TRUE(toLooper.HasTarget());
 	EXPECT_EQ(toLooper.Invoke(), B_OK);
-	EXPECT_EQ(toLooper.Invoke(new BMessage('OTHR')), B_OK);
+	BMessage other('OTHR'); // sent as a copy; the caller keeps it
+	EXPECT_EQ(toLooper.Invoke(&other), B_OK);
 	ASSERT_TRUE(journal->WaitFor([&] { return journal->codes.size() == 2; }));
 	EXPECT_EQ(journal->codes[0], uint32('LOOP'));
 	EXPECT_EQ(journal->codes[1], uint32('OTHR'));
