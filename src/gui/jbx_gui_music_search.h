@@ -1,0 +1,74 @@
+// The browser logic: fills the genre, artist, album and song lists from the
+// browsed location and the search text, narrows them from left to right,
+// keeps selections by name, inserts double-clicked songs into the shown
+// playlist, and keeps the list of locations (audio CDs).
+//
+// Threads: the main window's thread, with the window locked.
+#ifndef JBX_GUI_MUSIC_SEARCH_H
+#define JBX_GUI_MUSIC_SEARCH_H
+
+#include "jbx_utils_beos_string.h"
+#include "jbx_utils_handler.h"
+
+#include <vector>
+
+class JBXMusic;
+class JBXGuiMusicGAAListBox;
+class JBXGuiMusicMusicListBox;
+
+enum JBX_LOCATION {
+	JBX_LOCATION_LIBRARY = 1,
+	JBX_LOCATION_AUDIOCD = 3,
+	JBX_LOCATION_IPOD = 6,
+};
+
+struct JBXLocation {
+	JBX_LOCATION type;
+	YString name;
+	// The caller's identity of the location (a device number); it never
+	// changes while the location is listed, unlike its position.
+	int id;
+};
+
+class JBXGuiMusicSearch : public YHandler {
+public:
+	// Sets _ms, creates and configures the four lists, shows the library.
+	JBXGuiMusicSearch();
+	virtual ~JBXGuiMusicSearch();
+
+	void ListBoxSelect(YListBox* list, int row, void* data) override;
+	void ListBoxDClick(YListBox* list, int row, void* data) override;
+
+	// Implemented by the browser view.
+	virtual YString GetSearchValue() = 0;
+	virtual bool Alert(YString text) = 0;
+	virtual void AddLocationButton(YString name, JBX_LOCATION type);
+	virtual void RemoveLocationButton(int index);
+
+	void Update(YListBox* list);
+	std::vector<JBXMusic*> GetSelectedMusics(YString listName);
+	void OnSearchChanged();
+	int AddLocation(YString name, JBX_LOCATION type, int id);
+	void RemoveLocation(YString name, JBX_LOCATION type, int id);
+	void SetLocation(int index);
+	void DatabaseUpdate();
+
+	// The database index of the location with id (2 + its position), or -1.
+	int LocationIndex(int id) const;
+
+	bool updating;
+	bool searching;
+	JBXGuiMusicMusicListBox* songList;
+	JBXGuiMusicGAAListBox* genreList;
+	JBXGuiMusicGAAListBox* artistList;
+	JBXGuiMusicGAAListBox* albumList;
+	int32 location;
+	std::vector<JBXLocation> locations;
+
+private:
+	void _RefreshPlaylistAlerts();
+	int _BrowsedIndex() const;
+	void _RestoreSelection(JBXGuiMusicGAAListBox* list, const YString& text);
+};
+
+#endif

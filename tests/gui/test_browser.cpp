@@ -1,0 +1,340 @@
+// The browser logic on a real library with its four real lists in a headless
+// window, beside a real player controller for the double clicks.
+#include "player_fixture.h"
+
+#include "jbx_gui_music_search.h"
+#include "jbx_gui_music_searchlistbox.h"
+#include "jbx_utils_options.h"
+
+#include <gtest/gtest.h>
+
+using namespace player_test;
+
+namespace {
+
+class TestBrowserView : public BView, public JBXGuiMusicSearch {
+public:
+	TestBrowserView() : BView(BRect(0, 0, 799, 599), "browser", B_FOLLOW_ALL, B_WILL_DRAW)
+	{
+		AddChild(genreList);
+		AddChild(artistList);
+		AddChild(albumList);
+		AddChild(songList);
+	}
+	YString GetSearchValue() override { return search; }
+	bool Alert(YString) override { return true; }
+	void AddLocationButton(YString name, JBX_LOCATION) override
+	{
+		buttons.push_back(name.String());
+	}
+	void RemoveLocationButton(int index) override { buttons.erase(buttons.begin() + index); }
+
+	YString search;
+	std::vector<std::string> buttons;
+};
+
+std::vector<std::string> Texts(YListBox* list)
+{
+	std::vector<std::string> out;
+	for (YListBoxItem* row : list->itemView->items)
+		out.push_back(row->text.String());
+	return out;
+}
+
+std::vector<std::string> SongTitles(YListBox* list)
+{
+	std::vector<std::string> out;
+	for (YListBoxItem* row : list->itemView->items)
+		out.push_back(static_cast<JBXMusic*>(row->data)->title.String());
+	return out;
+}
+
+std::vector<std::string> EntryTitles(JBXGuiMusicSongListBox* list)
+{
+	std::vector<std::string> out;
+	for (YListBoxItem* row : list->itemView->items)
+		out.push_back(static_cast<JBXMPLItem*>(row->data)->music->title.String());
+	return out;
+}
+
+int RowOf(YListBox* list, const std::string& text)
+{
+	for (int i = 0; i < list->itemView->CountItems(); i++)
+		if (list->itemView->items[i]->text == text.c_str())
+			return i;
+	return -1;
+}
+
+class BrowserTest : public PlayerTest {
+protected:
+	void SetUp() override
+	{
+		PlayerTest::SetUp();
+		rock = Genre("Rock");
+		jazz = Genre("Jazz");
+		JBXAlbum* gold = Album("Xavier", "Gold");
+		JBXAlbum* goldY = Album("Yvonne", "gold");
+		JBXAlbum* unknown = Album("Xavier", "");
+		JBXAlbum* blue = Album("Yvonne", "Blue");
+		Tagged(gold, "x-gold-2", 1, 2, rock, jazz);
+		Tagged(gold, "x-gold-1", 1, 1, rock);
+		Tagged(gold, "x-gold-disc2", 2, 1, rock);
+		Tagged(goldY, "y-gold", 1, 1, jazz);
+		Tagged(unknown, "x-unknown", 1, 1, rock);
+		Tagged(blue, "y-blue", 1, 1, rock);
+		Locked([&] {
+			browser = new TestBrowserView();
+			window->Back()->AddChild(browser);
+			return 0;
+		});
+	}
+
+	void Tagged(JBXAlbum* album, const char* title, uint32 disc, uint32 track, JBXGenre* g0,
+	            JBXGenre* g1 = nullptr)
+	{
+		JBXMusic* song = Song(album, title, Outside(std::string(title) + ".mp3"), 1, g0, g1);
+		song->discnum = disc;
+		song->tracknum = track;
+	}
+	void Select(YListBox* list, const std::string& text)
+	{
+		Locked([&] {
+			int row = RowOf(list, text);
+			EXPECT_GE(row, 0) << text;
+			list->itemView->Select(row, false);
+			browser->ListBoxSelect(list, row, list->itemView->items[row]->data);
+			return 0;
+		});
+	}
+
+	JBXGenre* rock = nullptr;
+	JBXGenre* jazz = nullptr;
+	TestBrowserView* browser = nullptr;
+};
+
+TEST_F(BrowserTest, ListsShowAllRowsUnknownNamesAndSongsInDiscAndTrackOrder)
+{
+	Locked([&] {
+		EXPECT_EQ(Texts(browser->genreList), (std::vector<std::string>{"(All)", "Jazz", "Rock"}));
+		EXPECT_EQ(Texts(browser->artistList),
+		          (std::vector<std::string>{"(All)", "Xavier", "Yvonne"}));
+		// One "Gold" for both artists; the empty name right after "(All)".
+		EXPECT_EQ(Texts(browser->albumList),
+		          (std::vector<std::string>{"(All)", "(Unknown)", "Blue", "Gold"}));
+		EXPECT_EQ(SongTitles(browser->songList),
+		          (std::vector<std::string>{"x-unknown", "x-gold-1", "x-gold-2", "x-gold-disc2",
+		                                    "y-blue", "y-gold"}));
+		return 0;
+	});
+	Select(browser->albumList, "(Unknown)");
+	Locked([&] {
+		EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"x-unknown"}));
+		return 0;
+	});
+}
+
+TEST_F(BrowserTest, AlbumsMatchByNameAcrossArtistsWhenAllArtistsAreShown)
+{
+	Select(browser->albumList, "Gold");
+	Locked([&] {
+		EXPECT_EQ(SongTitles(browser->songList),
+		          (std::vector<std::string>{"x-gold-1", "x-gold-2", "x-gold-disc2", "y-gold"}));
+		return 0;
+	});
+	Select(browser->artistList, "Yvonne");
+	Select(browser->albumList, "gold");
+	Locked([&] {
+		EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"y-gold"}));
+		return 0;
+	});
+}
+
+TEST_F(BrowserTest, TheCascadeKeepsSelectionsByNameOrFallsBackToAll)
+{
+	Select(browser->genreList, "Rock");
+	Select(browser->artistList, "Yvonne");
+	Select(browser->albumList, "Blue");
+	// Jazz: Yvonne has a jazz song but not on "Blue".
+	Select(browser->genreList, "Jazz");
+	Locked([&] {
+		EXPECT_EQ(browser->artistList->itemView->current, RowOf(browser->artistList, "Yvonne"));
+		EXPECT_EQ(browser->albumList->itemView->current, 0);
+		EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"y-gold"}));
+		return 0;
+	});
+	// A full refresh keeps the selections too.
+	Locked([&] { return browser->DatabaseUpdate(), 0; });
+	Locked([&] {
+		EXPECT_EQ(browser->genreList->itemView->current, RowOf(browser->genreList, "Jazz"));
+		EXPECT_EQ(browser->artistList->itemView->current, RowOf(browser->artistList, "Yvonne"));
+		return 0;
+	});
+}
+
+TEST_F(BrowserTest, SearchNeedsEveryWordAndClearingShowsTheLocationAgain)
+{
+	testing::internal::CaptureStdout();
+	Locked([&] {
+		browser->search = "GOLD\tyvon";
+		browser->OnSearchChanged();
+		EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"y-gold"}));
+		browser->search = "x- disc";
+		browser->OnSearchChanged();
+		EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"x-gold-disc2"}));
+		browser->search = "";
+		browser->OnSearchChanged();
+		EXPECT_EQ(browser->songList->itemView->CountItems(), 6);
+		return 0;
+	});
+	testing::internal::GetCapturedStdout();
+}
+
+TEST_F(BrowserTest, DoubleClicksInsertWhereTheSettingSays)
+{
+	JBXMusic* p = MakeSong("p");
+	JBXMusic* q = MakeSong("q");
+	struct Case {
+		int insert;
+		int selected; // entry selected in the playlist, -1 none
+		std::vector<std::string> result;
+	} cases[] = {
+	    {0, -1, {"y-blue", "p", "q"}}, {1, 0, {"p", "q", "y-blue"}}, {2, 1, {"p", "y-blue", "q"}},
+	    {2, -1, {"y-blue", "p", "q"}}, {3, 0, {"p", "y-blue", "q"}}, {3, -1, {"p", "q", "y-blue"}},
+	    {7, 1, {"y-blue", "p", "q"}},
+	};
+	Select(browser->albumList, "Blue");
+	for (const Case& c : cases) {
+		_opt->SetIntValue("GUI_DBCLICK_INSERT", c.insert);
+		Locked([&] {
+			JBXGuiMusicSongListBox* target = view->shownList;
+			target->itemView->RemoveAll();
+			target->AddMusic(0, p, false);
+			target->AddMusic(1, q, false);
+			target->itemView->SelectNone();
+			if (c.selected >= 0)
+				target->itemView->Select(c.selected, false);
+			browser->songList->itemView->SelectAll();
+			browser->ListBoxDClick(browser->songList, 0,
+			                       browser->songList->itemView->items[0]->data);
+			EXPECT_EQ(EntryTitles(target), c.result) << c.insert << " " << c.selected;
+			return 0;
+		});
+	}
+}
+
+TEST_F(BrowserTest, DoubleClickingAllGenresInsertsEverySongInSongOrderAndCanPlay)
+{
+	_opt->SetIntValue("GUI_DBCLICK_PLAY", 1);
+	Locked([&] {
+		browser->genreList->itemView->Select(0, false);
+		testing::internal::CaptureStdout();
+		browser->ListBoxDClick(browser->genreList, 0, nullptr);
+		testing::internal::GetCapturedStdout();
+		EXPECT_EQ(EntryTitles(view->shownList),
+		          (std::vector<std::string>{"x-unknown", "x-gold-1", "x-gold-2", "x-gold-disc2",
+		                                    "y-blue", "y-gold"}));
+		// The files do not exist: playing skipped all of them and stopped.
+		EXPECT_FALSE(view->player->Initalized());
+		return 0;
+	});
+	// Without sort keys the songs keep the library's order.
+	_opt->SetIntValue("GUI_SHORT_0", -1);
+	Locked([&] {
+		std::vector<JBXMusic*> songs = browser->GetSelectedMusics("JBX_MSGENRELIST");
+		std::vector<std::string> titles;
+		for (JBXMusic* s : songs)
+			titles.push_back(s->title.String());
+		EXPECT_EQ(titles, (std::vector<std::string>{"x-gold-1", "x-gold-2", "x-gold-disc2",
+		                                            "x-unknown", "y-blue", "y-gold"}));
+		EXPECT_TRUE(browser->GetSelectedMusics("nothing").empty());
+		return 0;
+	});
+}
+
+TEST_F(BrowserTest, LocationsAreFoundByIdAfterOthersAreRemoved)
+{
+	Locked([&] {
+		int first = browser->AddLocation("CD one", JBX_LOCATION_AUDIOCD, 101);
+		int second = browser->AddLocation("CD two", JBX_LOCATION_AUDIOCD, 202);
+		EXPECT_EQ(first, 2);
+		EXPECT_EQ(second, 3);
+		Song(Album("Disc", "Two"), "track", Outside("t.wav"), second);
+		browser->SetLocation(browser->LocationIndex(202));
+		EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"track"}));
+		// The first disc goes: the second one is still browsed, now at index 2.
+		browser->RemoveLocation("CD one", JBX_LOCATION_AUDIOCD, 101);
+		EXPECT_EQ(browser->buttons, (std::vector<std::string>{"CD two"}));
+		EXPECT_EQ(browser->LocationIndex(202), 2);
+		EXPECT_EQ(browser->location, 2);
+		EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"track"}));
+		browser->RemoveLocation("CD two", JBX_LOCATION_AUDIOCD, 202);
+		EXPECT_EQ(browser->location, 1);
+		EXPECT_EQ(browser->songList->itemView->CountItems(), 6);
+		browser->RemoveLocation("gone", JBX_LOCATION_AUDIOCD, 999);
+		return 0;
+	});
+}
+
+TEST_F(BrowserTest, DropsInsertTheBrowserSelectionInOrder)
+{
+	JBXMusic* p = MakeSong("p");
+	JBXMusic* q = MakeSong("q");
+	JBXMusic* r = MakeSong("r");
+	testing::internal::CaptureStdout();
+	Locked([&] {
+		JBXGuiMusicSongListBox* target = view->shownList;
+		target->AddMusic(0, p, false);
+		target->AddMusic(1, q, false);
+		target->AddMusic(2, r, false);
+		YValidListBox* songs = browser->songList->itemView;
+		songs->SelectNone();
+		for (int row : {1, 2, 3})
+			songs->Select(row, false);
+		// Between rows 2 and 3 of the playlist (row height 16).
+		EXPECT_TRUE(target->OnDropText(10, 2 * 16 + 3, "JBX_MSMUSICLIST"));
+		EXPECT_EQ(EntryTitles(target), (std::vector<std::string>{"p", "q", "x-gold-1", "x-gold-2",
+		                                                         "x-gold-disc2", "r"}));
+		EXPECT_EQ(view->PlayListOf(target)->count, 6);
+		// The album list's selection dropped on a playlist row appends what the
+		// song list shows; below the last playlist the drop is refused.
+		browser->albumList->itemView->Select(RowOf(browser->albumList, "Blue"), false);
+		browser->ListBoxSelect(browser->albumList, 0, nullptr);
+		EXPECT_TRUE(view->playlists->OnDropText(10, 5, "JBX_MSALBUMLIST"));
+		EXPECT_EQ(EntryTitles(target).back(), "y-blue");
+		EXPECT_FALSE(view->playlists->OnDropText(10, 500, "JBX_MSALBUMLIST"));
+		// Something that is not a browser list inserts nothing.
+		EXPECT_TRUE(target->OnDropText(10, 0, "elsewhere"));
+		EXPECT_EQ(target->itemView->CountItems(), 7);
+		return 0;
+	});
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_NE(out.find("droppoltakidenekem: 'JBX_MSMUSICLIST'\n"), std::string::npos);
+}
+
+TEST_F(BrowserTest, RemovedSongsAreNeverFollowed)
+{
+	Locked([&] {
+		JBXMusic* song = static_cast<JBXMusic*>(browser->songList->itemView->items[0]->data);
+		browser->songList->itemView->SelectAll();
+		testing::internal::CaptureStdout();
+		Db().RemoveMusic(song);
+		testing::internal::GetCapturedStdout();
+		// The list still holds the removed song until the next refresh.
+		EXPECT_EQ(browser->GetSelectedMusics("JBX_MSMUSICLIST").size(), 5u);
+		EXPECT_EQ(browser->songList->GetColumnTitle(0, 0, song), YString(""));
+		return 0;
+	});
+}
+
+TEST(BrowserLists, GenreArtistAndAlbumListsOrderByBytesAfterTheAllRow)
+{
+	JBXGuiMusicGAAListBox list("JBX_MSARTISTLIST", nullptr);
+	JBXArtist upper(YString("Zed")), lower(YString("abba")), empty(YString(""));
+	EXPECT_TRUE(list.GetColumnCompare(0, nullptr, &upper));
+	EXPECT_TRUE(list.GetColumnCompare(0, &upper, &lower));
+	EXPECT_FALSE(list.GetColumnCompare(0, &lower, &upper));
+	EXPECT_TRUE(list.GetColumnCompare(0, &empty, &upper));
+	EXPECT_FALSE(list.GetColumnCompare(1, &upper, &lower));
+}
+
+} // namespace

@@ -1,0 +1,385 @@
+// The player controller on a real engine (SDL's dummy audio driver) and real
+// song lists in a headless window: what plays after what, the marks, the
+// previous command, deletes and moves, and the playlists file.
+#include "player_fixture.h"
+
+#include "jbx_utils_options.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+using namespace player_test;
+
+namespace {
+
+std::string PlaylistsFile()
+{
+	return _opt->GS("playlists_config").String();
+}
+
+TEST_F(PlayerTest, ListOrderPlaysEachOnceAndEndsWithEveryEntryPlayed)
+{
+	Add({MakeSong("a"), MakeSong("b"), MakeSong("c")});
+	EXPECT_EQ(PlayAll(), (std::vector<std::string>{"a", "b", "c"}));
+	Locked([&] {
+		EXPECT_EQ(view->currentEntry, nullptr);
+		EXPECT_EQ(view->nextEntry, nullptr);
+		for (int i = 0; i < 3; i++)
+			EXPECT_TRUE(Entry(i)->played) << i;
+		return 0;
+	});
+}
+
+TEST_F(PlayerTest, RepeatClearsTheMarksAtTheLastEntryAndStartsAgain)
+{
+	Add({MakeSong("a"), MakeSong("b"), MakeSong("c")});
+	Locked([&] { return view->repeat = 2; });
+	Locked([&] {
+		view->ListBoxDClick(view->shownList, 2, Entry(2));
+		// The last entry is current: the marks are cleared, the first is next.
+		EXPECT_EQ(view->nextEntry, Entry(0));
+		EXPECT_EQ(view->currentEntry, Entry(2));
+		return 0;
+	});
+	ASSERT_TRUE(PlayToEnd());
+	Locked([&] {
+		EXPECT_EQ(view->currentEntry, Entry(0));
+		EXPECT_TRUE(view->player->Playing());
+		return 0;
+	});
+}
+
+TEST_F(PlayerTest, ShufflePlaysEveryEntryOnceAndStopsWithOnlyTheLastMarked)
+{
+	Add({MakeSong("a"), MakeSong("b"), MakeSong("c"), MakeSong("d"), MakeSong("e")});
+	Locked([&] { return view->shuffle = 1; });
+	std::vector<std::string> order = PlayAll();
+	ASSERT_EQ(order.size(), 5u);
+	EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), 5u);
+	Locked([&] {
+		EXPECT_EQ(view->currentEntry, nullptr);
+		int played = 0;
+		for (int i = 0; i < 5; i++)
+			played += Entry(i)->played;
+		// When the last unplayed entry became current the marks were cleared.
+		EXPECT_EQ(played, 1);
+		return 0;
+	});
+}
+
+TEST_F(PlayerTest, ShuffleWithOneEntryHasNoNextEvenWithRepeat)
+{
+	Add({MakeSong("a")});
+	Locked([&] {
+		view->shuffle = 1;
+		view->repeat = 2;
+		return 0;
+	});
+	EXPECT_EQ(PlayAll(), (std::vector<std::string>{"a"}));
+	Locked([&] { return view->nextEntry; });
+	EXPECT_EQ(Locked([&] { return view->nextEntry; }), nullptr);
+}
+
+TEST_F(PlayerTest, PreviousNeverWrapsInOrderAndWalksBackThroughTheShuffleHistory)
+{
+	Add({MakeSong("a", 3), MakeSong("b", 3), MakeSong("c", 3), MakeSong("d", 3)});
+	Locked([&] {
+		view->ListBoxDClick(view->shownList, 0, Entry(0));
+		view->OnPlayerButton(JBX_PLAYER_PREV);
+		EXPECT_EQ(view->currentEntry, Entry(0));
+		view->OnPlayerButton(JBX_PLAYER_NEXT);
+		view->OnPlayerButton(JBX_PLAYER_PREV);
+		EXPECT_EQ(view->currentEntry, Entry(0));
+
+		view->shuffle = 1;
+		view->history.clear();
+		JBXMPLItem* first = Entry(3);
+		view->ListBoxDClick(view->shownList, 3, first);
+		view->OnPlayerButton(JBX_PLAYER_NEXT);
+		JBXMPLItem* second = view->currentEntry;
+		view->OnPlayerButton(JBX_PLAYER_NEXT);
+		JBXMPLItem* third = view->currentEntry;
+		EXPECT_NE(second, third);
+		view->OnPlayerButton(JBX_PLAYER_PREV);
+		EXPECT_EQ(view->currentEntry, second);
+		// An entry removed from the playlist is skipped and leaves the history.
+		view->OnPlayerButton(JBX_PLAYER_NEXT);
+		view->Stop();
+		int row = -1;
+		for (int i = 0; i < 4; i++)
+			if (Entry(i) == second)
+				row = i;
+		EXPECT_TRUE(view->shownList->itemView->RemoveItem((uint)row, false));
+		EXPECT_EQ(std::count(view->history.begin(), view->history.end(), second), 0);
+		view->OnPlayerButton(JBX_PLAYER_PREV);
+		EXPECT_EQ(view->currentEntry, first);
+		return 0;
+	});
+}
+
+TEST_F(PlayerTest, DeletingNextRecomputesItAndThePlayingEntryRefusesItsRemoval)
+{
+	Add({MakeSong("a", 3), MakeSong("b", 3), MakeSong("c", 3)});
+	Locked([&] {
+		view->ListBoxDClick(view->shownList, 0, Entry(0));
+		EXPECT_EQ(view->nextEntry, Entry(1));
+		EXPECT_FALSE(view->shownList->itemView->RemoveItem(0, false));
+		EXPECT_EQ(view->shownList->itemView->CountItems(), 3);
+		EXPECT_TRUE(view->shownList->itemView->RemoveItem(1, false));
+		EXPECT_EQ(Title(view->nextEntry), "c");
+		JBXMPListItem* list = view->PlayListOf(view->shownList);
+		EXPECT_EQ(list->count, 2);
+		EXPECT_EQ(list->seconds, 6);
+		return 0;
+	});
+}
+
+TEST_F(PlayerTest, MovesMakeTheEntryBehindTheCurrentOneNextUnlessPinnedOrShuffled)
+{
+	Add({MakeSong("a"), MakeSong("b"), MakeSong("c"), MakeSong("d")});
+	Locked([&] {
+		YValidListBox* rows = view->shownList->itemView;
+		view->ChangeCurrentMusic(Entry(0), view->PlayListOf(view->shownList));
+		view->GetNextMusic();
+		// d moves behind the current entry.
+		std::rotate(rows->items.begin() + 1, rows->items.begin() + 3, rows->items.end());
+		view->ListBoxItemMove(view->shownList, 3, 1, Entry(1));
+		EXPECT_EQ(Title(view->nextEntry), "d");
+		// The current entry moves to the end: next stays.
+		std::rotate(rows->items.begin(), rows->items.begin() + 1, rows->items.end());
+		view->ListBoxItemMove(view->shownList, 0, 3, Entry(3));
+		EXPECT_EQ(Title(view->nextEntry), "d");
+		// Pinned: a move leaves it.
+		std::rotate(rows->items.begin(), rows->items.begin() + 3, rows->items.end());
+		view->nextEntry = Entry(3);
+		view->nextPinned = true;
+		view->ListBoxItemMove(view->shownList, 3, 0, Entry(0));
+		EXPECT_EQ(Title(view->nextEntry), "c");
+		view->nextPinned = false;
+		view->shuffle = 1;
+		view->ListBoxItemMove(view->shownList, 3, 0, Entry(0));
+		EXPECT_EQ(Title(view->nextEntry), "c");
+		return 0;
+	});
+	testing::internal::CaptureStdout();
+	Locked([&] {
+		view->ListBoxItemMove(view->playlists, 0, 1, nullptr);
+		return 0;
+	});
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "HIBA: ListBoxItemMove: lb != _list\n");
+}
+
+TEST_F(PlayerTest, UnplayableEntriesEndPlayingInsteadOfLoopingForEver)
+{
+	// Every file missing, with repeat and shuffle: one pass, then stop.
+	Add({MakeSong("x", 1, true), MakeSong("y", 1, true), MakeSong("z", 1, true)});
+	for (int shuffle = 0; shuffle <= 1; shuffle++) {
+		Locked([&] {
+			view->repeat = 2;
+			view->shuffle = shuffle;
+			testing::internal::CaptureStdout();
+			view->ListBoxDClick(view->shownList, 0, Entry(0));
+			testing::internal::GetCapturedStdout();
+			EXPECT_FALSE(view->player->Initalized());
+			EXPECT_EQ(view->currentEntry, nullptr);
+			return 0;
+		});
+	}
+}
+
+TEST_F(PlayerTest, AMissingLastEntryWithoutRepeatEndsAfterThePlayableOne)
+{
+	Add({MakeSong("a"), MakeSong("b", 1, true)});
+	EXPECT_EQ(PlayAll(), (std::vector<std::string>{"a"}));
+	Locked([&] {
+		EXPECT_FALSE(view->player->Initalized());
+		EXPECT_EQ(view->currentEntry, nullptr);
+		EXPECT_TRUE(Entry(1)->played);
+		EXPECT_TRUE(Entry(1)->music->alert);
+		return 0;
+	});
+}
+
+TEST_F(PlayerTest, AStaleEndMessageIsDropped)
+{
+	Add({MakeSong("a"), MakeSong("b", 3), MakeSong("c", 3)});
+	Locked([&] { return view->ListBoxDClick(view->shownList, 0, Entry(0)), 0; });
+	ASSERT_TRUE(controls_test::WaitFor(
+	    [&] { return Locked([&] { return view->player->Ended(); }); }, 5000));
+	Locked([&] {
+		int32 ended = view->player->Generation();
+		// The user pressed Next before the end message was handled.
+		view->OnPlayerButton(JBX_PLAYER_NEXT);
+		EXPECT_EQ(Title(view->currentEntry), "b");
+		view->MusicPlayerEnd(view->player, ended);
+		EXPECT_EQ(Title(view->currentEntry), "b");
+		EXPECT_FALSE(Entry(1)->played);
+		EXPECT_TRUE(view->player->Playing());
+		return 0;
+	});
+}
+
+TEST_F(PlayerTest, PlayAfterTheLastSongStartsAgainInsteadOfAMutePlayingState)
+{
+	Add({MakeSong("a")});
+	EXPECT_EQ(PlayAll(), (std::vector<std::string>{"a"}));
+	Locked([&] {
+		view->OnPlayerButton(JBX_PLAYER_PLAY);
+		EXPECT_TRUE(view->player->Playing());
+		EXPECT_EQ(Title(view->currentEntry), "a");
+		return 0;
+	});
+}
+
+TEST_F(PlayerTest, RemovingAPlaylistClearsTheMarksThatPointIntoIt)
+{
+	Add({MakeSong("a", 3), MakeSong("b", 3)});
+	Locked([&] {
+		view->ListBoxDClick(view->shownList, 0, Entry(0));
+		JBXMPListItem* removed = view->PlayListOf(view->shownList);
+		view->NewPlayList("Second");
+		view->currentList = removed;
+		EXPECT_EQ(view->playlists->itemView->CountItems(), 2);
+		view->RemovePlayList(0);
+		EXPECT_EQ(view->currentEntry, nullptr);
+		EXPECT_EQ(view->nextEntry, nullptr);
+		EXPECT_EQ(view->nextList, nullptr);
+		EXPECT_EQ(view->currentList, nullptr);
+		EXPECT_TRUE(view->history.empty());
+		EXPECT_EQ(view->playlists->itemView->CountItems(), 1);
+		EXPECT_EQ(view->PlayListOf(view->shownList)->name, YString("Second"));
+		return 0;
+	});
+}
+
+TEST_F(PlayerTest, PlaylistsFileRoundTripKeepsNamesMarksAndUnknownSongs)
+{
+	JBXMusic* a = MakeSong("a");
+	JBXMusic* b = MakeSong("b");
+	Add({a, b, a});
+	Locked([&] {
+		Entry(1)->played = true;
+		view->PlayListOf(view->shownList)->SetName("  with  spaces ");
+		view->NewPlayList("line\nfeed\r");
+		view->shownList->AddMusic(0, b, false);
+		view->SavePlayLists();
+		return 0;
+	});
+	std::string saved = cantobox_test::ReadFile(PlaylistsFile());
+	std::string expected = "2\n  with  spaces \n3\n" + std::to_string(a->id) + "\n0\n" +
+	                       std::to_string(b->id) + "\n1\n" + std::to_string(a->id) +
+	                       "\n0\nline feed \n1\n" + std::to_string(b->id) + "\n0\n";
+	EXPECT_EQ(saved, expected);
+
+	// A library that lost b (say, on a disk that is not mounted): its
+	// entries are kept and written back.
+	std::string withUnknown = "1\nlist\n3\n" + std::to_string(a->id) + "\n1\n999999\n1\n" +
+	                          std::to_string(b->id) + "\n0\n";
+	cantobox_test::WriteFile(PlaylistsFile(), withUnknown);
+	Locked([&] {
+		view->RemovePlayList(1);
+		view->RemovePlayList(0);
+		view->LoadPlayLists();
+		JBXMPListItem* list = view->PlayListOf(view->shownList);
+		EXPECT_EQ(list->name, YString("list"));
+		EXPECT_EQ(list->count, 2);
+		EXPECT_TRUE(Entry(0)->played);
+		EXPECT_FALSE(Entry(1)->played);
+		view->SavePlayLists();
+		return 0;
+	});
+	EXPECT_EQ(cantobox_test::ReadFile(PlaylistsFile()), "1\nlist\n3\n" + std::to_string(a->id) +
+	                                                        "\n1\n" + std::to_string(b->id) +
+	                                                        "\n0\n999999\n1\n");
+}
+
+TEST_F(PlayerTest, DamagedPlaylistsFilesLoadWhatIsThereAndStop)
+{
+	JBXMusic* a = MakeSong("a");
+	std::string id = std::to_string(a->id);
+	struct Case {
+		std::string content;
+		int playlists;
+		int entries; // of the last playlist
+	} cases[] = {
+	    {"", 0, 0},
+	    {"0\n", 0, 0},
+	    {"junk\nname\n", 0, 0},
+	    {"-4\nname\n", 0, 0},
+	    {"2000000000\nfirst\n1\n" + id + "\n0\n", 1, 1},
+	    {"1\nhuge\n999999999\n" + id + "\n0\n" + id, 1, 2},
+	    {std::string("1\nbin\0ary\n1\n", 12) + id + "\n1\n", 1, 1},
+	};
+	for (const Case& c : cases) {
+		cantobox_test::WriteFile(PlaylistsFile(), c.content);
+		Locked([&] {
+			while (view->playlists->itemView->CountItems() > 0)
+				view->RemovePlayList(0);
+			view->LoadPlayLists();
+			EXPECT_EQ(view->playlists->itemView->CountItems(), c.playlists) << c.content;
+			if (c.playlists > 0)
+				EXPECT_EQ(view->shownList->itemView->CountItems(), c.entries) << c.content;
+			return 0;
+		});
+	}
+}
+
+TEST_F(PlayerTest, TenThousandEntriesSaveAndLoad)
+{
+	JBXMusic* a = MakeSong("a");
+	JBXMusic* b = MakeSong("b");
+	Locked([&] {
+		for (int i = 0; i < 10000; i++)
+			view->shownList->AddMusic((uint)i, i % 2 ? b : a, false);
+		view->SavePlayLists();
+		view->RemovePlayList(0);
+		view->LoadPlayLists();
+		EXPECT_EQ(view->shownList->itemView->CountItems(), 10000);
+		EXPECT_EQ(view->PlayListOf(view->shownList)->count, 10000);
+		EXPECT_EQ(Entry(9999)->music, b);
+		return 0;
+	});
+}
+
+TEST_F(PlayerTest, SongListShowsMarkersAndCounters)
+{
+	JBXMusic* a = MakeSong("a", 3);
+	JBXMusic* b = MakeSong("b", 3);
+	a->version = "live";
+	a->SetLength(185);
+	Add({a, b});
+	Locked([&] {
+		JBXMPListItem* list = view->PlayListOf(view->shownList);
+		EXPECT_EQ(list->count, 2);
+		JBXGuiMusicSongListBox* songs = view->shownList;
+		EXPECT_EQ(songs->GetColumnTitle(0, 1, Entry(0)), YString("Artist - a (live)"));
+		EXPECT_EQ(songs->GetColumnTitle(0, 2, Entry(0)), YString("03:05"));
+		view->ListBoxDClick(songs, 0, Entry(0));
+		EXPECT_EQ(songs->GetColumnTitle(0, 0, Entry(0)), YString("Current"));
+		EXPECT_EQ(songs->GetColumnTitle(1, 0, Entry(1)), YString("Next"));
+		view->Stop();
+		Entry(0)->played = true;
+		EXPECT_EQ(songs->GetColumnTitle(0, 0, Entry(0)), YString(""));
+		view->shuffle = 1;
+		EXPECT_EQ(songs->GetColumnTitle(0, 0, Entry(0)), YString("Played"));
+		EXPECT_EQ(view->playlists->GetColumnTitle(0, 0, list), YString("="));
+		EXPECT_EQ(view->playlists->GetColumnTitle(0, 2, list), YString("2"));
+		return 0;
+	});
+}
+
+TEST(PlaylistLength, FormatsHoursMinutesAndSeconds)
+{
+	struct {
+		uint32 seconds;
+		const char* text;
+	} cases[] = {{0, "00:00"},   {59, "00:59"},      {61, "01:01"},
+	             {600, "10:00"}, {3661, "1h 01:01"}, {36000, "10h 00:00"}};
+	for (auto& c : cases)
+		EXPECT_EQ(jbx_playlist_length_text(c.seconds), YString(c.text)) << c.seconds;
+}
+
+} // namespace
