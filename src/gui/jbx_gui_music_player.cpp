@@ -189,19 +189,27 @@ JBXMPLItem* JBXGuiMusicPlayer::GetRandomMusic(JBXMPListItem* list)
 {
 	if (shownList == nullptr || list == nullptr)
 		return nullptr;
-	std::vector<JBXMPLItem*> candidates;
-	for (int i = 0; i < entry_count(list); i++) {
-		JBXMPLItem* entry = entry_at(list, i);
-		if (entry != nullptr && !entry->played && entry != currentEntry)
-			candidates.push_back(entry);
-	}
-	if (candidates.empty())
+	// Candidates: unplayed entries other than the current one, in list order;
+	// counted first, then the drawn one is found, without a copy of the list.
+	std::vector<YListBoxItem*>& items = list->songs->itemView->items;
+	auto candidate = [this](YListBoxItem* row) {
+		JBXMPLItem* entry = static_cast<JBXMPLItem*>(row->data);
+		return entry != nullptr && !entry->played && entry != currentEntry;
+	};
+	size_t count = 0;
+	for (YListBoxItem* row : items)
+		count += candidate(row);
+	if (count == 0)
 		return nullptr;
 	double r = (double)rand();
-	size_t index = (size_t)((double)candidates.size() * r / 2147483647.0);
-	if (index >= candidates.size())
-		index = candidates.size() - 1;
-	return candidates[index];
+	size_t index = (size_t)((double)count * r / 2147483647.0);
+	if (index >= count)
+		index = count - 1;
+	for (YListBoxItem* row : items) {
+		if (candidate(row) && index-- == 0)
+			return static_cast<JBXMPLItem*>(row->data);
+	}
+	return nullptr;
 }
 
 JBXMPLItem* JBXGuiMusicPlayer::GetPrevMusic()

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -145,7 +146,7 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	bool rebuildGenres = all;
 	bool rebuildArtists = all || isGenre;
 	bool rebuildAlbums = all || isGenre || isArtist;
-	bool fillSongs = all || isAlbum || isGenre || isArtist;
+	bool fillSongs = (all && !fSkipSongs) || isAlbum;
 	if (rebuildGenres) {
 		genreList->itemView->Empty();
 		genreList->itemView->AddItem("(All)", nullptr, false);
@@ -174,6 +175,11 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	std::vector<JBXMusic*> songs;
 	std::unordered_set<const void*> seen;
 	std::unordered_set<std::string> albumNames;
+	std::unordered_map<const JBXAlbum*, bool> albumMatches;
+	if (_db != nullptr) {
+		seen.reserve((size_t)(_db->genres->count + _db->artists->count + _db->albums->count) * 2);
+		albumNames.reserve((size_t)_db->albums->count * 2);
+	}
 
 	if (_db != nullptr) {
 		MusicNode* cursor = _db->FirstMusic(_BrowsedIndex());
@@ -186,8 +192,18 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 			if (artist != nullptr && song->album->artist != artist)
 				continue;
 			if (album != nullptr) {
-				if (albumByName ? lower_key(song->album->name) != albumKey : song->album != album)
-					continue;
+				if (!albumByName) {
+					if (song->album != album)
+						continue;
+				} else {
+					auto known = albumMatches.find(song->album);
+					if (known == albumMatches.end())
+						known = albumMatches
+						            .emplace(song->album, lower_key(song->album->name) == albumKey)
+						            .first;
+					if (!known->second)
+						continue;
+				}
 			}
 			if (rebuildGenres) {
 				for (JBXGenre* g : song->genres) {
@@ -198,7 +214,8 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 			if (rebuildArtists && song->album->artist != nullptr &&
 			    seen.insert(song->album->artist).second)
 				artists.push_back(song->album->artist);
-			if (rebuildAlbums && albumNames.insert(lower_key(song->album->name)).second)
+			if (rebuildAlbums && seen.insert(song->album).second &&
+			    albumNames.insert(lower_key(song->album->name)).second)
 				albums.push_back(song->album);
 			if (fillSongs)
 				songs.push_back(song);
@@ -253,7 +270,11 @@ void JBXGuiMusicSearch::ListBoxSelect(YListBox* list, int row, void* data)
 	YString genreText = current_text(genreList);
 	YString artistText = current_text(artistList);
 	YString albumText = current_text(albumList);
+	// From a full refresh the cascade ends with the album step, which fills
+	// the song list: the first step need not fill it too.
+	fSkipSongs = list == nullptr;
 	Update(list);
+	fSkipSongs = false;
 	if (list == nullptr) {
 		_RestoreSelection(genreList, genreText);
 		list = genreList;
@@ -379,7 +400,9 @@ void JBXGuiMusicSearch::OnSearchChanged()
 		if (_db != nullptr)
 			_db->SearchMusic(text, location, nullptr, true);
 	}
+	fSkipSongs = true;
 	Update(nullptr);
+	fSkipSongs = false;
 	ListBoxSelect(nullptr, 0, nullptr);
 	artistList->ReDraw();
 	albumList->ReDraw();

@@ -69,6 +69,9 @@ private:
 	void _RefreshPlaylistAlerts();
 	int _BrowsedIndex() const;
 	void _RestoreSelection(JBXGuiMusicGAAListBox* list, const YString& text);
+
+	// Set while an Update's song list is about to be replaced by a later step.
+	bool fSkipSongs;
 };
 
 #endif

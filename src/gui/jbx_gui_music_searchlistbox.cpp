@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -92,12 +93,81 @@ int JBXMusicOrder::Compare(const JBXMusic* a, const JBXMusic* b) const
 	return 0;
 }
 
+namespace {
+
+// A song with its sort keys at hand: artists and albums by rank (their names
+// in ICompare order, equal names equal ranks), so that sorting many songs
+// touches their records once instead of at every comparison.
+struct Keyed {
+	uint32 artist;
+	uint32 album;
+	const JBXMusic* song;
+};
+
+template <typename Name>
+std::unordered_map<const void*, uint32> ranks(std::vector<const void*>& records, Name name)
+{
+	std::sort(records.begin(), records.end());
+	records.erase(std::unique(records.begin(), records.end()), records.end());
+	std::stable_sort(records.begin(), records.end(),
+	                 [&](const void* a, const void* b) { return name(a).ICompare(name(b)) < 0; });
+	std::unordered_map<const void*, uint32> rank;
+	rank.reserve(records.size());
+	uint32 r = 0;
+	for (size_t i = 0; i < records.size(); i++) {
+		if (i > 0 && name(records[i - 1]).ICompare(name(records[i])) != 0)
+			r++;
+		rank[records[i]] = r;
+	}
+	return rank;
+}
+
+} // namespace
+
 void JBXMusicOrder::Sort(std::vector<JBXMusic*>& songs) const
 {
-	if (fKeys.empty())
+	if (fKeys.empty() || songs.size() < 2)
 		return;
-	std::stable_sort(songs.begin(), songs.end(),
-	                 [this](const JBXMusic* a, const JBXMusic* b) { return Compare(a, b) < 0; });
+	static const YString none;
+	auto artistOf = [](const JBXMusic* s) -> const void* {
+		return s->db >= 1 && s->album != nullptr ? (const void*)s->album->artist : nullptr;
+	};
+	auto albumOf = [](const JBXMusic* s) -> const void* {
+		return s->db >= 1 ? (const void*)s->album : nullptr;
+	};
+	std::vector<const void*> artists, albums;
+	artists.reserve(songs.size());
+	albums.reserve(songs.size());
+	for (const JBXMusic* s : songs) {
+		artists.push_back(artistOf(s));
+		albums.push_back(albumOf(s));
+	}
+	auto artistRank = ranks(artists, [](const void* a) -> const YString& {
+		return a != nullptr ? static_cast<const JBXArtist*>(a)->name : none;
+	});
+	auto albumRank = ranks(albums, [](const void* a) -> const YString& {
+		return a != nullptr ? static_cast<const JBXAlbum*>(a)->name : none;
+	});
+	std::vector<Keyed> keyed;
+	keyed.reserve(songs.size());
+	for (const JBXMusic* s : songs)
+		keyed.push_back(Keyed{artistRank[artistOf(s)], albumRank[albumOf(s)], s});
+	std::stable_sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+		for (int key : fKeys) {
+			int result;
+			if (key == kArtist)
+				result = compare_unsigned(a.artist, b.artist);
+			else if (key == kAlbum)
+				result = compare_unsigned(a.album, b.album);
+			else
+				result = compare_key(key, a.song, b.song);
+			if (result != 0)
+				return result < 0;
+		}
+		return false;
+	});
+	for (size_t i = 0; i < keyed.size(); i++)
+		songs[i] = const_cast<JBXMusic*>(keyed[i].song);
 }
 
 JBXGuiMusicGAAListBox::JBXGuiMusicGAAListBox(const char* name, YHandler* handler)

@@ -1,0 +1,300 @@
+// The browser and the player controller on a library of N songs (5 % as many
+// artists, 10 % as many albums, 40 genres), each figure beside a plain walk of
+// the same songs in the same run:
+//   - a two-word search keystroke until the four lists are rebuilt, beside a
+//     walk that tests the same words in the same texts;
+//   - selecting a genre, an artist and an album; DatabaseUpdate; a double
+//     click of the genres' "(All)" row (every song into a playlist);
+//   - a shuffle draw on a playlist of N entries;
+//   - loading a playlists file of N entries, beside reading it line by line.
+// The lists are in no window: what is measured is the logic and the list
+// contents, not drawing. Run with --benchmark_repetitions=5 and compare the
+// "min" rows; the argument is N.
+#include "jbx_db_database.h"
+#include "jbx_globals.h"
+#include "jbx_gui_music_player.h"
+#include "jbx_gui_music_playlistbox.h"
+#include "jbx_gui_music_search.h"
+#include "jbx_gui_music_searchlistbox.h"
+#include "jbx_utils_options.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+const char* const kWords[] = {"love",  "night", "heart", "blue",   "fire",  "dream",  "rain",
+                              "city",  "light", "dance", "summer", "road",  "home",   "star",
+                              "river", "time",  "gold",  "shadow", "wild",  "moon",   "girl",
+                              "sky",   "sweet", "cold",  "world",  "song",  "hope",   "again",
+                              "young", "free",  "stone", "angel",  "ghost", "winter", "echo"};
+const int kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+
+std::string Words(std::mt19937& rng, int n)
+{
+	std::string s;
+	for (int i = 0; i < n; i++)
+		s += (i ? " " : "") + std::string(kWords[rng() % kWordCount]);
+	return s;
+}
+
+struct Quiet {
+	Quiet() : out(std::cout.rdbuf(nullptr))
+	{
+		fflush(stdout);
+		fd = dup(1);
+		null = fopen("/dev/null", "w");
+		dup2(fileno(null), 1);
+	}
+	~Quiet()
+	{
+		std::cout.rdbuf(out);
+		fflush(stdout);
+		dup2(fd, 1);
+		close(fd);
+		fclose(null);
+	}
+	std::streambuf* out;
+	int fd;
+	FILE* null;
+};
+
+class Browser : public JBXGuiMusicSearch {
+public:
+	YString GetSearchValue() override { return search; }
+	bool Alert(YString) override { return true; }
+	YString search;
+};
+
+class Player : public JBXGuiMusicPlayer {
+public:
+	void AddSongList(JBXGuiMusicSongListBox*) override {}
+	void RemoveSongList(JBXGuiMusicSongListBox*) override {}
+	void ShowSongList(JBXGuiMusicSongListBox*, bool) override {}
+	void UpdatePlayer() override {}
+	uint32 GetVolume() override { return 80; }
+};
+
+struct Library {
+	explicit Library(int songs) : count(songs)
+	{
+		char pattern[] = "/tmp/cantobox-bench-XXXXXX";
+		root = mkdtemp(pattern);
+		setenv("HOME", root.c_str(), 1);
+		setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
+		Quiet quiet;
+		options.reset(new JBXOptions(YString("/usr/local/bin/cantobox")));
+		options->SetIntValue("music_max_id", songs);
+		db.reset(new JBXDataBase(YPath(YString((root + "/Musics").c_str()))));
+		std::mt19937 rng(11);
+		std::vector<JBXGenre*> genres;
+		for (int i = 0; i < 40; i++) {
+			genres.push_back(new JBXGenre(YString((Words(rng, 1) + std::to_string(i)).c_str())));
+			db->AddGenre(genres.back());
+		}
+		std::vector<JBXArtist*> artists;
+		for (int i = 0; i < songs / 20; i++) {
+			artists.push_back(new JBXArtist(YString((Words(rng, 2) + std::to_string(i)).c_str())));
+			db->AddArtist(artists.back(), true);
+		}
+		std::vector<JBXAlbum*> albums;
+		for (int i = 0; i < songs / 10; i++) {
+			albums.push_back(new JBXAlbum(YString(Words(rng, 2).c_str()),
+			                              artists[i % artists.size()], YDate(2000, 1, 1)));
+			db->AddAlbum(albums.back(), true);
+		}
+		for (int i = 0; i < songs; i++) {
+			JBXAlbum* album = albums[rng() % albums.size()];
+			std::string path = root + "/Musics/song" + std::to_string(i) + ".mp3";
+			JBXMusic* song =
+			    new JBXMusic(YString(Words(rng, 3).c_str()), album, YPath(YString(path.c_str())));
+			song->tracknum = 1 + i % 14;
+			song->id = (uint32)(i + 1);
+			song->genres[0] = genres[rng() % genres.size()];
+			song->SetLength(200);
+			db->AddMusic(song, true, 1, false, nullptr);
+		}
+		player.reset(new Player());
+		player->NewPlayList("Default");
+		browser.reset(new Browser());
+	}
+	~Library()
+	{
+		Quiet quiet;
+		browser.reset();
+		player.reset();
+		db.reset();
+		options.reset();
+		std::error_code ignored;
+		std::filesystem::remove_all(root, ignored);
+	}
+
+	int count;
+	std::string root;
+	std::unique_ptr<JBXOptions> options;
+	std::unique_ptr<JBXDataBase> db;
+	std::unique_ptr<Player> player;
+	std::unique_ptr<Browser> browser;
+};
+
+Library& Get(int songs)
+{
+	// One library at a time: a bigger one replaces the last.
+	static std::unique_ptr<Library> library;
+	if (!library || library->count != songs) {
+		library.reset();
+		library.reset(new Library(songs));
+	}
+	return *library;
+}
+
+// The baseline: every song of the library, its three texts tested for two
+// words ignoring case.
+void BM_PlainWalk(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	for (auto _ : state) {
+		int hits = 0;
+		MusicNode* cursor = lib.db->FirstMusic(1);
+		for (; cursor->node != nullptr; lib.db->NextMusic(cursor)) {
+			JBXMusic* song = cursor->node->item;
+			hits +=
+			    song->title.IFindFirst("gold") >= 0 &&
+			    (song->title.IFindFirst("sky") >= 0 || song->album->name.IFindFirst("sky") >= 0 ||
+			     song->album->artist->name.IFindFirst("sky") >= 0);
+		}
+		delete cursor;
+		benchmark::DoNotOptimize(hits);
+	}
+}
+
+void BM_SearchKeystroke(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	int i = 0;
+	for (auto _ : state) {
+		lib.browser->search = (i++ % 2) ? "gold sky" : "gold sk";
+		lib.browser->OnSearchChanged();
+	}
+	lib.browser->search = "";
+	lib.browser->OnSearchChanged();
+}
+
+void Select(JBXGuiMusicSearch* browser, YListBox* list, int row)
+{
+	list->itemView->Select(row, false);
+	browser->ListBoxSelect(list, row, list->itemView->items[row]->data);
+}
+
+void BM_SelectGenreArtistAlbum(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	Browser* b = lib.browser.get();
+	for (auto _ : state) {
+		Select(b, b->genreList, 1);
+		Select(b, b->artistList, 1);
+		Select(b, b->albumList, 1);
+		state.PauseTiming();
+		Select(b, b->genreList, 0);
+		state.ResumeTiming();
+	}
+}
+
+void BM_DatabaseUpdate(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	for (auto _ : state)
+		lib.browser->DatabaseUpdate();
+}
+
+void BM_DoubleClickAllGenres(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	Browser* b = lib.browser.get();
+	b->genreList->itemView->Select(0, false);
+	for (auto _ : state) {
+		b->ListBoxDClick(b->genreList, 0, nullptr);
+		state.PauseTiming();
+		lib.player->shownList->itemView->RemoveAll();
+		state.ResumeTiming();
+	}
+}
+
+void BM_ShuffleDraw(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	JBXGuiMusicSongListBox* list = lib.player->shownList;
+	if (list->itemView->CountItems() == 0) {
+		MusicNode* cursor = lib.db->FirstMusic(1);
+		for (uint i = 0; cursor->node != nullptr; lib.db->NextMusic(cursor), i++)
+			list->AddMusic(i, cursor->node->item, false);
+		delete cursor;
+	}
+	lib.player->shuffle = 1;
+	JBXMPListItem* playlist = lib.player->PlayListOf(list);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(lib.player->GetRandomMusic(playlist));
+	lib.player->shuffle = 0;
+}
+
+void WritePlaylists(Library& lib)
+{
+	std::ofstream out(lib.options->GS("playlists_config").String());
+	out << "1\nAll\n" << lib.count << "\n";
+	for (int i = 0; i < lib.count; i++)
+		out << (i + 1) << "\n0\n";
+}
+
+void BM_ReadPlaylistsLines(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	WritePlaylists(lib);
+	for (auto _ : state) {
+		std::ifstream in(lib.options->GS("playlists_config").String());
+		std::string line;
+		long n = 0;
+		while (std::getline(in, line))
+			n += (long)line.size();
+		benchmark::DoNotOptimize(n);
+	}
+}
+
+void BM_LoadPlaylists(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	WritePlaylists(lib);
+	Quiet quiet;
+	for (auto _ : state) {
+		lib.player->LoadPlayLists();
+		state.PauseTiming();
+		while (lib.player->playlists->itemView->CountItems() > 1)
+			lib.player->RemovePlayList(lib.player->playlists->itemView->CountItems() - 1);
+		state.ResumeTiming();
+	}
+}
+
+} // namespace
+
+#define SIZES ->Arg(100000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PlainWalk) SIZES->Arg(1000000);
+BENCHMARK(BM_SearchKeystroke) SIZES->Arg(1000000);
+BENCHMARK(BM_SelectGenreArtistAlbum) SIZES->Arg(1000000);
+BENCHMARK(BM_DatabaseUpdate) SIZES->Arg(1000000);
+BENCHMARK(BM_DoubleClickAllGenres) SIZES;
+BENCHMARK(BM_ShuffleDraw) SIZES;
+BENCHMARK(BM_ReadPlaylistsLines) SIZES;
+BENCHMARK(BM_LoadPlaylists) SIZES;

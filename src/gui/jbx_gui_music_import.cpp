@@ -1,0 +1,415 @@
+#include "jbx_gui_music_import.h"
+
+#include "jbx_db_database.h"
+#include "jbx_globals.h"
+#include "jbx_utils_device.h"
+#include "jbx_utils_file.h"
+#include "jbx_utils_options.h"
+
+#include <Volume.h>
+#include <VolumeRoster.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+JBXMIMusic::JBXMIMusic()
+    : tracknum(0), disc(0), channels(0), samplerate(0), bitrate(0), date(2004, 1, 1, 0, 0), size(0),
+      length(0), type(JBX_MUSIC_NONE)
+{
+}
+
+JBXMIMusic::~JBXMIMusic() {}
+
+void JBXMIMusic::SetLength(unsigned s)
+{
+	length = s;
+	lengthText = "";
+	char number[16];
+	if (s >= 3600) {
+		snprintf(number, sizeof number, "%u:", s / 3600);
+		lengthText << number;
+		s %= 3600;
+	}
+	if (s <= 599)
+		lengthText << "0";
+	if (s >= 60) {
+		snprintf(number, sizeof number, "%u:", s / 60);
+		lengthText << number;
+		s %= 60;
+	} else {
+		lengthText << "0:";
+	}
+	if (s <= 9)
+		lengthText << "0";
+	snprintf(number, sizeof number, "%u", s);
+	lengthText << number;
+}
+
+JBXMusicImportList::JBXMusicImportList(YHandler* handler)
+    : YListBox(YRect(0, 0, 700, 300), "JBXMusicImport::List", handler, 0)
+{
+}
+
+YString JBXMusicImportList::GetColumnTitle(uint row, uint column, void* data)
+{
+	(void)row;
+	JBXMIMusic* c = static_cast<JBXMIMusic*>(data);
+	if (c == nullptr)
+		return YString("");
+	char number[16];
+	switch (column) {
+		case 0:
+			return c->path.FileName(false);
+		case 1:
+			return c->title;
+		case 2:
+			return c->version;
+		case 3:
+			return c->artist;
+		case 4:
+			return c->album;
+		case 5:
+			return c->lengthText;
+		case 6:
+			snprintf(number, sizeof number, "%u", c->tracknum);
+			return YString(number);
+		case 7:
+			snprintf(number, sizeof number, "%u", c->disc);
+			return YString(number);
+		default:
+			return YString("");
+	}
+}
+
+// Rows of one directory by file name; rows of different directories are
+// kept in the order of the directory text, so the order is total and a
+// directory's rows stay together.
+bool JBXMusicImportList::GetColumnCompare(int column, void* a, void* b)
+{
+	(void)column;
+	const std::string& pa = static_cast<JBXMIMusic*>(a)->path.text.StdString();
+	const std::string& pb = static_cast<JBXMIMusic*>(b)->path.text.StdString();
+	size_t da = pa.rfind('/'), db = pb.rfind('/');
+	std::string dirA = pa.substr(0, da == std::string::npos ? 0 : da);
+	std::string dirB = pb.substr(0, db == std::string::npos ? 0 : db);
+	if (dirA != dirB)
+		return dirA < dirB;
+	return pa.compare(da + 1, std::string::npos, pb, db + 1, std::string::npos) < 0;
+}
+
+JBXGuiMusicImport::JBXGuiMusicImport(JBXImportSource kind) : source(kind), list(nullptr)
+{
+	list = new JBXMusicImportList(this);
+	static const struct {
+		const char* title;
+		uint16 width;
+	} columns[] = {{"Filename", 200}, {"Title", 160}, {"Version", 60}, {"Artist", 100},
+	               {"Album", 100},    {"Length", 50}, {"Track", 35},   {"Disc", 35}};
+	for (const auto& c : columns)
+		list->itemView->AddColumn(c.title, c.width, true);
+	list->itemView->editable = true;
+	list->itemView->multiSelect = true;
+	list->itemView->sortColumn = source == JBX_IMPORT_AUDIOCD ? -1 : 0;
+	list->itemView->sortDescending = false;
+	if (source == JBX_IMPORT_AUDIOCD)
+		LoadAudioCD();
+	LoadFormat();
+}
+
+JBXGuiMusicImport::~JBXGuiMusicImport()
+{
+	if (list != nullptr) {
+		for (YListBoxItem* row : list->itemView->items) {
+			delete static_cast<JBXMIMusic*>(row->data);
+			row->data = nullptr;
+		}
+		if (list->Parent() == nullptr && list->Window() == nullptr)
+			delete list;
+	}
+}
+
+void JBXGuiMusicImport::ListBoxSelectChanged(YListBox* changed)
+{
+	(void)changed;
+}
+
+void JBXGuiMusicImport::ListBoxDeleted(YListBox* changed, int row, void* data)
+{
+	(void)row;
+	if (changed != list || data == nullptr)
+		return;
+	JBXMIMusic* c = static_cast<JBXMIMusic*>(data);
+	fListed.erase(c->path.text.StdString());
+	delete c;
+}
+
+void JBXGuiMusicImport::SetAttribute(YPath path, JBXMIMusic* candidate)
+{
+	(void)path;
+	(void)candidate;
+}
+
+void JBXGuiMusicImport::YLock() {}
+
+void JBXGuiMusicImport::YUnlock() {}
+
+void JBXGuiMusicImport::LoadFormat()
+{
+	YString path = _opt != nullptr ? _opt->GS("filters_config") : YString("");
+	std::ifstream in(path.String(), std::ios::binary);
+	if (!in.is_open()) {
+		printf("WARNING: file not found: %s\n", path.String());
+		fflush(stdout);
+		for (const char* f : {"%a - %t", "%a - %n %t", "%n - %a - %t", "%n - %a - %t (%v)"})
+			formats.push_back(YString(f));
+		return;
+	}
+	std::string line;
+	while (std::getline(in, line)) {
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		if (!line.empty())
+			formats.push_back(YString(line.c_str()));
+	}
+}
+
+void JBXGuiMusicImport::SaveFormat()
+{
+	YString path = _opt != nullptr ? _opt->GS("filters_config") : YString("");
+	std::string out;
+	for (const YString& f : formats) {
+		// A pattern is one line of the file.
+		std::string text = f.StdString();
+		for (char& c : text)
+			if (c == '\n' || c == '\r')
+				c = ' ';
+		out += text + "\n";
+	}
+	YAtomicFile file(path, YString("ERROR: Can not create: '") + path + "'");
+	if (file.Open() && file.Write(out))
+		file.Commit();
+}
+
+bool JBXGuiMusicImport::Initalize(JBXMIMusic* c)
+{
+	YMusicType music(c->path);
+	if (!music.valid)
+		return false;
+	c->title = music.title;
+	c->version = music.version;
+	c->artist = music.artist;
+	c->type = music.type;
+	c->album = music.album;
+	c->SetLength(music.length);
+	c->size = music.size;
+	c->bitrate = music.bitrate;
+	c->samplerate = music.samplerate;
+	c->channels = music.channels;
+	c->tracknum = music.tracknum < 0 ? 0 : (uint32)music.tracknum;
+	c->disc = 0;
+	return true;
+}
+
+void JBXGuiMusicImport::AddFile(YPath path)
+{
+	JBXMIMusic* c = new JBXMIMusic();
+	c->path = path;
+	if (!Initalize(c)) {
+		delete c;
+		return;
+	}
+	if (fListed.count(c->path.text.StdString()) != 0) {
+		delete c;
+		return;
+	}
+	YLock();
+	bool known = _db != nullptr && _db->HasMusicPath(c->path);
+	YUnlock();
+	if (known) {
+		delete c;
+		return;
+	}
+	fListed.insert(c->path.text.StdString());
+	list->itemView->AddItem(c->path.FileName(false), c, true);
+}
+
+void JBXGuiMusicImport::AddDir(YString directory)
+{
+	YPath root(directory);
+	if (!root.valid)
+		return;
+	std::unordered_set<std::string> visited;
+	_Walk(root.text.StdString(), root, visited);
+}
+
+void JBXGuiMusicImport::_Walk(const std::string& directory, const YPath& root,
+                              std::unordered_set<std::string>& visited)
+{
+	struct stat st;
+	if (stat(directory.c_str(), &st) != 0)
+		return;
+	// Every directory once, however links lead back to it.
+	if (!visited.insert(std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)).second)
+		return;
+	DIR* dir = opendir(directory.c_str());
+	if (dir == nullptr)
+		return;
+	std::vector<std::pair<std::string, unsigned char>> entries;
+	while (struct dirent* entry = readdir(dir)) {
+		std::string name = entry->d_name;
+		if (name == "." || name == "..")
+			continue;
+		entries.emplace_back(name, entry->d_type);
+	}
+	closedir(dir);
+	for (const auto& e : entries) {
+		std::string path = directory + "/" + e.first;
+		struct stat link;
+		if (lstat(path.c_str(), &link) != 0)
+			continue;
+		YPath entryPath{YString(path.c_str())};
+		if (S_ISDIR(link.st_mode)) {
+			if (e.first[0] != '.' && root.IsSubDir(entryPath))
+				_Walk(path, root, visited);
+		} else if (S_ISLNK(link.st_mode)) {
+			struct stat target;
+			if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+				if (root.IsSubDir(entryPath))
+					_Walk(path, root, visited);
+			} else {
+				AddFile(entryPath);
+			}
+		} else if (S_ISREG(link.st_mode)) {
+			AddFile(entryPath);
+		}
+	}
+}
+
+void JBXGuiMusicImport::LoadAudioCD()
+{
+	BVolumeRoster roster;
+	BVolume volume;
+	bool found = false;
+	while (roster.GetNextVolume(&volume) == B_OK) {
+		if (!volume.IsRemovable())
+			continue;
+		JBXDevice device(volume);
+		if (device.type == "AUDIO_CD") {
+			found = true;
+			// Tracks in the order of their numbers, whatever the directory
+			// listing gives.
+			for (const YString& track : device.Tracks())
+				AddFile(YPath(track));
+			break;
+		}
+	}
+	if (!found)
+		return;
+	YValidListBox* view = list->itemView;
+	for (size_t i = 0; i < view->items.size(); i++) {
+		JBXMIMusic* c = static_cast<JBXMIMusic*>(view->items[i]->data);
+		char title[32];
+		snprintf(title, sizeof title, "Track %02u", (unsigned)(i + 1));
+		c->artist = "";
+		c->album = "";
+		c->title = title;
+		c->tracknum = (uint32)(i + 1);
+		c->disc = 0;
+	}
+}
+
+namespace {
+
+bool blank_only(const std::string& s)
+{
+	return s.find_first_not_of(" \t") == std::string::npos;
+}
+
+std::string trim_blanks(const std::string& s)
+{
+	size_t first = s.find_first_not_of(" \t");
+	if (first == std::string::npos)
+		return s;
+	size_t last = s.find_last_not_of(" \t");
+	return s.substr(first, last - first + 1);
+}
+
+uint32 leading_number(const std::string& s)
+{
+	size_t i = s.find_first_not_of(" \t");
+	uint64 value = 0;
+	for (; i != std::string::npos && i < s.size() && s[i] >= '0' && s[i] <= '9'; i++) {
+		value = value * 10 + (uint64)(s[i] - '0');
+		if (value > 0xffffffffu)
+			return 0xffffffffu;
+	}
+	return (uint32)value;
+}
+
+} // namespace
+
+bool jbx_apply_name_pattern(const YString& patternText, const YString& nameText, JBXMIMusic* c)
+{
+	std::string pattern = patternText.StdString();
+	std::vector<std::string> separators(1);
+	std::vector<char> fields;
+	for (size_t i = 0; i < pattern.size(); i++) {
+		if (pattern[i] == '%' && i + 1 < pattern.size() &&
+		    std::string("atvnd").find(pattern[i + 1]) != std::string::npos) {
+			fields.push_back(pattern[i + 1]);
+			separators.emplace_back();
+			i++;
+		} else {
+			separators.back() += pattern[i];
+		}
+	}
+	for (std::string& s : separators)
+		if (!blank_only(s))
+			s = trim_blanks(s);
+	std::string name = nameText.StdString();
+	for (size_t k = 0; k < fields.size(); k++) {
+		const std::string& before = separators[k];
+		if (!blank_only(before) && name.compare(0, before.size(), before) == 0)
+			name.erase(0, before.size());
+		const std::string& after = separators[k + 1];
+		size_t p = after.empty() ? name.size() : name.find(after);
+		if (p == std::string::npos)
+			return false;
+		std::string value = name.substr(0, p);
+		name = p >= name.size() ? std::string() : name.substr(p + after.size());
+		switch (fields[k]) {
+			case 'a':
+				c->artist = value.c_str();
+				break;
+			case 't':
+				c->title = value.c_str();
+				break;
+			case 'v':
+				c->version = value.c_str();
+				break;
+			case 'n':
+				c->tracknum = leading_number(value);
+				break;
+			case 'd':
+				c->disc = leading_number(value);
+				break;
+		}
+	}
+	return true;
+}
+
+void JBXGuiMusicImport::SetSelectedFromFormat(unsigned index)
+{
+	if (index >= formats.size())
+		return;
+	for (YListBoxItem* row : list->itemView->items) {
+		if (!row->selected || row->data == nullptr)
+			continue;
+		JBXMIMusic* c = static_cast<JBXMIMusic*>(row->data);
+		jbx_apply_name_pattern(formats[index], c->path.FileName(false), c);
+	}
+}
