@@ -81,19 +81,21 @@ public:
 	    : YListBox(frame, name, handler, B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM)
 	{
 	}
+	// The list sorts by header clicks, so a compare answers whether a sorts
+	// after b: every column sorts ascending at the first click.
 	bool GetColumnCompare(int column, void* a, void* b) override
 	{
 		const Song* x = (const Song*)a;
 		const Song* y = (const Song*)b;
 		switch (column) {
 			case 0:
-				return strcasecmp(x->artist.c_str(), y->artist.c_str()) < 0;
+				return strcasecmp(x->artist.c_str(), y->artist.c_str()) > 0;
 			case 1:
-				return strcasecmp(x->album.c_str(), y->album.c_str()) < 0;
+				return strcasecmp(x->album.c_str(), y->album.c_str()) > 0;
 			case 2:
-				return strcasecmp(x->title.c_str(), y->title.c_str()) < 0;
+				return strcasecmp(x->title.c_str(), y->title.c_str()) > 0;
 			case 3:
-				return x->track < y->track;
+				return x->track > y->track;
 			default:
 				return false;
 		}

@@ -5,7 +5,8 @@
 // - a header click sort, beside std::stable_sort of the same pointers;
 // - one full draw of the visible rows, beside a plain view drawing the same
 //   texts on the same backgrounds;
-// - 10,000 sorted inserts, beside vector inserts at std::lower_bound;
+// - 10,000 sorted inserts into the sorted rows and into an empty list,
+//   beside vector inserts at std::lower_bound;
 // - Select All and Delete, beside std::remove_if of the same rows.
 #include "jbx_globals.h"
 #include "jbx_gui_beos_listbox.h"
@@ -330,6 +331,55 @@ void BM_Baseline_LowerBoundInserts(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * kInserts);
 }
 BENCHMARK(BM_Baseline_LowerBoundInserts)->Unit(benchmark::kMillisecond);
+
+// A sorted list rebuilt from empty, as the browser's lists are on every
+// selection.
+void BM_SortedRebuild(benchmark::State& state)
+{
+	Fixture& f = TheFixture();
+	std::vector<Song>& more = Songs(kInserts, 2);
+	Locked lock;
+	for (auto _ : state) {
+		state.PauseTiming();
+		for (YListBoxItem* item : f.v()->items)
+			delete item;
+		f.v()->items.clear();
+		f.v()->sortColumn = 0;
+		f.v()->sortDescending = false;
+		state.ResumeTiming();
+		for (Song& s : more)
+			f.v()->AddItem(s.artist.c_str(), &s, false);
+		f.list->ReDraw();
+		f.window->UpdateIfNeeded();
+	}
+	state.SetItemsProcessed(state.iterations() * kInserts);
+}
+BENCHMARK(BM_SortedRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_LowerBoundRebuild(benchmark::State& state)
+{
+	std::vector<Song>& more = Songs(kInserts, 2);
+	auto before = [](YListBoxItem* a, YListBoxItem* b) {
+		return ArtistBefore((const Song*)a->data, (const Song*)b->data);
+	};
+	std::vector<YListBoxItem*> rows;
+	for (auto _ : state) {
+		state.PauseTiming();
+		for (YListBoxItem* item : rows)
+			delete item;
+		rows.clear();
+		state.ResumeTiming();
+		for (Song& s : more) {
+			YListBoxItem* item = new YListBoxItem(s.artist.c_str(), &s);
+			rows.insert(std::lower_bound(rows.begin(), rows.end(), item, before), item);
+		}
+		benchmark::DoNotOptimize(rows.data());
+	}
+	for (YListBoxItem* item : rows)
+		delete item;
+	state.SetItemsProcessed(state.iterations() * kInserts);
+}
+BENCHMARK(BM_Baseline_LowerBoundRebuild)->Unit(benchmark::kMillisecond);
 
 // #pragma mark - select all and delete
 

@@ -204,8 +204,12 @@ JBXMusicConverterNew::~JBXMusicConverterNew()
 	thread_id self = find_thread(nullptr);
 	for (auto& entry : threads) {
 		if (entry.first == self) {
-			std::lock_guard<std::mutex> guard(gOrphanLock);
-			gOrphans.push_back(entry);
+			// Deleted from the job's own handler call: nobody will wait for
+			// this thread, so it frees itself when it ends.
+			if (BPrivate::detach_thread(self) != B_OK) {
+				std::lock_guard<std::mutex> guard(gOrphanLock);
+				gOrphans.push_back(entry);
+			}
 		} else {
 			wait_for_thread(entry.first, nullptr);
 		}

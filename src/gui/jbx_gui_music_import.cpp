@@ -12,42 +12,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
-
-JBXMIMusic::JBXMIMusic()
-    : tracknum(0), disc(0), channels(0), samplerate(0), bitrate(0), date(2004, 1, 1, 0, 0), size(0),
-      length(0), type(JBX_MUSIC_NONE)
-{
-}
-
-JBXMIMusic::~JBXMIMusic() {}
-
-void JBXMIMusic::SetLength(unsigned s)
-{
-	length = s;
-	lengthText = "";
-	char number[16];
-	if (s >= 3600) {
-		snprintf(number, sizeof number, "%u:", s / 3600);
-		lengthText << number;
-		s %= 3600;
-	}
-	if (s <= 599)
-		lengthText << "0";
-	if (s >= 60) {
-		snprintf(number, sizeof number, "%u:", s / 60);
-		lengthText << number;
-		s %= 60;
-	} else {
-		lengthText << "0:";
-	}
-	if (s <= 9)
-		lengthText << "0";
-	snprintf(number, sizeof number, "%u", s);
-	lengthText << number;
-}
 
 JBXMusicImportList::JBXMusicImportList(YHandler* handler)
     : YListBox(YRect(0, 0, 700, 300), "JBXMusicImport::List", handler, 0)
@@ -222,6 +192,11 @@ void JBXGuiMusicImport::AddFile(YPath path)
 		delete c;
 		return;
 	}
+	_AddCandidate(c);
+}
+
+void JBXGuiMusicImport::_AddCandidate(JBXMIMusic* c)
+{
 	if (fListed.count(c->path.text.StdString()) != 0) {
 		delete c;
 		return;
@@ -243,11 +218,39 @@ void JBXGuiMusicImport::AddDir(YString directory)
 	if (!root.valid)
 		return;
 	std::unordered_set<std::string> visited;
-	_Walk(root.text.StdString(), root, visited);
+	std::vector<YPath> files;
+	_Walk(root.text.StdString(), root, visited, files);
+
+	// The files are read on a few threads (reading a file's data is most of
+	// the work), then listed in the walk's order on this thread.
+	std::vector<JBXMIMusic*> read(files.size(), nullptr);
+	std::atomic<size_t> nextFile(0);
+	auto reader = [&]() {
+		for (size_t i; (i = nextFile++) < files.size();) {
+			JBXMIMusic* c = new JBXMIMusic();
+			c->path = files[i];
+			if (Initalize(c))
+				read[i] = c;
+			else
+				delete c;
+		}
+	};
+	unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+	threads = (unsigned)std::min<size_t>(threads, std::max<size_t>(1, files.size() / 16));
+	std::vector<std::thread> pool;
+	for (unsigned t = 1; t < threads; t++)
+		pool.emplace_back(reader);
+	reader();
+	for (std::thread& t : pool)
+		t.join();
+	for (JBXMIMusic* c : read) {
+		if (c != nullptr)
+			_AddCandidate(c);
+	}
 }
 
 void JBXGuiMusicImport::_Walk(const std::string& directory, const YPath& root,
-                              std::unordered_set<std::string>& visited)
+                              std::unordered_set<std::string>& visited, std::vector<YPath>& files)
 {
 	struct stat st;
 	if (stat(directory.c_str(), &st) != 0)
@@ -274,17 +277,17 @@ void JBXGuiMusicImport::_Walk(const std::string& directory, const YPath& root,
 		YPath entryPath{YString(path.c_str())};
 		if (S_ISDIR(link.st_mode)) {
 			if (e.first[0] != '.' && root.IsSubDir(entryPath))
-				_Walk(path, root, visited);
+				_Walk(path, root, visited, files);
 		} else if (S_ISLNK(link.st_mode)) {
 			struct stat target;
 			if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
 				if (root.IsSubDir(entryPath))
-					_Walk(path, root, visited);
+					_Walk(path, root, visited, files);
 			} else {
-				AddFile(entryPath);
+				files.push_back(entryPath);
 			}
 		} else if (S_ISREG(link.st_mode)) {
-			AddFile(entryPath);
+			files.push_back(entryPath);
 		}
 	}
 }
@@ -412,4 +415,25 @@ void JBXGuiMusicImport::SetSelectedFromFormat(unsigned index)
 		JBXMIMusic* c = static_cast<JBXMIMusic*>(row->data);
 		jbx_apply_name_pattern(formats[index], c->path.FileName(false), c);
 	}
+}
+
+void JBXGuiMusicImport::AddMusics(bool copy, bool convert, bool writeTags, unsigned codec,
+                                  unsigned bitrateIndex)
+{
+	YValidListBox* view = list->itemView;
+	if (view->CountItems() == 0) {
+		YQuit();
+		return;
+	}
+	JBXDBMusicImport* worker = new JBXDBMusicImport();
+	for (YListBoxItem* row : view->items) {
+		if (row->data == nullptr)
+			continue;
+		worker->AddMusic(static_cast<JBXMIMusic*>(row->data));
+		// The candidate is the worker's now.
+		row->data = nullptr;
+	}
+	fListed.clear();
+	worker->Import(copy, convert, writeTags, codec, bitrateIndex);
+	YQuit();
 }

@@ -7,7 +7,7 @@
 #ifndef JBX_GUI_MUSIC_IMPORT_H
 #define JBX_GUI_MUSIC_IMPORT_H
 
-#include "jbx_db_music.h"
+#include "jbx_db_music_import.h"
 #include "jbx_ft_music.h"
 #include "jbx_gui_beos_listbox.h"
 #include "jbx_utils_handler.h"
@@ -20,32 +20,6 @@
 enum JBXImportSource {
 	JBX_IMPORT_AUDIOCD = 0,
 	JBX_IMPORT_FILES = 3,
-};
-
-// One candidate.
-class JBXMIMusic {
-public:
-	JBXMIMusic();
-	~JBXMIMusic();
-
-	void SetLength(unsigned seconds);
-
-	YPath path;
-	YString title;
-	YString version;
-	YString artist;
-	YString album;
-	YString genres[3];
-	uint32 tracknum;
-	uint32 disc;
-	uint32 channels;
-	uint32 samplerate;
-	uint32 bitrate;
-	YDate date;
-	int64 size;
-	uint32 length;
-	JBX_MUSIC_TYPES type;
-	YString lengthText;
 };
 
 class JBXMusicImportList : public YListBox {
@@ -79,6 +53,7 @@ public:
 	void LoadAudioCD();
 	bool Initalize(JBXMIMusic* candidate);
 	void SetSelectedFromFormat(unsigned index);
+	void AddMusics(bool copy, bool convert, bool writeTags, unsigned codec, unsigned bitrateIndex);
 
 	JBXImportSource source;
 	JBXMusicImportList* list;
@@ -88,7 +63,9 @@ private:
 	// Walks directory below root; visited holds the directories (device and
 	// inode) already walked.
 	void _Walk(const std::string& directory, const YPath& root,
-	           std::unordered_set<std::string>& visited);
+	           std::unordered_set<std::string>& visited, std::vector<YPath>& files);
+	// Lists a filled candidate unless it is listed or in the library.
+	void _AddCandidate(JBXMIMusic* candidate);
 
 	// The paths of the listed candidates, for the duplicate test.
 	std::unordered_set<std::string> fListed;

@@ -443,6 +443,44 @@ void JBXGuiMusicPlayer::_ForgetEntry(JBXMPLItem* entry)
 	}
 }
 
+void JBXGuiMusicPlayer::RemoveSong(JBXMusic* song)
+{
+	if (song == nullptr || playlists == nullptr)
+		return;
+	if (currentEntry != nullptr && currentEntry->music == song && _EngineLoaded())
+		Stop();
+	for (YListBoxItem* row : playlists->itemView->items) {
+		JBXMPListItem* list = static_cast<JBXMPListItem*>(row->data);
+		if (list == nullptr || list->songs == nullptr)
+			continue;
+		std::vector<YListBoxItem*>& items = list->songs->itemView->items;
+		size_t kept = 0;
+		bool changed = false;
+		for (size_t i = 0; i < items.size(); i++) {
+			JBXMPLItem* entry = static_cast<JBXMPLItem*>(items[i]->data);
+			if (entry != nullptr && entry->music == song) {
+				_ForgetEntry(entry);
+				list->songs->RemovedMusic(song);
+				delete entry;
+				delete items[i];
+				changed = true;
+				continue;
+			}
+			items[kept++] = items[i];
+		}
+		items.resize(kept);
+		if (changed) {
+			YValidListBox* view = list->songs->itemView;
+			if (view->current >= view->CountItems())
+				view->current = view->CountItems() - 1;
+			list->songs->ReDraw();
+		}
+	}
+	if (nextEntry == nullptr)
+		GetNextMusic();
+	playlists->ReDraw();
+}
+
 void JBXGuiMusicPlayer::RemovePlayList(int row)
 {
 	YValidListBox* view = playlists->itemView;

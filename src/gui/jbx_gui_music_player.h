@@ -105,6 +105,10 @@ public:
 	void SavePlayLists();
 	void LoadPlayLists();
 
+	// Drops every entry of song from every playlist (the song leaves the
+	// library); one pass over the playlists. A playing entry is stopped.
+	void RemoveSong(JBXMusic* song);
+
 	// The playlist whose song list is list, or null.
 	JBXMPListItem* PlayListOf(JBXGuiMusicSongListBox* list);
 	// Set when the last PlayMusic found no playable song in a whole pass.

@@ -79,6 +79,7 @@ JBXGuiMusicSearch::JBXGuiMusicSearch()
       albumList(nullptr), location(1)
 {
 	_ms = this;
+	JBXDBMusicImport::SetObserver(this);
 	songList = new JBXGuiMusicMusicListBox(this);
 	genreList = new JBXGuiMusicGAAListBox("JBX_MSGENRELIST", this);
 	artistList = new JBXGuiMusicGAAListBox("JBX_MSARTISTLIST", this);
@@ -115,8 +116,10 @@ JBXGuiMusicSearch::~JBXGuiMusicSearch()
 		if (list != nullptr && list->Parent() == nullptr && list->Window() == nullptr)
 			delete list;
 	}
-	if (_ms == this)
+	if (_ms == this) {
 		_ms = nullptr;
+		JBXDBMusicImport::SetObserver(nullptr);
+	}
 }
 
 void JBXGuiMusicSearch::AddLocationButton(YString name, JBX_LOCATION type)
@@ -474,4 +477,15 @@ void JBXGuiMusicSearch::RemoveLocation(YString name, JBX_LOCATION type, int id)
 	fflush(stdout);
 	ListBoxSelect(nullptr, 0, nullptr);
 	_RefreshPlaylistAlerts();
+}
+
+void JBXGuiMusicSearch::ImportLibraryChanged()
+{
+	DatabaseUpdate();
+}
+
+void JBXGuiMusicSearch::ImportSongRemoved(JBXMusic* song)
+{
+	if (_mp != nullptr)
+		_mp->RemoveSong(song);
 }

@@ -8,6 +8,7 @@
 #define JBX_GUI_MUSIC_SEARCH_H
 
 #include "jbx_utils_beos_string.h"
+#include "jbx_db_music_import.h"
 #include "jbx_utils_handler.h"
 
 #include <vector>
@@ -30,7 +31,7 @@ struct JBXLocation {
 	int id;
 };
 
-class JBXGuiMusicSearch : public YHandler {
+class JBXGuiMusicSearch : public YHandler, public JBXImportObserver {
 public:
 	// Sets _ms, creates and configures the four lists, shows the library.
 	JBXGuiMusicSearch();
@@ -53,6 +54,11 @@ public:
 	void SetLocation(int index);
 	void DatabaseUpdate();
 
+	// An import changed the library (DatabaseUpdate) or drops a song (its
+	// playlist entries go).
+	void ImportLibraryChanged() override;
+	void ImportSongRemoved(JBXMusic* song) override;
+
 	// The database index of the location with id (2 + its position), or -1.
 	int LocationIndex(int id) const;
 
@@ -71,7 +77,7 @@ private:
 	void _RestoreSelection(JBXGuiMusicGAAListBox* list, const YString& text);
 
 	// Set while an Update's song list is about to be replaced by a later step.
-	bool fSkipSongs;
+	bool fSkipSongs = false;
 };
 
 #endif

@@ -9,8 +9,8 @@
 // posts the request: the handler is called on a thread of its own where no
 // looper is locked, so it may lock _jbx_looper and then _status_view_looper,
 // open an alert or wait for its job. A request is delivered only when its row
-// still exists as the request is taken up; a handler must stay valid until
-// all of its rows are removed.
+// still exists as the request is taken up. Before a handler goes away, its
+// owner removes its rows and then calls FlushBreaks with no looper locked.
 #ifndef JBX_GUI_STATUSVIEW_H
 #define JBX_GUI_STATUSVIEW_H
 
@@ -41,6 +41,10 @@ public:
 	virtual void RemoveStatusView(SView* sview);
 	virtual void SetStatusValue(SView* sview, uint value);
 	virtual void SetStatusText(SView* sview, YString text);
+
+	// Returns once no stop request is queued or being delivered. Call with
+	// no looper locked (a handler being called may be waiting for one).
+	virtual void FlushBreaks() {}
 
 	// Whether sview is one of the rows.
 	bool HasStatusView(const SView* sview) const;

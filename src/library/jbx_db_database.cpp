@@ -3,6 +3,7 @@
 #include "jbx_db_load_index.h"
 #include "jbx_utils_options.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,7 +171,7 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 	if (copy && !target)
 		misuse("ERROR: AddMusic:: copy && !path");
 	// IDs are never reused: with the counter at its end no song can be added.
-	if (!loading && _opt && _opt->GI("music_max_id") >= INT_MAX) {
+	if (!loading && _opt && !IdLeft()) {
 		std::cout << "ERROR: JBXDataBase::AddMusic: no new song ID left (music_max_id is "
 		          << INT_MAX << "), not added: " << music->path.text << std::endl;
 		delete music;
@@ -217,14 +218,38 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 	if (loading) {
 		RaiseMaxId(music->id);
 	} else if (_opt) {
-		// Below INT_MAX, as checked above.
-		int next = _opt->GI("music_max_id") + 1;
-		if (next < 1)
-			next = 1;
-		_opt->SetIntValue("music_max_id", next);
-		music->id = static_cast<uint32>(next);
+		music->id = NextId();
 	}
 	return 0;
+}
+
+// IDs are handed out from blocks reserved in "music_max_id": the setting
+// always lies at or above every ID given, so a crash never leads to an ID
+// being given twice, and the settings file is written once per block rather
+// than once per song. An ID of a block a crash cut short is never used.
+static const int kIdBlock = 256;
+
+bool JBXDataBase::OwnBlock() const
+{
+	return fIdNext != 0 && fIdNext <= fIdReserved &&
+	       _opt->GI("music_max_id") == static_cast<int>(fIdReserved);
+}
+
+bool JBXDataBase::IdLeft() const
+{
+	return OwnBlock() || _opt->GI("music_max_id") < INT_MAX;
+}
+
+uint32 JBXDataBase::NextId()
+{
+	if (!OwnBlock()) {
+		int base = std::max(_opt->GI("music_max_id"), 0);
+		int top = base > INT_MAX - kIdBlock ? INT_MAX : base + kIdBlock;
+		_opt->SetIntValue("music_max_id", top);
+		fIdNext = static_cast<uint32>(base) + 1;
+		fIdReserved = static_cast<uint32>(top);
+	}
+	return fIdNext++;
 }
 
 void JBXDataBase::RaiseMaxId(uint32 id)
@@ -292,6 +317,7 @@ void JBXDataBase::RemoveMusic(JBXMusic* music)
 
 void JBXDataBase::RemoveAlbum(JBXAlbum* album)
 {
+	fWritten.erase(album);
 	if (album->songs->count > 0)
 		misuse("HIBA: Olyan Albumot töröltetsz, aminek még van száma!!!");
 	JBXArtist* artist = album->artist;
@@ -308,6 +334,7 @@ void JBXDataBase::RemoveAlbum(JBXAlbum* album)
 
 void JBXDataBase::RemoveArtist(JBXArtist* artist)
 {
+	fWritten.erase(artist);
 	if (artist->albums->count > 0)
 		misuse("HIBA: Olyan Artistot töröltetsz, aminek még van albuma!!!");
 	artists->RemoveItem(artist);
@@ -319,6 +346,7 @@ void JBXDataBase::RemoveArtist(JBXArtist* artist)
 
 void JBXDataBase::RemoveGenre(JBXGenre* genre)
 {
+	fWritten.erase(genre);
 	if (genre->songs->count > 0)
 		misuse("HIBA: Olyan Genret töröltetsz, aminek még van száma!!!");
 	genres->RemoveItem(genre);

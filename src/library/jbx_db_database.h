@@ -20,6 +20,7 @@
 #include "jbx_db_music.h"
 #include "jbx_utils_rbtree.h"
 
+#include <unordered_set>
 #include <vector>
 
 #define JBX_IS_EXISTS 2
@@ -106,6 +107,11 @@ public:
 
 	void Load();
 	void Save();
+	// Appends one library song's lines (with its artist, album and genres)
+	// to the library file and flushes them to disk: the song is saved
+	// without rewriting the file. false when there is no library file yet,
+	// and with the save-failure line when it cannot be written.
+	bool AppendMusic(JBXMusic* music);
 
 	YPath dir;
 	YRBTree<JBXAlbum>* albums;
@@ -125,6 +131,16 @@ private:
 	void MakeDir(const YString& path) const;
 	void RemoveDir(const YString& path) const;
 	void RaiseMaxId(uint32 id);
+	// The artists, albums and genres the library file holds (after Load,
+	// Save and AppendMusic), so that AppendMusic writes each once.
+	void MarkRecordsWritten();
+	std::unordered_set<const void*> fWritten;
+	// Song IDs from a block reserved in the settings (see NextId).
+	bool OwnBlock() const;
+	bool IdLeft() const;
+	uint32 NextId();
+	uint32 fIdNext = 0;
+	uint32 fIdReserved = 0;
 	// Takes ownership of a song that left the library so it is freed at the
 	// end (playlists may still point to it).
 	void Retire(JBXMusic* music);

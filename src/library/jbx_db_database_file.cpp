@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
+#include <sstream>
 #include <streambuf>
 #include <string_view>
 #include <vector>
@@ -783,7 +785,62 @@ void JBXDataBase::Load()
 	fLoading = false;
 	if (_opt && fLoadedMaxId > 0 && static_cast<int>(fLoadedMaxId) > _opt->GI("music_max_id"))
 		_opt->SetIntValue("music_max_id", static_cast<int>(fLoadedMaxId));
+	MarkRecordsWritten();
 	std::cout << "LOAD DATABASE: LOADED!" << std::endl;
+}
+
+void JBXDataBase::MarkRecordsWritten()
+{
+	fWritten.clear();
+	for (Node<JBXArtist>* n = artists->Min(artists->root); n; n = artists->NextItem(n))
+		fWritten.insert(n->item);
+	for (Node<JBXAlbum>* n = albums->Min(albums->root); n; n = albums->NextItem(n))
+		fWritten.insert(n->item);
+	for (Node<JBXGenre>* n = genres->Min(genres->root); n; n = genres->NextItem(n))
+		fWritten.insert(n->item);
+}
+
+bool JBXDataBase::AppendMusic(JBXMusic* music)
+{
+	if (music == nullptr || music->db != 1)
+		return false;
+	// The song's artist, album and genres go before it: a reader takes each
+	// line in turn, and a record it already has is kept as it is.
+	// Only records the file does not hold yet: a reader would take a second
+	// line of the same album or genre for a record of its own.
+	std::ostringstream lines;
+	std::vector<const void*> added;
+	auto once = [&](const void* record) {
+		if (record == nullptr || fWritten.count(record) != 0 ||
+		    std::find(added.begin(), added.end(), record) != added.end())
+			return false;
+		added.push_back(record);
+		return true;
+	};
+	if (music->album != nullptr) {
+		if (once(music->album->artist))
+			lines << *music->album->artist;
+		if (once(music->album))
+			lines << *music->album;
+	}
+	for (JBXGenre* genre : music->genres) {
+		if (once(genre))
+			lines << *genre;
+	}
+	lines << *music;
+	std::string text = lines.str();
+	YString name = dir.text + kFileName;
+	YFileDescriptor fd(::open(name.String(), O_WRONLY | O_APPEND | O_CLOEXEC));
+	// No library file yet: the caller writes it whole.
+	if (!fd.IsValid() && errno == ENOENT)
+		return false;
+	if (!fd.IsValid() || !write_all(fd.Get(), text.data(), text.size()) || ::fsync(fd.Get()) != 0 ||
+	    !fd.Close()) {
+		std::cout << "HIBA Az adatbázis elmentésekor: Nem nyitható meg a file!" << std::endl;
+		return false;
+	}
+	fWritten.insert(added.begin(), added.end());
+	return true;
 }
 
 void JBXDataBase::Save()
@@ -822,5 +879,6 @@ void JBXDataBase::Save()
 	}
 	if (!file.Commit())
 		return;
+	MarkRecordsWritten();
 	std::cout << "SAVE:: END" << std::endl;
 }

@@ -326,9 +326,9 @@ TEST_F(BrowserTest, RemovedSongsAreNeverFollowed)
 	});
 }
 
-TEST(BrowserLists, GenreArtistAndAlbumListsOrderByBytesAfterTheAllRow)
+TEST_F(BrowserTest, GenreArtistAndAlbumListsOrderByBytesAfterTheAllRow)
 {
-	JBXGuiMusicGAAListBox list("JBX_MSARTISTLIST", nullptr);
+	JBXGuiMusicGAAListBox& list = *browser->artistList;
 	JBXArtist upper(YString("Zed")), lower(YString("abba")), empty(YString(""));
 	EXPECT_TRUE(list.GetColumnCompare(0, nullptr, &upper));
 	EXPECT_TRUE(list.GetColumnCompare(0, &upper, &lower));

@@ -5,6 +5,7 @@
 #include "player_fixture.h"
 #include "volume_fixture.h"
 
+#include "jbx_gui_beos_tooltip.h"
 #include "jbx_gui_music_import.h"
 #include "jbx_utils_options.h"
 
@@ -40,6 +41,13 @@ std::vector<std::string> Names(Batch& batch)
 class ImportBatchTest : public LibraryTest {
 protected:
 	void SetUp() override { Open(); }
+	void TearDown() override
+	{
+		// The shared tool tip window draws once when it is made; let it finish
+		// before the environment of the test goes.
+		if (_tooltipwin != nullptr)
+			controls_test::Settle(_tooltipwin);
+	}
 	std::string Wav(const std::string& relative)
 	{
 		std::string path = Outside(relative);

@@ -17,6 +17,7 @@
 #include <string>
 
 using namespace widget_test;
+using BPrivate::server_window_id;
 
 namespace {
 
@@ -225,12 +226,12 @@ TEST_F(FieldsTest, DropButtonOpensTheChoicesOnThePressAndTakesThePickedLabel)
 	Start();
 	// Press only: the list opens without a release.
 	Press(ScreenCenter(combo->button));
-	// Watched through the server: the menu's window is made on the combo's
-	// window thread, and the view's Window() is not for other threads.
+	// The menu's window comes in front of ours (asked of the server, which
+	// the menu's thread told first).
+	server_window_id ours = fWindow->ServerWindow();
 	ASSERT_TRUE(WaitFor([&] {
-		std::vector<BPrivate::server_window_id> order = Server()->StackingOrder();
-		return !order.empty() && order.front() != fWindow->ServerWindow() &&
-		       Server()->IsShown(order.front());
+		std::vector<server_window_id> order = Server()->StackingOrder();
+		return !order.empty() && order.front() != ours && Server()->IsShown(order.front());
 	}));
 	BWindow* menuWindow = combo->popup->Window();
 	ASSERT_NE(menuWindow, nullptr);
@@ -276,7 +277,7 @@ TEST_F(FieldsTest, FixedComboMarksChoicesAndNotifiesOnAChoice)
 		BMenuItem* wav = combo->field->Menu()->FindItem("WAV");
 		ASSERT_NE(wav, nullptr);
 		EXPECT_EQ(wav->Target(), static_cast<BHandler*>(combo));
-		wav->SetMarked(true);
+		combo->SetText("WAV");
 	});
 	fWindow->PostMessage(YCOMBO_ITEM_MSG, combo);
 	Settle(fWindow);

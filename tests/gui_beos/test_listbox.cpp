@@ -39,19 +39,20 @@ public:
 	    : YListBox(YRect(10, 10, 300, 200), name, handler, B_FOLLOW_NONE)
 	{
 	}
-	// 0: name, sorts before (case ignored); 1: number, smaller first;
-	// 2: name, answering "sorts after"; 3: never (a column that does not sort).
+	// The kinds of compare the program's lists have: 0: name, answering
+	// "sorts after" (case ignored); 1: number, answering "smaller"; 2: name,
+	// answering "sorts before"; 3: never (a column that does not sort).
 	bool GetColumnCompare(int column, void* a, void* b) override
 	{
 		const Record* x = (const Record*)a;
 		const Record* y = (const Record*)b;
 		switch (column) {
 			case 0:
-				return strcasecmp(x->name.c_str(), y->name.c_str()) < 0;
+				return strcasecmp(x->name.c_str(), y->name.c_str()) > 0;
 			case 1:
 				return x->number < y->number;
 			case 2:
-				return strcasecmp(x->name.c_str(), y->name.c_str()) > 0;
+				return strcasecmp(x->name.c_str(), y->name.c_str()) < 0;
 			default:
 				return false;
 		}
@@ -204,11 +205,11 @@ TEST_F(ListBoxTest, BisectionKeepsAscendingAndPutsEqualRowsFirst)
 	RecordList list(nullptr);
 	YValidListBox* v = list.itemView;
 	v->AddColumn("Name", 100, true);
-	v->sortColumn = 0;
+	v->sortColumn = 2;
 	std::vector<Record> records = {{"m", 1}, {"c", 2}, {"x", 3}, {"c", 4}, {"a", 5}, {"C", 6}};
 	for (Record& r : records)
 		v->AddItem(r.name.c_str(), &r, false);
-	EXPECT_EQ(Keys(v, 0), (Lines{"a", "c", "c", "c", "m", "x"}));
+	EXPECT_EQ(Keys(v, 2), (Lines{"a", "c", "c", "c", "m", "x"}));
 	// The last "c" came first among its equals, then the one before it.
 	EXPECT_EQ(((Record*)v->items[1]->data)->number, 6);
 	EXPECT_EQ(((Record*)v->items[2]->data)->number, 4);
@@ -216,31 +217,59 @@ TEST_F(ListBoxTest, BisectionKeepsAscendingAndPutsEqualRowsFirst)
 }
 
 // A list rebuilt by sorted inserts shows the same order as the same rows
-// sorted by a header click, for every kind of column and both directions.
+// sorted by a header click, for every kind of column and both directions,
+// whether the list's order comes from header clicks or from its owner.
 TEST_F(ListBoxTest, InsertsLandWhereTheClickSortPutsThem)
 {
 	std::vector<Record> records = SomeRecords(300, 7);
-	for (int column = 0; column < 4; column++) {
-		for (bool descending : {false, true}) {
-			SCOPED_TRACE("column " + std::to_string(column) + (descending ? " down" : " up"));
-			RecordList sorted(nullptr), built(nullptr);
-			for (RecordList* l : {&sorted, &built}) {
-				for (int c = 0; c < 4; c++)
-					l->itemView->AddColumn("c", 40, true);
-			}
-			for (Record& r : records)
-				sorted.itemView->AddItem(r.name.c_str(), &r, false);
-			sorted.itemView->sortColumn = column;
-			sorted.itemView->sortDescending = descending;
-			sorted.itemView->UpdateSort(false);
+	for (bool sortable : {true, false}) {
+		for (int column = 0; column < 4; column++) {
+			for (bool descending : {false, true}) {
+				SCOPED_TRACE(std::string(sortable ? "sortable" : "kept sorted") + " column " +
+				             std::to_string(column) + (descending ? " down" : " up"));
+				RecordList sorted(nullptr), built(nullptr);
+				for (RecordList* l : {&sorted, &built}) {
+					for (int c = 0; c < 4; c++)
+						l->itemView->AddColumn("c", 40, true);
+					l->itemView->sortable = sortable;
+				}
+				for (Record& r : records)
+					sorted.itemView->AddItem(r.name.c_str(), &r, false);
+				sorted.itemView->sortColumn = column;
+				sorted.itemView->sortDescending = descending;
+				sorted.itemView->UpdateSort(false);
 
-			built.itemView->sortColumn = column;
-			built.itemView->sortDescending = descending;
-			for (Record& r : records)
-				built.itemView->AddItem(r.name.c_str(), &r, false);
-			EXPECT_EQ(Keys(built.itemView, column), Keys(sorted.itemView, column));
+				built.itemView->sortColumn = column;
+				built.itemView->sortDescending = descending;
+				for (Record& r : records)
+					built.itemView->AddItem(r.name.c_str(), &r, false);
+				EXPECT_EQ(Keys(built.itemView, column), Keys(sorted.itemView, column));
+			}
 		}
 	}
+}
+
+// A header-sorted list reads the compare as "sorts after": such a column
+// sorts ascending, a "smaller" column descending.
+TEST_F(ListBoxTest, ClickSortedListsReadTheCompareAsSortsAfter)
+{
+	std::vector<Record> records = {{"b", 1}, {"C", 3}, {"a", 2}};
+	RecordList list(nullptr);
+	YValidListBox* v = list.itemView;
+	v->AddColumn("Name", 100, true);
+	v->sortable = true;
+	for (Record& r : records)
+		v->AddItem(r.name.c_str(), &r, false);
+	v->sortColumn = 0;
+	v->UpdateSort(false);
+	EXPECT_EQ(Keys(v, 0), (Lines{"a", "b", "c"}));
+	v->sortDescending = true;
+	v->UpdateSort(false);
+	EXPECT_EQ(Keys(v, 0), (Lines{"c", "b", "a"}));
+	v->sortColumn = 1;
+	v->sortDescending = false;
+	v->UpdateSort(false);
+	EXPECT_EQ(Keys(v, 1), (Lines{"3", "2", "1"}));
 }
 
 TEST_F(ListBoxTest, ClickSortIsStableAndReverseOnlyReverses)
@@ -699,25 +728,29 @@ TEST_F(ListBoxTest, HeaderClicksSortReverseAndResortEditableLists)
 			return n;
 		});
 	};
+	// "Number" answers "smaller": the first click puts the largest first.
 	Click(number);
 	w.Settle();
-	EXPECT_EQ(numbers(), (std::vector<int>{1, 1, 2, 3}));
+	EXPECT_EQ(numbers(), (std::vector<int>{3, 2, 1, 1}));
+	EXPECT_EQ(w.Texts(), (Lines{"b", "a", "c", "a"}));
 	EXPECT_EQ(w.Locked([&] { return list->itemView->sortColumn; }), 1);
 	snooze(600000); // no double click
 	Click(number);
 	w.Settle();
 	// Reversed, not sorted again: the equal rows change places too.
-	EXPECT_EQ(numbers(), (std::vector<int>{3, 2, 1, 1}));
-	EXPECT_EQ(w.Texts(), (Lines{"b", "a", "a", "c"}));
+	EXPECT_EQ(numbers(), (std::vector<int>{1, 1, 2, 3}));
+	EXPECT_EQ(w.Texts(), (Lines{"a", "c", "a", "b"}));
 	EXPECT_TRUE(w.Locked([&] { return list->itemView->sortDescending; }));
 	widget_test::Shot(w.window, "listbox_sorted_descending");
+	// "Name" answers "sorts after": ascending at the first click.
 	snooze(600000);
 	Click(name);
 	w.Settle();
 	EXPECT_EQ(w.Texts(), (Lines{"a", "a", "b", "c"}));
+	EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3, 1}));
 	EXPECT_FALSE(w.Locked([&] { return list->itemView->sortDescending; }));
 
-	// An editable list sorts again on the second click.
+	// An editable list sorts again on the second click (stable).
 	w.Locked([&] {
 		list->itemView->editable = true;
 		return 0;
@@ -726,7 +759,7 @@ TEST_F(ListBoxTest, HeaderClicksSortReverseAndResortEditableLists)
 	Click(name);
 	w.Settle();
 	EXPECT_EQ(w.Texts(), (Lines{"c", "b", "a", "a"}));
-	EXPECT_EQ(numbers()[2], 2) << "a stable sort keeps the equal rows' order";
+	EXPECT_EQ(numbers(), (std::vector<int>{1, 3, 1, 2}));
 }
 
 TEST_F(ListBoxTest, HeaderEdgesResizeDownTo16PixelsAndFitOnDoubleClick)
@@ -928,4 +961,99 @@ TEST_F(ListBoxTest, TheToolTipShowsTheCellUnderThePointer)
 	w.Settle();
 	EXPECT_EQ(tip(), "");
 	EXPECT_EQ(shown(), "");
+}
+
+TEST_F(ListBoxTest, HeaderNamesColumnsByTheEdgesLeftOfThePointerAndFollowsScrolling)
+{
+	std::vector<Record> records = {{"b", 3}, {"c", 1}, {"a", 2}};
+	RecordList* list = new RecordList(nullptr);
+	list->itemView->AddColumn("Name", 150, true);
+	list->itemView->AddColumn("Number", 150, true);
+	list->itemView->AddColumn("Other", 150, true);
+	list->itemView->sortable = true;
+	for (Record& r : records)
+		list->itemView->AddItem(r.name.c_str(), &r, false);
+	ListWindow w(list);
+	auto column = [&] { return w.Locked([&] { return (int)list->itemView->sortColumn; }); };
+	// On the number column: column 0.
+	Click(ScreenPoint(list->itemView->header, BPoint(8, 7)));
+	w.Settle();
+	EXPECT_EQ(column(), 0);
+	EXPECT_EQ(w.Texts(), (Lines{"a", "b", "c"}));
+
+	// Scrolled to the right, the header draws with the offset and a click
+	// names the column under the pointer.
+	float max = w.Locked([&] {
+		float lo, hi;
+		list->scrollView->ScrollBar(B_HORIZONTAL)->GetRange(&lo, &hi);
+		list->scrollView->ScrollBar(B_HORIZONTAL)->SetValue(hi);
+		return hi;
+	});
+	// 17 + 450 columns in a 300 pixel wide list: 300 - 14 - 3 = 283 shown.
+	EXPECT_EQ(max, 17 + 450 - (float)(302 - 14 - 3));
+	w.Settle();
+	w.Locked([&] {
+		w.window->UpdateIfNeeded();
+		return 0;
+	});
+	EXPECT_EQ(w.Locked([&] { return list->itemView->header->scrollOffset; }), -(int32)max);
+	// x = 200 in the header is 200 + max in the columns: "Other" (2).
+	snooze(600000);
+	Click(ScreenPoint(list->itemView->header, BPoint(200, 7)));
+	w.Settle();
+	EXPECT_EQ(column(), 2);
+	// The platform's select-all message selects every row of a
+	// multi-select list.
+	w.Locked([&] {
+		list->itemView->multiSelect = true;
+		return 0;
+	});
+	w.window->PostMessage(B_SELECT_ALL, list->itemView);
+	w.Settle();
+	EXPECT_EQ(w.Selected().size(), 3u);
+}
+
+// Delete on a large selection asks for and reports every row under the
+// index it has when the rows before it are gone, and keeps the refused ones.
+TEST_F(ListBoxTest, DeletingManyRowsReportsEachUnderItsShiftedIndex)
+{
+	class Counter : public YHandler {
+	public:
+		bool ListBoxDelete(YListBox*, int row, void* data) override
+		{
+			asked++;
+			// The rows before this one that are still there: the kept ones.
+			wrongIndex += row != kept;
+			bool refuse = (intptr_t)data % 1000 == 0;
+			kept += refuse;
+			return !refuse;
+		}
+		void ListBoxDeleted(YListBox*, int row, void* data) override
+		{
+			reported++;
+			rows.push_back(row);
+			(void)data;
+		}
+		int asked = 0, reported = 0, kept = 0, wrongIndex = 0;
+		std::vector<int> rows;
+	} counter;
+	YListBox list(YRect(0, 0, 200, 100), "L", &counter, B_FOLLOW_NONE);
+	YValidListBox* v = list.itemView;
+	v->AddColumn("Name", 100, true);
+	v->multiSelect = true;
+	v->editable = true;
+	Fill(&list, 100000);
+	v->SelectAll();
+	const char del[] = {B_DELETE, 0};
+	v->KeyDown(del, 1);
+	EXPECT_EQ(counter.asked, 100000);
+	EXPECT_EQ(counter.reported, 99900);
+	EXPECT_EQ(counter.wrongIndex, 0);
+	ASSERT_EQ(v->CountItems(), 100);
+	for (int i = 0; i < 100; i++)
+		EXPECT_EQ((intptr_t)v->items[i]->data, (intptr_t)(i + 1) * 1000);
+	// The first row goes at 0; the last removed one, row 99,999, has 99
+	// kept rows before it.
+	EXPECT_EQ(counter.rows.front(), 0);
+	EXPECT_EQ(counter.rows.back(), 99);
 }

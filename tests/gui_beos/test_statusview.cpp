@@ -306,3 +306,34 @@ TEST_F(StatusViewTest, ARequestForARowRemovedMeanwhileIsDropped)
 }
 
 } // namespace
+
+namespace {
+
+// A handler that takes its time: FlushBreaks waits for it to finish.
+class SlowHandler : public YHandler {
+public:
+	void YMessageReceived(YString name, long value) override
+	{
+		(void)name;
+		(void)value;
+		entered = true;
+		snooze(200000);
+		finished = true;
+	}
+	std::atomic<bool> entered{false};
+	std::atomic<bool> finished{false};
+};
+
+TEST_F(StatusViewTest, FlushBreaksWaitsForARequestBeingDelivered)
+{
+	SlowHandler handler;
+	JBXStatusView::SView* row = Add("Copying", 0, &handler);
+	fWindow->Lock();
+	fWindow->PostBreak(row);
+	fWindow->Unlock();
+	ASSERT_TRUE(WaitFor([&] { return handler.entered.load(); }));
+	fWindow->FlushBreaks();
+	EXPECT_TRUE(handler.finished.load());
+}
+
+} // namespace

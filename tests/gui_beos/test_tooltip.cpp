@@ -160,3 +160,20 @@ TEST_F(ToolTipTest, AViewWithoutTextShowsNoTip)
 }
 
 } // namespace
+
+namespace {
+
+// What a desktop without a window manager does when the tip is mapped: the
+// native focus leaves the window for the tip.
+TEST_F(ToolTipTest, NativeFocusMovingToTheTipLeavesTheWindowActive)
+{
+	MoveMouse(ScreenPoint(fFirst, BPoint(30, 20)));
+	ASSERT_TRUE(WaitFor([this] { return TipShown(); }, 3000));
+	Server()->InputWindowFocus(fWindow->ServerWindow(), false);
+	Server()->InputWindowFocus(fTip->ServerWindow(), true);
+	Settle(fWindow);
+	EXPECT_TRUE(fWindow->IsActive());
+	EXPECT_FALSE(fTip->IsActive());
+}
+
+} // namespace

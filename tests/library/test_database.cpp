@@ -53,7 +53,12 @@ TEST_F(LibraryTest, SongIdsComeFromTheSettings)
 	JBXMusic* b = Song(album, "two", Outside("2.mp3"));
 	EXPECT_EQ(a->id, 42u);
 	EXPECT_EQ(b->id, 43u);
-	EXPECT_EQ(_opt->GI("music_max_id"), 43);
+	// The counter is at or above every ID given (IDs come in blocks, the
+	// settings written once per block), so a crash never reuses one.
+	EXPECT_GE(_opt->GI("music_max_id"), 43);
+	std::string settings = cantobox_test::ReadFile(_rootconfig.String());
+	EXPECT_NE(settings.find("music_max_id=" + std::to_string(_opt->GI("music_max_id"))),
+	          std::string::npos);
 	EXPECT_EQ(Db().FindMusicByID(43), b);
 	EXPECT_EQ(Db().FindMusicByID(44), nullptr);
 
@@ -74,6 +79,20 @@ TEST_F(LibraryTest, SongIdsComeFromTheSettings)
 	_opt->SetIntValue("music_max_id", 500);
 	Open();
 	EXPECT_EQ(_opt->GI("music_max_id"), 500);
+}
+
+TEST_F(LibraryTest, IdsGivenBeforeACrashAreNeverGivenAgain)
+{
+	Open();
+	JBXAlbum* album = Album("A", "B");
+	uint32 before = Song(album, "one", Outside("1.mp3"))->id;
+	// Gone without saving the library, as in a crash: the songs are lost,
+	// their IDs stay used.
+	Close();
+	Open();
+	JBXMusic* again = Song(Album("A", "B"), "two", Outside("2.mp3"));
+	ASSERT_NE(again, nullptr);
+	EXPECT_GT(again->id, before);
 }
 
 TEST_F(LibraryTest, NoSongIsAddedOnceTheIdsAreUsedUp)

@@ -810,3 +810,46 @@ TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
 		Quiet(db);
 	}
 }
+
+TEST_F(LibraryTest, AppendedSongsLoadWithTheirNewAndKnownRecords)
+{
+	Open();
+	JBXGenre* rock = Genre("Rock");
+	Song(Album("Old", "First"), "kept", Outside("kept.mp3"), 1, rock);
+	testing::internal::CaptureStdout();
+	Db().Save();
+	testing::internal::GetCapturedStdout();
+	// New artist, album and genre; then a song of records the file has.
+	JBXMusic* fresh = Song(Album("New", "Second"), "fresh", Outside("fresh.mp3"), 1, Genre("Jazz"));
+	JBXMusic* known = Song(Album("Old", "First"), "known", Outside("known.mp3"), 1, rock);
+	fresh->size = 1234;
+	EXPECT_TRUE(Db().AppendMusic(fresh));
+	EXPECT_TRUE(Db().AppendMusic(known));
+	Close();
+	Open();
+	EXPECT_EQ(Titles(Db().musicDBs[1]), "fresh,kept,known");
+	JBXArtist* artist = Db().FindArtist("New");
+	ASSERT_NE(artist, nullptr);
+	JBXAlbum* album = Db().FindAlbum("Second", artist);
+	ASSERT_NE(album, nullptr);
+	EXPECT_EQ(album->songs->count, 1);
+	JBXAlbum* first = Db().FindAlbum("First", Db().FindArtist("Old"));
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(first->songs->count, 2);
+	EXPECT_EQ(Db().genres->count, 2);
+	EXPECT_EQ(Db().FindGenre("Rock")->songs->count, 2);
+	MusicNode* cursor = Db().FirstMusic(1);
+	uint64 size = cursor->node->item->size;
+	delete cursor;
+	EXPECT_EQ(size, 1234u);
+	// A file that cannot be written says so and keeps what it had.
+	chmod(LibFile().c_str(), 0444);
+	if (access(LibFile().c_str(), W_OK) != 0) {
+		testing::internal::CaptureStdout();
+		EXPECT_FALSE(Db().AppendMusic(
+		    Db().FindAlbum("Second", Db().FindArtist("New"))
+		        ->songs->Min(Db().FindAlbum("Second", Db().FindArtist("New"))->songs->root)
+		        ->item));
+		EXPECT_NE(testing::internal::GetCapturedStdout().find("HIBA"), std::string::npos);
+	}
+}

@@ -214,6 +214,7 @@ private:
 	server_window_id fCapture;       // explicit capture (event mask)
 	server_window_id fButtonCapture; // implicit capture while a button is down
 	server_window_id fPointerWindow; // the window the pointer was last in
+	server_window_id fFocusLostBy;   // the active window the native focus left last
 	BPoint fPointer;
 	int32 fButtons;
 	uint32 fModifiers;
@@ -240,6 +241,7 @@ public:
 	std::mutex& Mutex() { return fMutex; }
 	std::vector<std::unique_ptr<Window>>& Windows() { return fWindows; }
 	std::vector<std::unique_ptr<Window>>& DeadWindows() { return fDead; }
+	server_window_id ActiveWindow() const { return fActive; }
 	const ServerPixels* DragImage(BPoint* leftTop, bool* changed);
 };
 

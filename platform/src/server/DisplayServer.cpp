@@ -52,9 +52,9 @@ void DisplayServer::DestroyDefault()
 
 DisplayServer::DisplayServer(std::unique_ptr<DisplayBackend> backend)
     : fBackend(std::move(backend)), fNextId(1), fActive(0), fCapture(0), fButtonCapture(0),
-      fPointerWindow(0), fButtons(0), fModifiers(0), fLastClickTime(0), fLastClickButton(0),
-      fClicks(0), fShutdown(false), fDragClient(nullptr), fDragId(0), fNextDragId(1),
-      fDragImageChanged(false)
+      fPointerWindow(0), fFocusLostBy(0), fButtons(0), fModifiers(0), fLastClickTime(0),
+      fLastClickButton(0), fClicks(0), fShutdown(false), fDragClient(nullptr), fDragId(0),
+      fNextDragId(1), fDragImageChanged(false)
 {
 	fBackend->Attach(this);
 }
@@ -641,6 +641,14 @@ void DisplayServer::InputWindowFocus(server_window_id id, bool focused)
 	if (window == nullptr)
 		return;
 	if (focused) {
+		if ((window->params.flags & B_AVOID_FOCUS) != 0) {
+			// A window that avoids the focus (a tool tip) never becomes
+			// active; the window the native focus left for it stays so.
+			Window* left = _Find(fFocusLostBy);
+			if (left != nullptr && left->shown && fActive == 0)
+				_SetActive(left);
+			return;
+		}
 		if (Window* blocker = _ModalBlocker(window)) {
 			_Raise(blocker);
 			window = blocker;
@@ -648,6 +656,7 @@ void DisplayServer::InputWindowFocus(server_window_id id, bool focused)
 		}
 		_SetActive(window);
 	} else if (fActive == id) {
+		fFocusLostBy = id;
 		_SetActive(nullptr);
 	}
 }

@@ -447,6 +447,19 @@ private:
 		}
 	}
 
+	// Without a window manager SDL gives the keyboard to every window it
+	// maps; a window that avoids the focus hands it back to the active one.
+	// With the server's mutex held.
+	void _RestoreFocus(DisplayServer::Window* except)
+	{
+		server_window_id active = fServer->ActiveWindow();
+		for (auto& w : fServer->Windows()) {
+			if (w->id != active || w.get() == except || !w->shown || w->native == nullptr)
+				continue;
+			SDL_SetWindowInputFocus(((NativeWindow*)w->native)->window.get());
+		}
+	}
+
 	void _Blit(DisplayServer::Window* window, NativeWindow* native)
 	{
 		window->pixelsChanged = false;
@@ -645,9 +658,22 @@ private:
 						}
 						break;
 					}
-					case SDL_WINDOWEVENT_FOCUS_GAINED:
+					case SDL_WINDOWEVENT_FOCUS_GAINED: {
 						fServer->InputWindowFocus(id, true);
+						// A window that avoids the focus hands the keyboard
+						// back to the active window, and its state and pixels
+						// go out once more: without a window manager, what
+						// reached it right after mapping does not show.
+						std::lock_guard<std::mutex> guard(fServer->Mutex());
+						for (auto& window : fServer->Windows()) {
+							if (window->id == id && (window->params.flags & B_AVOID_FOCUS) != 0) {
+								_RestoreFocus(window.get());
+								window->stateChanged = true;
+								window->pixelsChanged = true;
+							}
+						}
 						break;
+					}
 					case SDL_WINDOWEVENT_FOCUS_LOST:
 						fServer->InputWindowFocus(id, false);
 						break;

@@ -148,6 +148,8 @@ void YCombo::SetText(const char* newText)
 		text->SetText(value);
 	} else if (BMenuItem* item = field->Menu()->FindItem(value)) {
 		item->SetMarked(true);
+		// The field shows the marked label.
+		field->Invalidate();
 	}
 }
 

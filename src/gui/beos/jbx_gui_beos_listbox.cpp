@@ -68,12 +68,17 @@ YValidListBox::~YValidListBox()
 
 bool YValidListBox::_Before(void* a, void* b)
 {
-	return sortDescending ? GetColumnCompare(sortColumn, b, a) : GetColumnCompare(sortColumn, a, b);
+	// Each reading as a strict ordering: the answer for (a, b) one way and
+	// for (b, a) the other, never its negation.
+	bool afterReading = sortable;
+	if (afterReading != sortDescending)
+		return GetColumnCompare(sortColumn, b, a);
+	return GetColumnCompare(sortColumn, a, b);
 }
 
 uint YValidListBox::_SortedPlace(void* data)
 {
-	// Bisection: the new row goes after every row that sorts before it, so
+	// Bisection: the new row goes after every row that goes before it, so
 	// it lands before the rows equal to it.
 	int32 lo = 0, hi = (int32)items.size() - 1;
 	while (hi >= lo) {
@@ -93,7 +98,7 @@ uint YValidListBox::_SortedPlace(void* data)
 
 void YValidListBox::AddItem(YString text, void* data, bool redraw)
 {
-	YListBoxItem* item = new YListBoxItem(text, data);
+	YListBoxItem* item = new YListBoxItem(std::move(text), data);
 	if (sortColumn == -1) {
 		items.push_back(item);
 		if (redraw) {
@@ -115,7 +120,7 @@ void YValidListBox::InsertItem(uint position, YString text, void* data, bool red
 {
 	if (position > items.size())
 		position = (uint)items.size();
-	items.insert(items.begin() + position, new YListBoxItem(text, data));
+	items.insert(items.begin() + position, new YListBoxItem(std::move(text), data));
 	if (redraw) {
 		_RedrawAll();
 		UpdateSize();
@@ -926,6 +931,11 @@ void YValidListBox::_TypeAhead(const char* bytes, bigtime_t when)
 void YValidListBox::KeyDown(const char* bytes, int32 numBytes)
 {
 	MakeFocus(true);
+	if (numBytes == 1 && bytes[0] == B_TAB) {
+		// Tab still leaves the list for the next view.
+		BView::KeyDown(bytes, numBytes);
+		return;
+	}
 	int32 count = (int32)items.size();
 	if (count == 0 || numBytes < 1)
 		return;

@@ -16,6 +16,7 @@
 #include <Rect.h>
 #include <View.h>
 
+#include <utility>
 #include <vector>
 
 class BScrollView;
@@ -40,8 +41,8 @@ struct YRect {
 // One row. data belongs to the caller and is never freed by the list.
 class YListBoxItem {
 public:
-	YListBoxItem(const YString& itemText, void* itemData)
-	    : data(itemData), text(itemText), selected(false)
+	YListBoxItem(YString itemText, void* itemData)
+	    : data(itemData), text(std::move(itemText)), selected(false)
 	{
 	}
 	virtual ~YListBoxItem() {}
@@ -83,10 +84,13 @@ public:
 	void UpdateColumns();
 	void UpdateSize();
 
-	// Sorting by sortColumn: with reverse, the rows are only reversed.
-	// Ordering: GetColumnCompare(column, a, b) answers whether a sorts
-	// before b; with sortDescending the other way round. Header clicks and
-	// sorted inserts use this one ordering.
+	// Sorting by sortColumn (stable); with reverse, the rows are only
+	// reversed. A list has one ordering, which header-click sorts and
+	// sorted inserts share. How it reads GetColumnCompare(column, a, b):
+	// - a list sorted by header clicks (sortable) reads "a sorts after b",
+	//   so such a compare sorts ascending on the first click;
+	// - any other list reads "a sorts before b" (kept sorted by inserts).
+	// sortDescending turns the order round.
 	void UpdateSort(bool reverse);
 
 	// Selection.
@@ -156,7 +160,7 @@ public:
 private:
 	friend class YLBColView;
 
-	// true when a sorts before b in the list's current direction.
+	// true when a row with data a goes before one with data b.
 	bool _Before(void* a, void* b);
 	// The place a new row with data takes in the sorted rows.
 	uint _SortedPlace(void* data);
@@ -210,7 +214,8 @@ public:
 	YListBox(YRect frame, const char* name, YHandler* handler, uint32 resizingMode);
 	virtual ~YListBox();
 
-	// Whether a sorts before b by column (see YValidListBox::UpdateSort).
+	// The order of two rows by column; see YValidListBox::UpdateSort for
+	// how the answer is read.
 	virtual bool GetColumnCompare(int column, void* a, void* b);
 	virtual YString GetColumnTitle(uint row, uint column, void* data);
 	virtual void GetColumnDraw(uint row, uint column, void* data, YRect cell, BView* view);

@@ -127,7 +127,7 @@ JBXBeOSStatusView::JBXBeOSStatusView(BRect frame, BBitmap* strip_, BRect stripRe
     : BWindow(BRect(100, 50, 400, 70), "Status", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
               B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_AVOID_FRONT,
               B_CURRENT_WORKSPACE),
-      strip(nullptr), mainView(nullptr), ownsStrip(false), fBreakQuit(false)
+      strip(nullptr), mainView(nullptr), ownsStrip(false), fBreakQuit(false), fBreakBusy(false)
 {
 	(void)frame;
 	_status_view = this;
@@ -275,6 +275,7 @@ void JBXBeOSStatusView::_BreakLoop()
 		SView* sview = fBreaks.front().first;
 		YHandler* asked = fBreaks.front().second;
 		fBreaks.pop_front();
+		fBreakBusy = true;
 		guard.unlock();
 		// The row may be gone by now; look at it under the window's lock and
 		// call its handler with no lock held.
@@ -287,5 +288,16 @@ void JBXBeOSStatusView::_BreakLoop()
 		if (handler != nullptr)
 			handler->YMessageReceived("StatusView_Break", 0);
 		guard.lock();
+		fBreakBusy = false;
+		fBreakWake.notify_all();
 	}
+}
+
+void JBXBeOSStatusView::FlushBreaks()
+{
+	// A handler flushing from its own call would wait for itself.
+	if (std::this_thread::get_id() == fBreakThread.get_id())
+		return;
+	std::unique_lock<std::mutex> guard(fBreakLock);
+	fBreakWake.wait(guard, [this] { return fBreakQuit || (fBreaks.empty() && !fBreakBusy); });
 }

@@ -72,6 +72,7 @@ public:
 	void LayoutRows();
 	// Queues a stop request for the row (window locked).
 	void PostBreak(SView* sview);
+	void FlushBreaks() override;
 
 	BBitmap* strip;
 	BView* mainView;
@@ -85,6 +86,7 @@ private:
 	// Rows and the handlers they had when the request was made.
 	std::deque<std::pair<SView*, YHandler*>> fBreaks;
 	bool fBreakQuit;
+	bool fBreakBusy; // a request is taken up and not yet delivered
 	std::thread fBreakThread;
 };
 
