@@ -586,7 +586,9 @@ private:
 			}
 			case SDL_KEYDOWN:
 			case SDL_KEYUP: {
-				uint32 mods = ModifiersFrom(SDL_GetModState());
+				// The modifiers as they were at this key, not as they are now:
+				// the queue may be read after they were let go.
+				uint32 mods = ModifiersFrom((SDL_Keymod)event.key.keysym.mod);
 				fServer->InputModifiers(mods);
 				bool down = event.type == SDL_KEYDOWN;
 				SDL_Keycode sym = event.key.keysym.sym;
