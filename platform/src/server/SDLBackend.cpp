@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -131,6 +132,13 @@ public:
 		SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
 		SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+		// The window class the desktop entry names (StartupWMClass); one the
+		// user set in the environment stays.
+		std::string windowClass = DisplayServer::ApplicationClass();
+		if (!windowClass.empty()) {
+			setenv("SDL_VIDEO_X11_WMCLASS", windowClass.c_str(), 0);
+			setenv("SDL_VIDEO_WAYLAND_WMCLASS", windowClass.c_str(), 0);
+		}
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 			return false;
 		fWakeEvent = SDL_RegisterEvents(1);
@@ -354,6 +362,17 @@ private:
 		                     std::max(1, w), std::max(1, h), flags);
 		if (sdl == nullptr)
 			return nullptr;
+		ServerPixels icon;
+		if (DisplayServer::ApplicationIcon(&icon)) {
+			// 32-bit words 0xAARRGGBB, as ARGB8888 has them.
+			SDL_Surface* surface =
+			    SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+			                                       icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+			if (surface != nullptr) {
+				SDL_SetWindowIcon(sdl, surface);
+				SDL_FreeSurface(surface);
+			}
+		}
 		std::unique_ptr<NativeWindow> native(new NativeWindow);
 		native->window.reset(sdl);
 		native->sdlId = SDL_GetWindowID(sdl);
