@@ -1,6 +1,12 @@
 #include "jbx_gui_beos_app.h"
 
+#include "jbx_globals.h"
+#include "jbx_gui_beos_win.h"
+#include "jbx_mp_musicplayer.h"
+#include "jbx_utils_options.h"
+
 #include <Bitmap.h>
+#include <Message.h>
 #include <TranslationUtils.h>
 #include <server/DisplayServer.h>
 
@@ -23,4 +29,22 @@ bool JBXSetApplicationIcon(const YString& imagePath)
 		            (size_t)icon.width * 4);
 	BPrivate::DisplayServer::SetApplicationIcon(icon);
 	return true;
+}
+
+JBXBeOSApp::JBXBeOSApp() : BApplication("application/x-vnd.JBX.Cantobox"), mainWindow(nullptr)
+{
+	if (_opt != nullptr)
+		JBXSetApplicationIcon(_opt->GS("ShareDir") + "icons/cantobox.png");
+	mainWindow = new JBXBeOSWin();
+	mainWindowMessenger = BMessenger(mainWindow);
+	mainWindow->Show();
+}
+
+void JBXBeOSApp::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (message != nullptr && message->what == MUSIC_END_MSG) {
+		mainWindowMessenger.SendMessage(message);
+		return;
+	}
+	BApplication::DispatchMessage(message, handler);
 }
