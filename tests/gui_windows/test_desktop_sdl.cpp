@@ -1,6 +1,9 @@
 // The desktop's view of the program's windows under a private Xvfb: the
 // window class the desktop entry names and the program's icon.
+#include "jbx_globals.h"
 #include "jbx_gui_beos_app.h"
+#include "jbx_gui_skin.h"
+#include "jbx_utils_options.h"
 #include "xvfb_support.h"
 
 #include <Application.h>
@@ -46,7 +49,7 @@ std::string DesktopEntryValue(const std::string& key)
 
 } // namespace
 
-TEST(DesktopWindow, CarriesTheEntrysWindowClassAndTheProgramIcon)
+TEST(DesktopWindow, TheMainWindowCarriesTheEntrysWindowClassTitleAndTheProgramIcon)
 {
 	unsetenv("CANTOBOX_HEADLESS");
 	unsetenv("SDL_VIDEO_X11_WMCLASS");
@@ -58,29 +61,36 @@ TEST(DesktopWindow, CarriesTheEntrysWindowClassAndTheProgramIcon)
 	std::string wmClass = DesktopEntryValue("StartupWMClass");
 	ASSERT_EQ(wmClass, "Cantobox");
 	EXPECT_FALSE(JBXSetApplicationIcon(YString("/nonexistent/icon.png")));
-	ASSERT_TRUE(
-	    JBXSetApplicationIcon(YString(CANTOBOX_BINARY_DIR "/share/jbx/icons/cantobox.png")));
 
-	BApplication app("application/x-vnd.JBX.Cantobox");
+	// The program's own application and main window, with the build tree's
+	// share directory: the application sets the icon from there.
+	cantobox_test::TempHome home;
+	JBXOptions options("/opt/cantobox/cantobox");
+	options.SetStrValue("ShareDir", YString(CANTOBOX_BINARY_DIR) << "/share/jbx/");
+	testing::internal::CaptureStdout();
+	JBXBeOSApp app;
+	testing::internal::GetCapturedStdout();
 	ASSERT_FALSE(BPrivate::DisplayServer::Default()->IsHeadless());
-	BWindow* window = new BWindow(BRect(40, 40, 339, 239), "Cantobox", B_TITLED_WINDOW, 0);
-	window->AddChild(new BView(window->Bounds(), "view", B_FOLLOW_ALL, B_WILL_DRAW));
-	window->Show();
 
-	std::string classLine, iconLine;
+	std::string classLine, iconLine, nameLine;
 	std::thread user([&] {
 		for (int i = 0; i < 100 && classLine.find("WM_CLASS(STRING)") == std::string::npos; i++) {
 			usleep(50000);
 			classLine = Capture("xprop -name Cantobox WM_CLASS");
 		}
+		nameLine = Capture("xprop -name Cantobox WM_NAME");
 		iconLine = Capture("xprop -name Cantobox -notype -f _NET_WM_ICON 32c _NET_WM_ICON");
 		be_app->PostMessage(B_QUIT_REQUESTED);
 	});
 	app.Run();
 	user.join();
 
+	EXPECT_NE(nameLine.find("\"Cantobox\""), std::string::npos) << nameLine;
 	EXPECT_NE(classLine.find("\"" + wmClass + "\""), std::string::npos) << classLine;
 	// _NET_WM_ICON starts with the width and the height of the image.
 	EXPECT_EQ(iconLine.compare(0, 24, "_NET_WM_ICON = 128, 128,"), 0) << iconLine.substr(0, 80);
+	delete _skin;
+	_skin = nullptr;
+	_opt = nullptr;
 	BPrivate::DisplayServer::DestroyDefault();
 }
