@@ -175,13 +175,33 @@ struct JBXMusicConverterNew::Job {
 		bool ok = may_replace(destination, sourceStat);
 		if (!ok) {
 			print_line(YString("Convert: will not replace what stands at ") + destination);
-		} else if (rename(tempFile.String(), destination.String()) != 0) {
+			DiscardTempPlace();
+			return false;
+		}
+		// The content reaches the disk before the name does.
+		int fd = open(tempFile.String(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+		ok = fd >= 0 && fsync(fd) == 0;
+		if (fd >= 0)
+			close(fd);
+		if (!ok || rename(tempFile.String(), destination.String()) != 0) {
 			YString line("Convert: cannot put the result in place: ");
 			line << destination << ": " << strerror(errno);
 			print_line(line);
 			ok = false;
 		}
 		DiscardTempPlace();
+		if (ok) {
+			std::string path = destination.StdString();
+			size_t slash = path.rfind('/');
+			std::string dir = slash == std::string::npos ? "."
+			                  : slash == 0               ? "/"
+			                                             : path.substr(0, slash);
+			int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+			if (dirFd >= 0) {
+				fsync(dirFd);
+				close(dirFd);
+			}
+		}
 		return ok;
 	}
 };

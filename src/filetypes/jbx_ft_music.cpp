@@ -1,5 +1,6 @@
 #include "jbx_ft_music.h"
 
+#include "jbx_db_escape.h"
 #include "jbx_db_music.h"
 #include "jbx_ft_file.h"
 
@@ -136,34 +137,16 @@ int32 totracknum(YString s)
 
 YString replacechars(YString s, bool escape)
 {
-	if (escape) {
-		s.ReplaceAll("\\", "\\\\");
-		s.ReplaceAll("\"", "\\\"");
-	} else {
-		s.ReplaceAll("\\\"", "\"");
-		s.ReplaceAll("\\\\", "\\");
-	}
-	return s;
+	std::string text;
+	if (escape)
+		jbx_escape_append(text, s.StdString());
+	else
+		text = jbx_unescape(s.StdString());
+	return YString(BString(text));
 }
 
 YString getparam(YString name, YString line)
 {
-	std::string key = name.StdString() + "=\"";
-	const std::string& text = line.StdString();
-	size_t at = text.find(key);
-	if (at == std::string::npos || at == 0)
-		return YString();
-	size_t start = at + key.size();
-	for (size_t i = start; i < text.size(); i++) {
-		if (text[i] == '\\') {
-			i++;
-			continue;
-		}
-		if (text[i] == '"') {
-			if (i == start)
-				return YString();
-			return YString(text.substr(start, i - start).c_str());
-		}
-	}
-	return YString();
+	std::string_view raw = jbx_attribute(line.StdString(), name.StdString());
+	return YString(BString(std::string(raw)));
 }

@@ -80,8 +80,9 @@ YString removespace(YString s);
 // The decimal value of s when every character is a digit ("" gives 0),
 // otherwise -1.
 int32 totracknum(YString s);
-// Quoting of text values in the library file: escape doubles backslashes and
-// escapes double quotes; !escape reverses it.
+// Quoting of text values in the library file (jbx_db_escape.h): escape
+// doubles backslashes, escapes double quotes, writes line breaks as \n and \r
+// and a final "=" as \=; !escape reverses it.
 YString replacechars(YString s, bool escape);
 // The raw (still escaped) value of the field name="..." in line; empty when
 // the field is missing, starts the line, is empty or has no closing quote.

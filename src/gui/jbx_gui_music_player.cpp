@@ -10,11 +10,14 @@
 #include "jbx_utils_timer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 void JBXMPListItem::SetName(const YString& text)
 {
@@ -637,6 +640,29 @@ void JBXGuiMusicPlayer::SavePlayLists()
 	file.Commit();
 }
 
+static void refresh_alerts(const std::vector<std::pair<JBXMusic*, bool>>& entries)
+{
+	std::vector<JBXMusic*> songs;
+	std::unordered_set<JBXMusic*> seen;
+	for (const auto& entry : entries) {
+		if (seen.insert(entry.first).second)
+			songs.push_back(entry.first);
+	}
+	std::atomic<size_t> next(0);
+	auto check = [&]() {
+		for (size_t i; (i = next++) < songs.size();)
+			songs[i]->GetAlert();
+	};
+	unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+	threads = (unsigned)std::min<size_t>(threads, std::max<size_t>(1, songs.size() / 256));
+	std::vector<std::thread> pool;
+	for (unsigned t = 1; t < threads; t++)
+		pool.emplace_back(check);
+	check();
+	for (std::thread& t : pool)
+		t.join();
+}
+
 static long parse_count(const std::string& line)
 {
 	char* end = nullptr;
@@ -680,21 +706,27 @@ void JBXGuiMusicPlayer::LoadPlayLists()
 		if (!next(line))
 			break;
 		long entries = parse_count(line);
-		uint inserted = 0;
+		std::vector<std::pair<JBXMusic*, bool>> found;
 		for (long e = 0; e < entries; e++) {
 			std::string id, played;
 			if (!next(id))
 				break;
 			bool mark = next(played) && parse_count(played) != 0;
 			uint32 key = (uint32)strtoul(id.c_str(), nullptr, 10);
-			auto found = byId.find(key);
-			if (found == byId.end()) {
+			auto song = byId.find(key);
+			if (song == byId.end())
 				list->unknown.push_back(JBXMPLUnknown{key, mark});
-				continue;
-			}
-			list->songs->AddMusic(inserted, found->second, false);
-			if (JBXMPLItem* entry = entry_at(list, (int)inserted))
-				entry->played = mark;
+			else
+				found.emplace_back(song->second, mark);
+		}
+		// Whether each song's file opens is asked of the file system for all
+		// of them at once, on a few threads, before they are listed.
+		refresh_alerts(found);
+		uint inserted = 0;
+		for (const auto& entry : found) {
+			list->songs->AddMusic(inserted, entry.first, false, false);
+			if (JBXMPLItem* item = entry_at(list, (int)inserted))
+				item->played = entry.second;
 			inserted++;
 		}
 		list->songs->ReDraw();

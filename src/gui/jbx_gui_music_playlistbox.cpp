@@ -64,10 +64,11 @@ JBXGuiMusicSongListBox::JBXGuiMusicSongListBox(JBXMPListItem* list, YHandler* ha
 	itemView->SetDNDReceive(true);
 }
 
-void JBXGuiMusicSongListBox::AddMusic(uint position, JBXMusic* song, bool redraw)
+void JBXGuiMusicSongListBox::AddMusic(uint position, JBXMusic* song, bool redraw, bool refreshAlert)
 {
 	JBXMPLItem* entry = new JBXMPLItem{song, false};
-	song->GetAlert();
+	if (refreshAlert)
+		song->GetAlert();
 	uint rows = (uint)itemView->CountItems();
 	itemView->InsertItem(position > rows ? rows : position, song->title, entry, redraw);
 	if (playlist != nullptr) {

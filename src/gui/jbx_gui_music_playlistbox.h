@@ -16,8 +16,9 @@ public:
 	JBXGuiMusicSongListBox(JBXMPListItem* playlist, YHandler* handler);
 
 	// Inserts a new entry for song at position (0 to the number of rows)
-	// and counts it in the playlist.
-	void AddMusic(uint position, JBXMusic* song, bool redraw);
+	// and counts it in the playlist. The song's alert flag is refreshed
+	// unless the caller just did (refreshAlert false).
+	void AddMusic(uint position, JBXMusic* song, bool redraw, bool refreshAlert = true);
 	// Takes a removed entry's song out of the playlist's counters.
 	void RemovedMusic(JBXMusic* song);
 	void SetLength(uint32 seconds);

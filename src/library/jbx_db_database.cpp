@@ -12,8 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <iostream>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 JBXDataBase* _db = nullptr;
 
@@ -56,13 +59,251 @@ bool contains_lowered(const std::string& text, const std::string& word)
 	return false;
 }
 
+uint64 album_hash(const JBXAlbum* album)
+{
+	uint64 h = reinterpret_cast<uintptr_t>(album) * 0x9e3779b97f4a7c15ull;
+	return h ^ (h >> 32);
+}
+
+// Which words of a search occur in the artist's or the album's name of an
+// album, one bit per word (the first 64 words), worked out once per album.
+class AlbumWords {
+public:
+	AlbumWords(const std::vector<std::string>& words, int albums)
+	    : fWords(words), fMasked(words.size() < 64 ? words.size() : 64)
+	{
+		fTable.Reserve(static_cast<size_t>(albums));
+	}
+
+	size_t Masked() const { return fMasked; }
+
+	// Reads the album's entry ahead of Of: the reads of a batch of songs
+	// wait for the memory together instead of one after the other.
+	uintptr_t Touch(const JBXAlbum* album) const
+	{
+		return reinterpret_cast<uintptr_t>(fTable.Home(album_hash(album)).album);
+	}
+
+	uint64 Of(const JBXAlbum* album)
+	{
+		if (fMasked == 0 || !album)
+			return 0;
+		uint64 hash = album_hash(album);
+		Slot* slot = fTable.Probe(hash, [album](const Slot& s) { return s.album == album; });
+		if (slot->album)
+			return slot->found;
+		*slot = Slot{hash, album, Compute(album)};
+		fTable.Taken();
+		return slot->found;
+	}
+
+	// The bits of the words in the album's texts.
+	uint64 Compute(const JBXAlbum* album) const
+	{
+		uint64 found = 0;
+		for (size_t w = 0; w < fMasked; w++) {
+			if (Contains(album, fWords[w]))
+				found |= static_cast<uint64>(1) << w;
+		}
+		return found;
+	}
+
+	static bool Contains(const JBXAlbum* album, const std::string& word)
+	{
+		if (!album)
+			return word.empty();
+		if (contains_lowered(album->name.StdString(), word))
+			return true;
+		return album->artist && contains_lowered(album->artist->name.StdString(), word);
+	}
+
+private:
+	struct Slot {
+		uint64 hash = 0;
+		const JBXAlbum* album = nullptr;
+		uint64 found = 0;
+		bool Used() const { return album != nullptr; }
+	};
+
+	const std::vector<std::string>& fWords;
+	size_t fMasked;
+	JBXOpenTable<Slot> fTable;
+};
+
 } // namespace
+
+// The songs of one song index in its order, with their titles lowered in one
+// text and a number for each album, so that a search reads memory from front
+// to back instead of following each song's links. The database tells it of
+// each song it adds to, removes from or moves within the index and of each
+// song that changes its album; those few are brought up to date at the next
+// search. Any other change of the index tree (seen by its change count) has
+// it built again.
+class JBXSearchCache {
+public:
+	const YRBTree<JBXMusic>* tree = nullptr;
+	unsigned long long treeChanges = 0;
+	std::vector<JBXMusic*> songs;
+	std::vector<uint32> album; // of each song, in albums
+	std::vector<const JBXAlbum*> albums;
+	std::vector<size_t> begin;  // of each song's title in titles
+	std::vector<uint32> length; // of each song's title
+	std::string titles;
+
+	bool IsFor(const YRBTree<JBXMusic>* t) const
+	{
+		return tree == t && treeChanges == t->Changes();
+	}
+
+	// Around each change the database makes to tree on behalf of song.
+	void WillChange(const YRBTree<JBXMusic>* t)
+	{
+		if (t == tree && t->Changes() != treeChanges)
+			tree = nullptr; // changed by someone else meanwhile
+	}
+	void Changed(const YRBTree<JBXMusic>* t, JBXMusic* song)
+	{
+		if (t != tree)
+			return;
+		treeChanges = t->Changes();
+		Note(song);
+	}
+	// The song's title, album or place may have changed.
+	void Note(JBXMusic* song)
+	{
+		if (tree)
+			fNoted.push_back(song);
+	}
+
+	// Brings the noted songs up to date, or builds the whole again when they
+	// are many.
+	void Update(YRBTree<JBXMusic>* t)
+	{
+		if (fNoted.empty())
+			return;
+		std::sort(fNoted.begin(), fNoted.end(), std::less<JBXMusic*>());
+		fNoted.erase(std::unique(fNoted.begin(), fNoted.end()), fNoted.end());
+		if (fNoted.size() > 64 || titles.size() > 2 * fLive + 4096) {
+			Build(t);
+			return;
+		}
+		for (JBXMusic* song : fNoted) {
+			for (size_t i = 0; i < songs.size(); i++) {
+				if (songs[i] != song)
+					continue;
+				fLive -= length[i];
+				songs.erase(songs.begin() + static_cast<long>(i));
+				album.erase(album.begin() + static_cast<long>(i));
+				begin.erase(begin.begin() + static_cast<long>(i));
+				length.erase(length.begin() + static_cast<long>(i));
+				break;
+			}
+			if (t->SearchItemPointer(song))
+				Insert(song);
+		}
+		fNoted.clear();
+	}
+
+	void Build(YRBTree<JBXMusic>* t)
+	{
+		tree = t;
+		treeChanges = t->Changes();
+		fNoted.clear();
+		fLive = 0;
+		songs.clear();
+		album.clear();
+		albums.clear();
+		begin.clear();
+		length.clear();
+		titles.clear();
+		fNumbers = JBXOpenTable<Number>();
+		fNumbers.Reserve(static_cast<size_t>(t->count) / 8);
+		songs.reserve(static_cast<size_t>(t->count));
+		album.reserve(static_cast<size_t>(t->count));
+		begin.reserve(static_cast<size_t>(t->count));
+		length.reserve(static_cast<size_t>(t->count));
+		for (Node<JBXMusic>* n = t->Min(t->root); n; n = t->NextItem(n)) {
+			JBXMusic* song = n->item;
+			if (!song)
+				continue;
+			songs.push_back(song);
+			album.push_back(NumberOf(song->album));
+			begin.push_back(AppendTitle(song));
+			length.push_back(static_cast<uint32>(song->title.Length()));
+		}
+	}
+
+	std::string_view Title(size_t i) const
+	{
+		return std::string_view(titles.data() + begin[i], length[i]);
+	}
+
+private:
+	// Appends the song's lowered title to titles; returns where it begins.
+	size_t AppendTitle(const JBXMusic* song)
+	{
+		const std::string& title = song->title.StdString();
+		size_t at = titles.size();
+		titles.resize(at + title.size());
+		for (size_t i = 0; i < title.size(); i++)
+			titles[at + i] = static_cast<char>(lower_ascii(static_cast<unsigned char>(title[i])));
+		fLive += title.size();
+		return at;
+	}
+
+	// Puts song in its place: by lowered title, then by address, as the tree.
+	void Insert(JBXMusic* song)
+	{
+		size_t at = AppendTitle(song);
+		uint32 size = static_cast<uint32>(song->title.Length());
+		std::string_view key(titles.data() + at, size);
+		size_t low = 0, high = songs.size();
+		while (low < high) {
+			size_t mid = low + (high - low) / 2;
+			int c = Title(mid).compare(key);
+			if (c < 0 || (c == 0 && std::less<JBXMusic*>()(songs[mid], song)))
+				low = mid + 1;
+			else
+				high = mid;
+		}
+		long pos = static_cast<long>(low);
+		songs.insert(songs.begin() + pos, song);
+		album.insert(album.begin() + pos, NumberOf(song->album));
+		begin.insert(begin.begin() + pos, at);
+		length.insert(length.begin() + pos, size);
+	}
+
+	std::vector<JBXMusic*> fNoted;
+	size_t fLive = 0; // bytes of titles still in use
+
+	// Album numbers by the album's address.
+	struct Number {
+		uint64 hash = 0;
+		const JBXAlbum* album = nullptr;
+		uint32 number = 0;
+		bool used = false;
+		bool Used() const { return used; }
+	};
+	uint32 NumberOf(const JBXAlbum* a)
+	{
+		uint64 hash = album_hash(a);
+		Number* slot = fNumbers.Probe(hash, [a](const Number& n) { return n.album == a; });
+		if (slot->used)
+			return slot->number;
+		*slot = Number{hash, a, static_cast<uint32>(albums.size()), true};
+		fNumbers.Taken();
+		albums.push_back(a);
+		return slot->number;
+	}
+
+	JBXOpenTable<Number> fNumbers;
+};
 
 JBXDataBase::JBXDataBase(YPath directory)
     : dir(directory), albums(new YRBTree<JBXAlbum>(false)), artists(new YRBTree<JBXArtist>(false)),
       genres(new YRBTree<JBXGenre>(false)), paths(true), artistCursor(nullptr), artistRestart(true),
       albumCursor(nullptr), albumRestart(true), fLoading(false), fLoadedMaxId(0),
-      fLoadIndex(nullptr)
+      fLoadIndex(nullptr), fSearchCache(nullptr)
 {
 	_db = this;
 	AddMusicDB();
@@ -72,6 +313,7 @@ JBXDataBase::JBXDataBase(YPath directory)
 
 JBXDataBase::~JBXDataBase()
 {
+	delete fSearchCache;
 	// Every song once added, wherever it is now: the library, a location, or
 	// retired after a removal. Index 0 only repeats songs of the others.
 	std::unordered_set<JBXMusic*> songs(fRetired.begin(), fRetired.end());
@@ -95,8 +337,7 @@ JBXDataBase::~JBXDataBase()
 	delete albums;
 	delete artists;
 	delete genres;
-	for (Node<YPath>* n = paths.Min(paths.root); n; n = paths.NextItem(n))
-		delete n->item;
+	// paths holds the songs' own path members: nothing more to free.
 }
 
 // ---- song indexes
@@ -112,6 +353,10 @@ void JBXDataBase::RemoveMusicDB(int index)
 	if (index < 0 || index >= static_cast<int>(musicDBs.size()))
 		return;
 	YRBTree<JBXMusic>* tree = musicDBs[index];
+	// A later index may come at the same address: the search cache forgets
+	// this one.
+	if (fSearchCache && fSearchCache->tree == tree)
+		fSearchCache->tree = nullptr;
 	// The songs stay alive (playlists may hold them) until the database goes.
 	if (index != 0) {
 		for (Node<JBXMusic>* n = tree->Min(tree->root); n; n = tree->NextItem(n)) {
@@ -172,8 +417,10 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 		misuse("ERROR: AddMusic:: copy && !path");
 	// IDs are never reused: with the counter at its end no song can be added.
 	if (!loading && _opt && !IdLeft()) {
+		YString shown = music->path.text;
+		shown.ReplaceAll("\n", "\\n");
 		std::cout << "ERROR: JBXDataBase::AddMusic: no new song ID left (music_max_id is "
-		          << INT_MAX << "), not added: " << music->path.text << std::endl;
+		          << INT_MAX << "), not added: " << shown << std::endl;
 		delete music;
 		return JBX_NO_ID_LEFT;
 	}
@@ -181,14 +428,10 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 		YPath place = GetMusicPath(music);
 		*target = place;
 		music->path = place;
-		YPath* entry = new YPath(place);
-		if (!paths.AddItem(entry))
-			delete entry;
+		RegisterPath(music);
 	} else if (index == 1) {
-		YPath* entry = new YPath(music->path);
-		bool added = fLoadIndex ? fLoadIndex->AddPath(entry) : paths.AddItem(entry) != nullptr;
+		bool added = fLoadIndex ? fLoadIndex->AddPath(&music->path) : RegisterPath(music);
 		if (!added) {
-			delete entry;
 			std::cout << " WARNING: JBXDataBase::AddMusic JBX_IS_EXISTS: " << music->path.text
 			          << std::endl;
 			delete music;
@@ -206,7 +449,11 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 				fLoadIndex->AddSong(genre->songs, music);
 		}
 	} else {
+		if (fSearchCache)
+			fSearchCache->WillChange(musicDBs[index]);
 		musicDBs[index]->AddItem(music);
+		if (fSearchCache)
+			fSearchCache->Changed(musicDBs[index], music);
 		if (music->album)
 			music->album->AddMusic(music);
 		for (JBXGenre* genre : music->genres) {
@@ -221,6 +468,17 @@ int JBXDataBase::AddMusic(JBXMusic* music, bool loading, int index, bool copy, Y
 		music->id = NextId();
 	}
 	return 0;
+}
+
+bool JBXDataBase::RegisterPath(JBXMusic* music)
+{
+	return paths.AddItem(&music->path) != nullptr;
+}
+
+void JBXDataBase::UnregisterPath(JBXMusic* music)
+{
+	// Only the song's own entry: another song may hold the same text.
+	paths.RemoveItem(&music->path);
 }
 
 // IDs are handed out from blocks reserved in "music_max_id": the setting
@@ -281,15 +539,15 @@ void JBXDataBase::RemoveMusic(JBXMusic* music)
 		std::cout << " Nem unlink" << std::endl;
 	}
 
-	Node<YPath>* entry = paths.SearchItem(&music->path);
-	if (entry) {
-		YPath* p = entry->item;
-		paths.RemoveItem(p);
-		delete p;
-	}
+	UnregisterPath(music);
 
-	musicDBs[1]->RemoveItem(music);
-	musicDBs[0]->RemoveItem(music);
+	for (int i : {1, 0}) {
+		if (fSearchCache)
+			fSearchCache->WillChange(musicDBs[i]);
+		musicDBs[i]->RemoveItem(music);
+		if (fSearchCache)
+			fSearchCache->Changed(musicDBs[i], music);
+	}
 	JBXAlbum* album = music->album;
 	if (album) {
 		album->RemoveMusic(music);
@@ -360,6 +618,11 @@ void JBXDataBase::ChangeMusicTitle(JBXMusic* music, YString title)
 	if (music->title.StdString() == title.StdString())
 		return;
 	bool indexed = music->db >= 0 && music->db < static_cast<int>(musicDBs.size());
+	if (fSearchCache) {
+		if (indexed)
+			fSearchCache->WillChange(musicDBs[music->db]);
+		fSearchCache->WillChange(musicDBs[0]);
+	}
 	if (indexed)
 		musicDBs[music->db]->RemoveItem(music);
 	// A search result keeps its place in the result index too.
@@ -375,6 +638,11 @@ void JBXDataBase::ChangeMusicTitle(JBXMusic* music, YString title)
 		musicDBs[music->db]->AddItem(music);
 	if (found)
 		musicDBs[0]->AddItem(music);
+	if (fSearchCache) {
+		if (indexed)
+			fSearchCache->Changed(musicDBs[music->db], music);
+		fSearchCache->Changed(musicDBs[0], music);
+	}
 	if (music->album)
 		music->album->AddMusic(music);
 	for (JBXGenre* genre : music->genres) {
@@ -402,6 +670,8 @@ void JBXDataBase::ChangeMusicAlbum(JBXMusic* music, JBXAlbum* album)
 	if (old)
 		old->RemoveMusic(music);
 	music->album = album;
+	if (fSearchCache)
+		fSearchCache->Note(music);
 	if (album)
 		album->AddMusic(music);
 	if (IsInLibrary(music->path))
@@ -590,15 +860,94 @@ MusicNode* JBXDataBase::NextMusic(MusicNode* cursor)
 	return cursor;
 }
 
+namespace {
+
+// SearchMusic over FirstMusic(index) and its links (index -1: every index).
+void search_by_walk(JBXDataBase& db, int index, const std::vector<std::string>& words,
+                    AlbumWords& albumWords, size_t masked, uint64 everyWord,
+                    std::vector<JBXMusic*>& matches)
+{
+	std::string lowered;
+	auto test = [&](JBXMusic* song) {
+		uint64 found = albumWords.Of(song->album);
+		bool match = true;
+		if (found != everyWord || masked < words.size()) {
+			// The title lowered once, then each missing word looked up in it.
+			const std::string& title = song->title.StdString();
+			lowered.resize(title.size());
+			for (size_t i = 0; i < title.size(); i++)
+				lowered[i] = static_cast<char>(lower_ascii(static_cast<unsigned char>(title[i])));
+			std::string_view text(lowered);
+			for (size_t i = 0; i < masked && match; i++) {
+				if ((found >> i & 1) == 0)
+					match = text.find(words[i]) != std::string_view::npos;
+			}
+			for (size_t i = masked; i < words.size() && match; i++)
+				match = text.find(words[i]) != std::string_view::npos ||
+				        albumWords.Contains(song->album, words[i]);
+		}
+		if (match)
+			matches.push_back(song);
+	};
+	// Songs go in batches: the titles and albums' entries of a whole batch are
+	// read from memory at once (on a large library each is a cache miss), then
+	// the batch is tested.
+	const size_t kBatch = 32;
+	JBXMusic* batch[kBatch];
+	size_t inBatch = 0;
+	volatile uintptr_t touched = 0;
+	MusicNode* cursor = db.FirstMusic(index);
+	for (;; db.NextMusic(cursor)) {
+		JBXMusic* song = cursor->node ? cursor->node->item : nullptr;
+		if (song)
+			batch[inBatch++] = song;
+		if (inBatch == kBatch || (!cursor->node && inBatch > 0)) {
+			uintptr_t sum = 0;
+			for (size_t i = 0; i < inBatch; i++) {
+				sum += albumWords.Touch(batch[i]->album);
+				sum += static_cast<unsigned char>(batch[i]->title.String()[0]);
+			}
+			touched = sum;
+			for (size_t i = 0; i < inBatch; i++)
+				test(batch[i]);
+			inBatch = 0;
+		}
+		if (!cursor->node)
+			break;
+	}
+	delete cursor;
+	(void)touched;
+}
+
+// Puts the matches, in the order of a walk, into result.
+void fill_search_result(YRBTree<JBXMusic>* result, std::vector<JBXMusic*>& matches)
+{
+	if (result->count == 0) {
+		// The walk gives the songs in title order; the tree wants equal titles
+		// by address too (the merged walk of every index does not).
+		auto before = [](const JBXMusic* a, const JBXMusic* b) {
+			int c = YRBTreeOrder<JBXMusic>::Compare(*a, *b);
+			return c != 0 ? c < 0 : std::less<const JBXMusic*>()(a, b);
+		};
+		if (!std::is_sorted(matches.begin(), matches.end(), before))
+			std::sort(matches.begin(), matches.end(), before);
+		matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+		result->FillSorted(matches.data(), matches.size());
+	} else {
+		for (JBXMusic* song : matches)
+			result->AddItem(song);
+	}
+}
+
+} // namespace
+
 void JBXDataBase::SearchMusic(YString query, int index, YRBTree<JBXMusic>* result, bool clear)
 {
 	std::cout << "JBXDataBase::SearchMusic Start" << std::endl;
 	if (!result)
 		result = musicDBs[0];
-	if (clear) {
-		while (result->root != result->nil)
-			result->Remove(result->root);
-	}
+	if (clear)
+		result->RemoveAll();
 
 	std::vector<std::string> words;
 	std::string word;
@@ -615,29 +964,50 @@ void JBXDataBase::SearchMusic(YString query, int index, YRBTree<JBXMusic>* resul
 		words.push_back(word);
 
 	// A word holds no blank, so it cannot span the blanks that join title,
-	// artist and album: testing each text on its own is the same test.
-	MusicNode* cursor = FirstMusic(index);
-	for (; cursor->node; NextMusic(cursor)) {
-		JBXMusic* song = cursor->node->item;
-		if (song == nullptr)
-			continue;
-		const std::string& title = song->title.StdString();
-		const JBXAlbum* album = song->album;
-		static const std::string empty;
-		const std::string& albumName = album ? album->name.StdString() : empty;
-		const std::string& artistName =
-		    album && album->artist ? album->artist->name.StdString() : empty;
-		bool match = true;
-		for (const std::string& w : words) {
-			if (!contains_lowered(title, w) && !contains_lowered(artistName, w) &&
-			    !contains_lowered(albumName, w)) {
-				match = false;
-				break;
+	// artist and album: testing each text on its own is the same test. The
+	// artist and album part is the same for every song of an album: it is
+	// tested once per album, and each song then tests only its title for the
+	// words its album lacks.
+	AlbumWords albumWords(words, albums->count);
+	const size_t masked = albumWords.Masked();
+	const uint64 everyWord =
+	    masked == 64 ? ~static_cast<uint64>(0) : (static_cast<uint64>(1) << masked) - 1;
+	std::vector<JBXMusic*> matches;
+	if (index >= 0 && index < static_cast<int>(musicDBs.size())) {
+		// One index: through its cache, built again when the index changed.
+		YRBTree<JBXMusic>* tree = musicDBs[index];
+		if (!fSearchCache)
+			fSearchCache = new JBXSearchCache;
+		if (!fSearchCache->IsFor(tree))
+			fSearchCache->Build(tree);
+		else
+			fSearchCache->Update(tree);
+		const JBXSearchCache& cache = *fSearchCache;
+		std::vector<uint64> albumFound(cache.albums.size());
+		for (size_t a = 0; a < cache.albums.size(); a++)
+			albumFound[a] = albumWords.Compute(cache.albums[a]);
+		std::string_view titles(cache.titles);
+		for (size_t i = 0; i < cache.songs.size(); i++) {
+			uint64 found = albumFound[cache.album[i]];
+			if (found == everyWord && masked == words.size()) {
+				matches.push_back(cache.songs[i]);
+				continue;
 			}
+			std::string_view text = cache.Title(i);
+			bool match = true;
+			for (size_t w = 0; w < masked && match; w++) {
+				if ((found >> w & 1) == 0)
+					match = text.find(words[w]) != std::string_view::npos;
+			}
+			for (size_t w = masked; w < words.size() && match; w++)
+				match = text.find(words[w]) != std::string_view::npos ||
+				        AlbumWords::Contains(cache.albums[cache.album[i]], words[w]);
+			if (match)
+				matches.push_back(cache.songs[i]);
 		}
-		if (match)
-			result->AddItem(song);
+	} else {
+		search_by_walk(*this, index, words, albumWords, masked, everyWord, matches);
 	}
-	delete cursor;
+	fill_search_result(result, matches);
 	std::cout << "JBXDataBase::SearchMusic END" << std::endl;
 }

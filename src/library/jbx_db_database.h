@@ -28,6 +28,7 @@
 #define JBX_NO_ID_LEFT 3
 
 class JBXLoadIndex;
+class JBXSearchCache;
 
 // Cursor of one song iteration; made by FirstMusic, owned by the caller.
 struct MusicNode {
@@ -118,6 +119,7 @@ public:
 	YRBTree<JBXArtist>* artists;
 	YRBTree<JBXGenre>* genres;
 	std::vector<YRBTree<JBXMusic>*> musicDBs;
+	// The library songs' own path members (not copies).
 	YRBTree<YPath> paths;
 	Node<JBXArtist>* artistCursor;
 	bool artistRestart;
@@ -135,6 +137,10 @@ private:
 	// Save and AppendMusic), so that AppendMusic writes each once.
 	void MarkRecordsWritten();
 	std::unordered_set<const void*> fWritten;
+	// paths holds each library song's own path member (no copy): a song's
+	// path text changes only while it is out of the set (ChangeMusicPath).
+	bool RegisterPath(JBXMusic* music);
+	void UnregisterPath(JBXMusic* music);
 	// Song IDs from a block reserved in the settings (see NextId).
 	bool OwnBlock() const;
 	bool IdLeft() const;
@@ -150,6 +156,9 @@ private:
 	uint32 fLoadedMaxId;
 	// Lookups and the gathered song paths while Load runs, else null.
 	JBXLoadIndex* fLoadIndex;
+	// The texts SearchMusic last searched, kept for the next search of the
+	// same index.
+	JBXSearchCache* fSearchCache;
 };
 
 // The library file's record lines. Writers put one whole line, newline

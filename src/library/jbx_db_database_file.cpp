@@ -2,15 +2,20 @@
 // genre and song, read by Load and rewritten whole by Save.
 #include "jbx_db_database.h"
 
+#include "jbx_db_escape.h"
 #include "jbx_db_load_index.h"
 #include "jbx_utils_file.h"
 #include "jbx_utils_options.h"
 
 #include <fcntl.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -21,6 +26,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -120,54 +126,9 @@ private:
 	char fBuffer[1 << 16];
 };
 
-// Appends a text value as written inside its quotes: backslashes doubled,
-// quotes escaped (the library file's quoting), line breaks written as \\n and
-// \\r so that a value never splits its line, and a final "=" written as \\= so
-// that no attribute name (NAME=") can be found across the closing quote.
 void append_text(std::string& out, const YString& value)
 {
-	// Bytes that need an escape; most values hold none and are copied whole.
-	static const struct Special {
-		Special()
-		{
-			for (bool& b : is)
-				b = false;
-			is[static_cast<unsigned char>('\\')] = true;
-			is[static_cast<unsigned char>('"')] = true;
-			is[static_cast<unsigned char>('\n')] = true;
-			is[static_cast<unsigned char>('\r')] = true;
-		}
-		bool is[256];
-	} special;
-	const char* s = value.String();
-	size_t n = static_cast<size_t>(value.Length());
-	size_t start = 0;
-	for (size_t i = 0; i < n; i++) {
-		if (!special.is[static_cast<unsigned char>(s[i])])
-			continue;
-		out.append(s + start, i - start);
-		switch (s[i]) {
-			case '\\':
-				out.append("\\\\", 2);
-				break;
-			case '"':
-				out.append("\\\"", 2);
-				break;
-			case '\n':
-				out.append("\\n", 2);
-				break;
-			default:
-				out.append("\\r", 2);
-				break;
-		}
-		start = i + 1;
-	}
-	if (n > start && s[n - 1] == '=') {
-		out.append(s + start, n - 1 - start);
-		out.append("\\=", 2);
-	} else {
-		out.append(s + start, n - start);
-	}
+	jbx_escape_append(out, value.StdString());
 }
 
 void append_attr(std::string& out, const char* name, const YString& value)
@@ -227,34 +188,29 @@ public:
 		bool found[kMax] = {};
 		for (size_t i = 0; i < fCount; i++)
 			values[i] = std::string_view();
-		size_t left = fCount;
 		const char* data = line.data();
-		size_t size = line.size();
+		// Every quote of the line, found in one pass.
+		Quotes quotes(line);
+		size_t left = fCount;
 		// A key ends right before a quote that follows "="; every such
 		// quote counts, inside a value or not, as it does for the reader.
-		size_t from = 2;
-		while (left > 0 && from < size) {
-			const char* q = static_cast<const char*>(std::memchr(data + from, '"', size - from));
-			if (!q)
-				break;
-			size_t quote = static_cast<size_t>(q - data);
-			from = quote + 1;
-			size_t equals = quote - 1;
-			if (data[equals] != '=')
+		for (size_t j = 0; j < quotes.count && left > 0; j++) {
+			size_t quote = quotes.at[j];
+			if (quote < 2 || data[quote - 1] != '=')
 				continue;
+			size_t equals = quote - 1;
 			unsigned char last = static_cast<unsigned char>(data[equals - 1]);
 			for (unsigned char k = 0; k < fByLastCount[last]; k++) {
 				size_t i = fByLast[last][k];
 				if (found[i])
 					continue;
 				size_t length = fNames[i].size();
-				if (equals < length ||
-				    std::memcmp(data + equals - length, fNames[i].data(), length) != 0)
+				if (equals < length || !SameBytes(data + equals - length, fNames[i].data(), length))
 					continue;
 				found[i] = true;
 				left--;
 				if (equals - length != 0)
-					values[i] = Value(line, quote + 1);
+					values[i] = Value(line, quotes, j + 1, quote + 1);
 			}
 		}
 	}
@@ -262,28 +218,78 @@ public:
 private:
 	static const size_t kMax = 24;
 
-	// The value starting at begin, up to its closing quote: a quote after an
-	// even run of backslashes (each pair is one escaped backslash).
-	static std::string_view Value(std::string_view line, size_t begin)
+	// The positions of the quotes of a line.
+	struct Quotes {
+		explicit Quotes(std::string_view line)
+		{
+			const char* data = line.data();
+			size_t size = line.size();
+			size_t i = 0;
+#ifdef __SSE2__
+			const __m128i quote = _mm_set1_epi8('"');
+			for (; i + 16 <= size; i += 16) {
+				__m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+				unsigned mask =
+				    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote)));
+				while (mask) {
+					Add(i + static_cast<size_t>(__builtin_ctz(mask)));
+					mask &= mask - 1;
+				}
+			}
+#endif
+			for (; i < size; i++) {
+				if (data[i] == '"')
+					Add(i);
+			}
+		}
+		void Add(size_t position)
+		{
+			if (count == kLocal && more.empty()) {
+				more.assign(local, local + kLocal);
+				at = more.data();
+			}
+			if (count >= kLocal) {
+				more.push_back(position);
+				at = more.data();
+			} else {
+				local[count] = position;
+			}
+			count++;
+		}
+
+		static const size_t kLocal = 128;
+		size_t local[kLocal];
+		std::vector<size_t> more;
+		size_t* at = local;
+		size_t count = 0;
+	};
+
+	static bool SameBytes(const char* a, const char* b, size_t n)
+	{
+		for (size_t i = 0; i < n; i++) {
+			if (a[i] != b[i])
+				return false;
+		}
+		return true;
+	}
+
+	// The value that starts at begin, right after the quote quotes[next - 1]:
+	// up to the first later quote after an even run of backslashes, as
+	// jbx_raw_value finds it.
+	static std::string_view Value(std::string_view line, const Quotes& quotes, size_t next,
+	                              size_t begin)
 	{
 		const char* data = line.data();
-		size_t from = begin;
-		while (from < line.size()) {
-			const char* q =
-			    static_cast<const char*>(std::memchr(data + from, '"', line.size() - from));
-			if (!q)
-				break;
-			size_t quote = static_cast<size_t>(q - data);
+		for (size_t j = next; j < quotes.count; j++) {
+			size_t quote = quotes.at[j];
 			size_t run = quote;
 			while (run > begin && data[run - 1] == '\\')
 				run--;
 			if (((quote - run) & 1) == 0) {
 				std::string_view value = line.substr(begin, quote - begin);
-				// The reader's value is a C text: it ends at a NUL byte.
 				size_t nul = value.find('\0');
 				return nul == std::string_view::npos ? value : value.substr(0, nul);
 			}
-			from = quote + 1;
 		}
 		return std::string_view();
 	}
@@ -294,48 +300,15 @@ private:
 	unsigned char fByLastCount[256] = {};
 };
 
-// Reverses write_text in one pass: \\ and \" (the library file's quoting),
-// and \n, \r and \= give their characters back; any other backslash stays.
 YString unescape(std::string_view raw)
 {
 	YString result;
 	if (raw.find('\\') == std::string_view::npos) {
-		// raw holds no NUL (raw_param cuts there), so nothing is cut here.
+		// raw holds no NUL (jbx_raw_value cuts there), so nothing is cut here.
 		result.SetTo(raw.data(), static_cast<int32>(raw.size()));
 		return result;
 	}
-	std::string plain;
-	plain.reserve(raw.size());
-	for (size_t i = 0; i < raw.size(); i++) {
-		char c = raw[i];
-		if (c == '\\' && i + 1 < raw.size()) {
-			char next = raw[i + 1];
-			switch (next) {
-				case '\\':
-					plain += '\\';
-					break;
-				case '"':
-					plain += '"';
-					break;
-				case 'n':
-					plain += '\n';
-					break;
-				case 'r':
-					plain += '\r';
-					break;
-				case '=':
-					plain += '=';
-					break;
-				default:
-					plain += c;
-					plain += next;
-					break;
-			}
-			i++;
-			continue;
-		}
-		plain += c;
-	}
+	std::string plain = jbx_unescape(raw);
 	result.SetTo(plain.data(), static_cast<int32>(plain.size()));
 	return result;
 }
@@ -345,8 +318,7 @@ std::string_view unescape_view(std::string_view raw, std::string& scratch)
 {
 	if (raw.find('\\') == std::string_view::npos)
 		return raw;
-	YString plain = unescape(raw);
-	scratch = plain.StdString();
+	scratch = jbx_unescape(raw);
 	return scratch;
 }
 
@@ -461,15 +433,18 @@ struct DataBaseFinder {
 	JBXDataBase& db;
 };
 
+// One per thread: the index is only read, the scratch text is its own.
 struct LoadFinder {
-	JBXArtist* Artist(std::string_view name) { return index.FindArtist(name); }
+	explicit LoadFinder(const JBXLoadIndex& i) : index(i) {}
+	JBXArtist* Artist(std::string_view name) { return index.FindArtist(name, scratch); }
 	JBXAlbum* Album(JBXArtist* artist, std::string_view name)
 	{
-		return index.FindAlbum(artist, name);
+		return index.FindAlbum(artist, name, scratch);
 	}
-	JBXGenre* Genre(std::string_view name) { return index.FindGenre(name); }
+	JBXGenre* Genre(std::string_view name) { return index.FindGenre(name, scratch); }
 
-	JBXLoadIndex& index;
+	const JBXLoadIndex& index;
+	std::string scratch;
 };
 
 bool parse_artist(JBXArtist* artist, std::string_view line)
@@ -490,7 +465,7 @@ bool parse_genre(JBXGenre* genre, std::string_view line)
 	return true;
 }
 
-template <class Finder> bool parse_album(JBXAlbum* album, std::string_view line, Finder finder)
+template <class Finder> bool parse_album(JBXAlbum* album, std::string_view line, Finder& finder)
 {
 	static const AttrSet attrs{"NAME", "DATE", "ARTIST"};
 	std::string_view v[3];
@@ -505,7 +480,7 @@ template <class Finder> bool parse_album(JBXAlbum* album, std::string_view line,
 	return true;
 }
 
-template <class Finder> bool parse_music(JBXMusic* music, std::string_view line, Finder finder)
+template <class Finder> bool parse_music(JBXMusic* music, std::string_view line, Finder& finder)
 {
 	enum {
 		kTitle,
@@ -577,6 +552,63 @@ template <class Finder> bool parse_music(JBXMusic* music, std::string_view line,
 		return false;
 	music->album = album;
 	return true;
+}
+
+// How many threads read a library file of that size: one for a small file
+// (no thread is started), else one per 4 MiB up to the processors there are
+// (at most 8).
+unsigned load_threads(uint64 bytes)
+{
+	unsigned cores = std::thread::hardware_concurrency();
+	if (cores > 8)
+		cores = 8;
+	uint64 wanted = bytes / (4u << 20);
+	if (wanted < 2 || cores < 2)
+		return 1;
+	return static_cast<unsigned>(wanted < cores ? wanted : cores);
+}
+
+// Reads each song line into a new song of the library (music null when the
+// line names no known artist or album), threads at a time, each thread a
+// stretch of lines.
+void parse_songs(const std::vector<std::string_view>& lines,
+                 std::vector<JBXLoadIndex::Prepared>& songs, const JBXLoadIndex& index,
+                 YRBTree<JBXMusic>* library, unsigned threads)
+{
+	auto stretch = [&](size_t from, size_t to) {
+		LoadFinder finder(index);
+		for (size_t i = from; i < to; i++) {
+			JBXMusic* music = new JBXMusic();
+			if (parse_music(music, lines[i], finder)) {
+				music->db = 1;
+				index.Prepare(music, library, songs[i]);
+			} else {
+				delete music;
+				songs[i].music = nullptr;
+			}
+		}
+	};
+	size_t count = lines.size();
+	if (threads < 2 || count < 2048) {
+		stretch(0, count);
+		return;
+	}
+	// Stretches of 1024 lines go to whichever thread is free: a thread that
+	// gets less of the processor does less.
+	const size_t kStretch = 1024;
+	std::atomic<size_t> next{0};
+	auto work = [&]() {
+		for (size_t from = next.fetch_add(kStretch); from < count; from = next.fetch_add(kStretch))
+			stretch(from, std::min(count, from + kStretch));
+	};
+	std::vector<std::thread> helpers;
+	for (unsigned t = 1; t < threads; t++)
+		helpers.push_back(JBXLoadIndex::StartThread(work));
+	work();
+	for (std::thread& helper : helpers) {
+		if (helper.joinable())
+			helper.join();
+	}
 }
 
 } // namespace
@@ -663,12 +695,14 @@ bool jbx_parse_genre(JBXGenre* genre, const YString& line)
 
 bool jbx_parse_album(JBXAlbum* album, const YString& line, JBXDataBase& db)
 {
-	return parse_album(album, line.StdString(), DataBaseFinder{db});
+	DataBaseFinder finder{db};
+	return parse_album(album, line.StdString(), finder);
 }
 
 bool jbx_parse_music(JBXMusic* music, const YString& line, JBXDataBase& db)
 {
-	return parse_music(music, line.StdString(), DataBaseFinder{db});
+	DataBaseFinder finder{db};
+	return parse_music(music, line.StdString(), finder);
 }
 
 YString removecomment(YString line)
@@ -714,73 +748,117 @@ void JBXDataBase::Load()
 	// A song line takes about 400 bytes.
 	index.Reserve(static_cast<size_t>(st.st_size / 400) + 16);
 	fLoadIndex = &index;
-	LoadFinder finder{index};
-	std::vector<char> storage(1 << 16);
-	char* buffer = storage.data();
-	std::string pending;
+	LoadFinder finder(index);
+	const unsigned threads = load_threads(static_cast<uint64>(st.st_size));
+
+	// Song lines waiting to be read, in file order. They are read together
+	// (by several threads on a large file) and added in their order before
+	// any other kind of line, so that each song sees exactly the records of
+	// the lines before it.
+	std::vector<std::string_view> songLines;
+	std::vector<JBXLoadIndex::Prepared> parsed;
+	index.AddTree(musicDBs[1]);
+	auto addSongs = [&]() {
+		parsed.resize(songLines.size());
+		parse_songs(songLines, parsed, index, musicDBs[1], threads);
+		// As AddMusic(song, loading, 1, no copy, no target) with the index's
+		// help: the path registered or the song refused, the song put into
+		// its trees at the end, the ID counter raised.
+		for (JBXLoadIndex::Prepared& song : parsed) {
+			JBXMusic* music = song.music;
+			if (!music)
+				continue;
+			if (!index.AddPrepared(song)) {
+				std::cout << " WARNING: JBXDataBase::AddMusic JBX_IS_EXISTS: " << music->path.text
+				          << std::endl;
+				delete music;
+				continue;
+			}
+			RaiseMaxId(song.id);
+		}
+		songLines.clear();
+		// On a large file the paths read so far are sorted while reading
+		// goes on.
+		if (threads > 1)
+			index.SortPathsSoFar();
+	};
+
+	// The buffer holds whole lines from its start up to filled; a line
+	// longer than the buffer makes it grow.
+	std::vector<char> buffer(threads > 1 ? (8u << 20) : (1u << 16));
+	size_t filled = 0;
 	bool atEnd = false;
 	while (!atEnd) {
-		ssize_t n = ::read(file.Get(), buffer, storage.size());
+		if (filled == buffer.size())
+			buffer.resize(buffer.size() * 2);
+		ssize_t n = ::read(file.Get(), buffer.data() + filled, buffer.size() - filled);
 		if (n < 0 && errno == EINTR)
 			continue;
-		const char* begin = buffer;
-		const char* end = buffer + (n > 0 ? n : 0);
 		if (n <= 0)
 			atEnd = true;
-		// Hand out every complete line; the rest waits for more input (at the
-		// end of input it is the last line).
-		while (begin < end || (atEnd && !pending.empty())) {
+		else
+			filled += static_cast<size_t>(n);
+		if (!atEnd && filled < buffer.size())
+			continue;
+		// Hand out every complete line; the rest waits for more input (at
+		// the end of input it is the last line).
+		const char* begin = buffer.data();
+		const char* end = buffer.data() + filled;
+		while (begin < end) {
 			const char* newline = static_cast<const char*>(
 			    std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
-			if (!newline && !atEnd) {
-				pending.append(begin, end);
+			if (!newline && !atEnd)
 				break;
-			}
 			const char* stop = newline ? newline : end;
-			std::string_view raw;
-			if (pending.empty()) {
-				raw = std::string_view(begin, static_cast<size_t>(stop - begin));
-			} else {
-				pending.append(begin, stop);
-				raw = pending;
-			}
+			std::string_view line =
+			    trim_comment(std::string_view(begin, static_cast<size_t>(stop - begin)));
 			begin = newline ? newline + 1 : end;
-			std::string_view line = trim_comment(raw);
 
-			if (starts_with(line, "<ARTIST ", 8)) {
-				JBXArtist* artist = new JBXArtist(YString());
-				parse_artist(artist, line);
-				if (AddArtist(artist, true) != 0)
-					delete artist;
-				else
-					index.AddArtist(artist);
-			} else if (starts_with(line, "<ALBUM ", 7)) {
-				JBXAlbum* album = new JBXAlbum();
-				if (!parse_album(album, line, finder) || AddAlbum(album, true) != 0)
-					delete album;
-				else
-					index.AddAlbum(album);
-			} else if (starts_with(line, "<GENRE ", 7)) {
-				JBXGenre* genre = new JBXGenre(YString());
-				parse_genre(genre, line);
-				if (!genres->AddItem(genre))
-					delete genre;
-				else
-					index.AddGenre(genre);
-			} else if (starts_with(line, "<MUSIC ", 7)) {
-				JBXMusic* music = new JBXMusic();
-				if (parse_music(music, line, finder))
-					AddMusic(music, true, 1, false, nullptr);
-				else
-					delete music;
+			if (starts_with(line, "<MUSIC ", 7)) {
+				songLines.push_back(line);
+				continue;
 			}
-			pending.clear();
-			if (!newline)
-				break;
+			bool artist = starts_with(line, "<ARTIST ", 8);
+			bool album = !artist && starts_with(line, "<ALBUM ", 7);
+			bool genre = !artist && !album && starts_with(line, "<GENRE ", 7);
+			if ((artist || album || genre) && !songLines.empty())
+				addSongs();
+			if (artist) {
+				JBXArtist* record = new JBXArtist(YString());
+				parse_artist(record, line);
+				if (AddArtist(record, true) != 0)
+					delete record;
+				else
+					index.AddArtist(record);
+			} else if (album) {
+				JBXAlbum* record = new JBXAlbum();
+				if (!parse_album(record, line, finder) || AddAlbum(record, true) != 0) {
+					delete record;
+				} else {
+					index.AddAlbum(record);
+					index.AddTree(record->songs);
+				}
+			} else if (genre) {
+				JBXGenre* record = new JBXGenre(YString());
+				parse_genre(record, line);
+				if (!genres->AddItem(record)) {
+					delete record;
+				} else {
+					index.AddGenre(record);
+					index.AddTree(record->songs);
+				}
+			}
 		}
+		// The waiting song lines point into the buffer: read them before the
+		// rest of the buffer moves to its front.
+		if (!songLines.empty())
+			addSongs();
+		size_t rest = static_cast<size_t>(end - begin);
+		std::memmove(buffer.data(), begin, rest);
+		filled = rest;
 	}
 	fLoadIndex = nullptr;
-	index.Finish();
+	index.Finish(threads);
 	fLoading = false;
 	if (_opt && fLoadedMaxId > 0 && static_cast<int>(fLoadedMaxId) > _opt->GI("music_max_id"))
 		_opt->SetIntValue("music_max_id", static_cast<int>(fLoadedMaxId));

@@ -170,12 +170,7 @@ YPath JBXDataBase::ComputeMusicPath(JBXMusic* music, bool ownPathFree)
 
 void JBXDataBase::ChangeMusicPath(JBXMusic* music)
 {
-	Node<YPath>* entry = paths.SearchItem(&music->path);
-	if (entry) {
-		YPath* p = entry->item;
-		paths.RemoveItem(p);
-		delete p;
-	}
+	UnregisterPath(music);
 
 	YPath place = ComputeMusicPath(music, true);
 	if (place.text.StdString() != music->path.text.StdString()) {
@@ -194,7 +189,5 @@ void JBXDataBase::ChangeMusicPath(JBXMusic* music)
 		}
 	}
 
-	YPath* registered = new YPath(music->path);
-	if (!paths.AddItem(registered))
-		delete registered;
+	RegisterPath(music);
 }

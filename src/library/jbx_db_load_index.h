@@ -12,46 +12,80 @@
 #include "jbx_db_music.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
-// Fills the empty tree with items, which are in the tree's order (by key,
-// then address; no item twice, no equal keys when the tree is unique), as a
-// balanced red-black tree without a compare: each subtree takes the middle
-// item, and the nodes on the deepest level are red, every other black.
-template <class T> void jbx_rbtree_fill_sorted(YRBTree<T>& tree, T* const* items, size_t count);
+// Open addressing with linear probing over one array of slots, at most
+// half full. A Slot is empty when default-made, tells Used() and keeps its
+// entry's hash.
+template <class Slot> class JBXOpenTable {
+public:
+	JBXOpenTable() : fSlots(64) {}
 
-namespace jbx_detail {
+	void Reserve(size_t count)
+	{
+		while (fSlots.size() < count * 2)
+			Grow();
+	}
+	// The slot of the entry for which same(slot) holds, or the empty slot
+	// where it would go.
+	template <class Same> Slot* Probe(uint64 hash, Same same)
+	{
+		if ((fUsed + 1) * 2 > fSlots.size())
+			Grow();
+		size_t mask = fSlots.size() - 1;
+		for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+			Slot& slot = fSlots[i];
+			if (!slot.Used() || (slot.hash == hash && same(slot)))
+				return &slot;
+		}
+	}
+	// The same without growing, for lookups.
+	template <class Same> const Slot* Find(uint64 hash, Same same) const
+	{
+		size_t mask = fSlots.size() - 1;
+		for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+			const Slot& slot = fSlots[i];
+			if (!slot.Used() || (slot.hash == hash && same(slot)))
+				return &slot;
+		}
+	}
+	// The first slot an entry of that hash is looked for in (to read it
+	// early: on a large table it is a cache miss).
+	const Slot& Home(uint64 hash) const
+	{
+		return fSlots[static_cast<size_t>(hash) & (fSlots.size() - 1)];
+	}
+	// Call after filling an empty slot that Probe gave.
+	void Taken() { fUsed++; }
+	bool Empty() const { return fUsed == 0; }
 
-template <class T>
-Node<T>* FillRange(YRBTree<T>& tree, T* const* items, size_t begin, size_t end, int depth,
-                   int deepest, Node<T>* parent)
-{
-	if (begin >= end)
-		return tree.nil;
-	size_t middle = begin + (end - begin) / 2;
-	Node<T>* n = new Node<T>;
-	n->item = items[middle];
-	n->parent = parent;
-	n->red = depth == deepest && depth > 0;
-	n->left = FillRange(tree, items, begin, middle, depth + 1, deepest, n);
-	n->right = FillRange(tree, items, middle + 1, end, depth + 1, deepest, n);
-	return n;
-}
+private:
+	void Grow()
+	{
+		std::vector<Slot> old;
+		old.swap(fSlots);
+		fSlots.resize(old.size() * 2);
+		size_t mask = fSlots.size() - 1;
+		for (const Slot& slot : old) {
+			if (!slot.Used())
+				continue;
+			size_t i = static_cast<size_t>(slot.hash) & mask;
+			while (fSlots[i].Used())
+				i = (i + 1) & mask;
+			fSlots[i] = slot;
+		}
+	}
 
-} // namespace jbx_detail
-
-template <class T> void jbx_rbtree_fill_sorted(YRBTree<T>& tree, T* const* items, size_t count)
-{
-	int deepest = 0;
-	while ((static_cast<size_t>(2) << deepest) <= count)
-		deepest++;
-	tree.root =
-	    jbx_detail::FillRange(tree, items, 0, count, 0, deepest, static_cast<Node<T>*>(nullptr));
-	tree.count = static_cast<int>(count);
-}
+	std::vector<Slot> fSlots;
+	size_t fUsed = 0;
+};
 
 class JBXLoadIndex {
 public:
@@ -70,70 +104,126 @@ public:
 			fAlbums.Keep(album->artist, View(album->name), album);
 	}
 
-	JBXArtist* FindArtist(std::string_view name) { return fArtists.Find(nullptr, name); }
-	JBXGenre* FindGenre(std::string_view name) { return fGenres.Find(nullptr, name); }
-	// The artist's album of that name (JBXArtist::FindAlbum).
-	JBXAlbum* FindAlbum(const JBXArtist* artist, std::string_view name)
+	// The lookups change nothing (scratch is the caller's): threads may
+	// share them while nothing is added.
+	JBXArtist* FindArtist(std::string_view name, std::string& scratch) const
 	{
-		return fAlbums.Find(artist, name);
+		return fArtists.Find(nullptr, name, scratch);
+	}
+	JBXGenre* FindGenre(std::string_view name, std::string& scratch) const
+	{
+		return fGenres.Find(nullptr, name, scratch);
+	}
+	// The artist's album of that name (JBXArtist::FindAlbum).
+	JBXAlbum* FindAlbum(const JBXArtist* artist, std::string_view name, std::string& scratch) const
+	{
+		return fAlbums.Find(artist, name, scratch);
 	}
 
 	// Takes entry for the path set unless its text is already there; false
 	// (entry not taken) for a repeated path.
 	bool AddPath(YPath* entry)
 	{
-		if (!fPathTexts.Insert(entry))
-			return false;
-		fPending.push_back(entry);
-		// Read now, while the text is at hand: its start and its length,
-		// and how much it shares with the first path.
-		std::string_view text = View(entry->text);
 		PathHead head;
-		head.length = text.size();
-		std::memset(head.bytes, 0, sizeof(head.bytes));
-		std::memcpy(head.bytes, text.data(), std::min(text.size(), sizeof(head.bytes)));
-		fHeads.push_back(head);
-		if (fPending.size() == 1) {
-			fCommon = text.size();
-		} else {
-			std::string_view first = View(fPending[0]->text);
-			size_t n = std::min(fCommon, text.size());
-			size_t i = 0;
-			while (i < n && text[i] == first[i])
-				i++;
-			fCommon = i;
+		MakeHead(entry, head);
+		return AddPath(entry, PathSet::HashOf(entry), head);
+	}
+
+	// A song read from the library file, with what the index needs of it
+	// worked out on the thread that read it (where its texts are at hand).
+	struct Prepared;
+
+	// Fills prepared for music, whose album and genres are set; library is
+	// the library's song tree. Changes nothing: threads may share it.
+	void Prepare(JBXMusic* music, YRBTree<JBXMusic>* library, Prepared& prepared) const
+	{
+		prepared.music = music;
+		prepared.id = music->id;
+		prepared.pathHash = PathSet::HashOf(&music->path);
+		MakeHead(&music->path, prepared.head);
+		Prefix key = MakePrefix(View(music->title), 0, true);
+		uint32 length = static_cast<uint32>(music->title.Length());
+		prepared.songCount = 0;
+		auto add = [&](YRBTree<JBXMusic>* tree) {
+			prepared.trees[prepared.songCount] = tree;
+			Song& song = prepared.songs[prepared.songCount++];
+			song.music = music;
+			song.key = key;
+			song.length = length;
+			song.bucket = KnownBucket(tree);
+		};
+		add(library);
+		if (music->album)
+			add(music->album->songs);
+		for (JBXGenre* genre : music->genres) {
+			if (genre && prepared.songCount < 4)
+				add(genre->songs);
+		}
+	}
+
+	// Takes a prepared song unless its path is taken already (false).
+	bool AddPrepared(const Prepared& prepared)
+	{
+		if (!AddPath(&prepared.music->path, prepared.pathHash, prepared.head))
+			return false;
+		for (uint32 i = 0; i < prepared.songCount; i++) {
+			Song song = prepared.songs[i];
+			if (song.bucket == kNoBucket)
+				song.bucket = BucketOf(prepared.trees[i]);
+			fSongs.push_back(song);
 		}
 		return true;
 	}
+
+	// Starts sorting the paths taken so far on a thread of its own, while
+	// more are read.
+	void SortPathsSoFar() { SealPathRun(true); }
+
+	// A thread running job; when no thread can be started, job runs here
+	// and the thread returned is empty.
+	template <class Job> static std::thread StartThread(Job job)
+	{
+		try {
+			return std::thread(job);
+		} catch (const std::system_error&) {
+			job();
+			return std::thread();
+		}
+	}
+
+	// Makes a song tree known before songs are prepared for it.
+	void AddTree(YRBTree<JBXMusic>* tree) { BucketOf(tree); }
 
 	// Takes a song for one of its trees (the library, its album, a genre).
 	void AddSong(YRBTree<JBXMusic>* tree, JBXMusic* music)
 	{
 		Song song;
-		song.tree = tree;
 		song.music = music;
 		song.key = MakePrefix(View(music->title), 0, true);
-		song.length = static_cast<size_t>(music->title.Length());
+		song.length = static_cast<uint32>(music->title.Length());
+		song.bucket = BucketOf(tree);
 		fSongs.push_back(song);
 	}
 
 	// Puts the gathered songs and paths into their trees, each tree's items
-	// in the tree's order: each one then goes after the last node, which the
-	// tree attaches without a walk.
-	void Finish()
+	// in the tree's order (a tree that was empty is built whole). With
+	// threads above 1, the path set and the song trees are built by that
+	// many threads at once; each tree by one of them.
+	void Finish(unsigned threads)
 	{
-		FinishSongs();
-		SortPaths();
-		if (fPaths.count == 0) {
-			jbx_rbtree_fill_sorted(fPaths, fPending.data(), fPending.size());
-		} else {
-			for (YPath* entry : fPending) {
-				if (!fPaths.AddItem(entry))
-					delete entry; // cannot happen: the texts are unique
-			}
+		if (threads < 2) {
+			FinishPaths(1);
+			FinishSongs(1);
+			return;
 		}
-		fPending.clear();
-		fHeads.clear();
+		// The path set (its sort spread over several threads) and the song
+		// trees at the same time.
+		// The paths take longer: most of the threads are theirs.
+		unsigned pathThreads = threads > 3 ? threads - 2 : threads - 1;
+		std::thread paths = StartThread([this, pathThreads] { FinishPaths(pathThreads); });
+		FinishSongs(threads - pathThreads);
+		if (paths.joinable())
+			paths.join();
 	}
 
 	// Room for about this many songs.
@@ -158,10 +248,10 @@ private:
 		}
 	};
 	struct Song {
-		YRBTree<JBXMusic>* tree;
 		JBXMusic* music;
 		Prefix key;    // of the lowered title
-		size_t length; // of the title
+		uint32 length; // of the title
+		uint32 bucket; // the tree, in fTrees
 	};
 	static Prefix MakePrefix(std::string_view text, size_t offset, bool lowered)
 	{
@@ -184,40 +274,61 @@ private:
 	// past their common part first, then each run that agrees there by the
 	// next 16, and so on. Most steps compare two numbers instead of reading
 	// two texts.
-	void SortPaths()
+	// The start of each gathered path (zeros past its end) and its length.
+	struct PathHead {
+		char bytes[64];
+		size_t length;
+		const char* text; // the whole path
+	};
+
+public:
+	struct Prepared {
+		JBXMusic* music;
+		uint32 id;
+		uint64 pathHash;
+		PathHead head;
+		Song songs[4]; // the library, its album, its genres
+		YRBTree<JBXMusic>* trees[4];
+		uint32 songCount;
+	};
+
+private:
+	// A path being sorted, with its head beside it: sorting and merging
+	// read the entries from front to back.
+	struct PathEntry {
+		Prefix prefix;
+		YPath* path;
+		size_t length;
+		const char* text; // the path's characters, read without its record
+		PathHead head;
+	};
+
+	// The 16 bytes of entry e from offset on, from its head while they lie
+	// there.
+	static Prefix PrefixAt(const PathEntry& e, size_t offset)
 	{
-		if (fPending.empty())
-			return;
-		struct Entry {
-			Prefix prefix;
-			YPath* path;
-			size_t length;
-			const PathHead* head;
-		};
-		// The 16 bytes of entry e from offset on, from its head while they
-		// lie there.
-		auto prefixAt = [](const Entry& e, size_t offset) {
-			if (offset + 16 <= sizeof(PathHead::bytes))
-				return MakePrefix(std::string_view(e.head->bytes, sizeof(PathHead::bytes)), offset,
-				                  false);
-			return MakePrefix(View(e.path->text), offset, false);
-		};
-		std::vector<Entry> entries;
-		entries.reserve(fPending.size());
-		for (size_t i = 0; i < fPending.size(); i++) {
-			entries.push_back({Prefix{0, 0}, fPending[i], fHeads[i].length, &fHeads[i]});
-			entries.back().prefix = prefixAt(entries.back(), fCommon);
-		}
-		size_t common = fCommon;
+		if (offset + 16 <= sizeof(PathHead::bytes))
+			return MakePrefix(std::string_view(e.head.bytes, sizeof(PathHead::bytes)), offset,
+			                  false);
+		return MakePrefix(std::string_view(e.text, e.length), offset, false);
+	}
+
+	// Sorts entries by text, 16 bytes at a time: by the bytes past their
+	// common part first, then each run that agrees there by the next 16, and
+	// so on. Most steps compare two numbers instead of reading two texts.
+	static void SortPathRange(PathEntry* entries, size_t count, size_t common)
+	{
+		for (size_t i = 0; i < count; i++)
+			entries[i].prefix = PrefixAt(entries[i], common);
 		struct Range {
 			size_t begin, end, offset;
 		};
-		std::vector<Range> work{{0, entries.size(), common}};
+		std::vector<Range> work{{0, count, common}};
 		while (!work.empty()) {
 			Range r = work.back();
 			work.pop_back();
-			std::sort(entries.begin() + r.begin, entries.begin() + r.end,
-			          [](const Entry& a, const Entry& b) { return a.prefix < b.prefix; });
+			std::sort(entries + r.begin, entries + r.end,
+			          [](const PathEntry& a, const PathEntry& b) { return a.prefix < b.prefix; });
 			for (size_t run = r.begin; run < r.end;) {
 				size_t runEnd = run + 1;
 				while (runEnd < r.end && entries[runEnd].prefix == entries[run].prefix)
@@ -230,21 +341,151 @@ private:
 					if (ended) {
 						// A text ends here: its padding is no byte, so
 						// compare these whole.
-						std::sort(entries.begin() + run, entries.begin() + runEnd,
-						          [](const Entry& a, const Entry& b) {
-							          return a.path->text.StdString() < b.path->text.StdString();
-						          });
+						std::sort(entries + run, entries + runEnd, PathBefore);
 					} else {
 						for (size_t i = run; i < runEnd; i++)
-							entries[i].prefix = prefixAt(entries[i], next);
+							entries[i].prefix = PrefixAt(entries[i], next);
 						work.push_back({run, runEnd, next});
 					}
 				}
 				run = runEnd;
 			}
 		}
+	}
+
+	// Text order of two paths; their heads first (a path holds no NUL, so
+	// the zeros past a short text order like its end).
+	static bool PathBefore(const PathEntry& a, const PathEntry& b)
+	{
+		int c = std::memcmp(a.head.bytes, b.head.bytes, sizeof(PathHead::bytes));
+		if (c != 0 || (a.length <= sizeof(PathHead::bytes) && b.length <= sizeof(PathHead::bytes)))
+			return c < 0;
+		return std::string_view(a.text, a.length) < std::string_view(b.text, b.length);
+	}
+
+	// Sorts the gathered paths: threads parts at once, then merged pairwise.
+	// The paths gathered since the last run are sorted as one run: on a
+	// thread of their own when inBackground (they are many and reading goes
+	// on meanwhile), else split into parts sorted by threads threads at once.
+	void SealPathRun(bool inBackground, unsigned threads = 1)
+	{
+		size_t count = fPending.size() - fRunStart;
+		if (count == 0)
+			return;
+		size_t parts = threads < 1 ? 1 : threads;
+		if (inBackground || count < parts * 4096)
+			parts = 1;
+		for (size_t p = 0; p < parts; p++) {
+			size_t begin = count * p / parts, end = count * (p + 1) / parts;
+			std::unique_ptr<PathRun> run(new PathRun);
+			run->entries.resize(end - begin);
+			for (size_t i = begin; i < end; i++) {
+				const PathHead& head = fHeads[i];
+				run->entries[i - begin] = {Prefix{0, 0}, fPending[fRunStart + i], head.length,
+				                           head.text, head};
+			}
+			fRuns.push_back(std::move(run));
+		}
+		fHeads.clear();
+		fRunStart = fPending.size();
+		size_t first = fRuns.size() - parts;
+		if (inBackground) {
+			PathRun* run = fRuns.back().get();
+			run->sorter = StartThread([run] { SortRun(*run); });
+		} else {
+			RunEach(parts, [&](size_t p) { SortRun(*fRuns[first + p]); });
+		}
+	}
+
+	// Sorts the gathered paths: the runs sorted (the last one now), then
+	// merged pairwise, threads pairs at once.
+	void SortPaths(unsigned threads)
+	{
+		SealPathRun(false, threads);
+		std::vector<size_t> bounds{0};
+		size_t total = 0;
+		for (auto& run : fRuns) {
+			if (run->sorter.joinable())
+				run->sorter.join();
+			total += run->entries.size();
+			bounds.push_back(total);
+		}
+		std::vector<PathEntry> entries;
+		entries.reserve(total);
+		for (auto& run : fRuns)
+			entries.insert(entries.end(), run->entries.begin(), run->entries.end());
+		std::vector<PathEntry> merged(entries.size());
+		while (bounds.size() > 2) {
+			std::vector<size_t> next;
+			size_t pairs = (bounds.size() - 1) / 2;
+			std::atomic<size_t> nextPair{0};
+			auto merge = [&](size_t) {
+				for (size_t p = nextPair.fetch_add(1); p < pairs; p = nextPair.fetch_add(1)) {
+					size_t b = bounds[2 * p], m = bounds[2 * p + 1], e = bounds[2 * p + 2];
+					std::merge(entries.begin() + b, entries.begin() + m, entries.begin() + m,
+					           entries.begin() + e, merged.begin() + b, PathBefore);
+				}
+			};
+			RunEach(std::min<size_t>(pairs, threads < 1 ? 1 : threads), merge);
+			for (size_t p = 0; p < pairs; p++)
+				next.push_back(bounds[2 * p]);
+			if ((bounds.size() - 1) % 2) {
+				// An odd run out moves on unmerged.
+				size_t b = bounds[bounds.size() - 2];
+				std::copy(entries.begin() + b, entries.end(), merged.begin() + b);
+				next.push_back(b);
+			}
+			next.push_back(entries.size());
+			entries.swap(merged);
+			bounds.swap(next);
+		}
+		fPending.resize(entries.size());
 		for (size_t i = 0; i < entries.size(); i++)
 			fPending[i] = entries[i].path;
+		fRuns.clear();
+		fRunStart = 0;
+	}
+
+	struct PathRun {
+		~PathRun()
+		{
+			if (sorter.joinable())
+				sorter.join();
+		}
+		std::vector<PathEntry> entries;
+		std::thread sorter;
+	};
+
+	// Sorts a run past the part its paths' heads share.
+	static void SortRun(PathRun& run)
+	{
+		if (run.entries.empty())
+			return;
+		const PathHead first = run.entries[0].head;
+		size_t common = std::min(first.length, sizeof(first.bytes));
+		for (const PathEntry& e : run.entries) {
+			size_t n = std::min(common, std::min(e.head.length, sizeof(e.head.bytes)));
+			size_t i = 0;
+			while (i < n && e.head.bytes[i] == first.bytes[i])
+				i++;
+			common = i;
+		}
+		SortPathRange(run.entries.data(), run.entries.size(), common);
+	}
+
+	// Runs job(0) to job(count - 1), each on a thread of its own but the
+	// first, which runs on this one.
+	template <class Job> static void RunEach(size_t count, Job job)
+	{
+		std::vector<std::thread> helpers;
+		for (size_t i = 1; i < count; i++)
+			helpers.push_back(StartThread([&job, i] { job(i); }));
+		if (count > 0)
+			job(0);
+		for (std::thread& helper : helpers) {
+			if (helper.joinable())
+				helper.join();
+		}
 	}
 
 	// The songs' order by title (YRBTreeOrder<JBXMusic>), mostly from the
@@ -258,65 +499,154 @@ private:
 		return YRBTreeOrder<JBXMusic>::Compare(*a.music, *b.music);
 	}
 
-	void FinishSongs()
+	static void MakeHead(const YPath* entry, PathHead& head)
+	{
+		std::string_view text = View(entry->text);
+		head.length = text.size();
+		head.text = text.data();
+		std::memset(head.bytes, 0, sizeof(head.bytes));
+		std::memcpy(head.bytes, text.data(), std::min(text.size(), sizeof(head.bytes)));
+	}
+
+	bool AddPath(YPath* entry, uint64 hash, const PathHead& head)
+	{
+		if (!fPathTexts.Insert(entry, hash))
+			return false;
+		fPending.push_back(entry);
+		fHeads.push_back(head);
+		return true;
+	}
+
+	static const uint32 kNoBucket = 0xffffffffu;
+
+	// The tree's number in fTrees, or kNoBucket when it is not known yet.
+	uint32 KnownBucket(YRBTree<JBXMusic>* tree) const
+	{
+		const BucketSlot* slot = fBucketTable.Find(
+		    BucketHash(tree), [&](const BucketSlot& b) { return b.tree == tree; });
+		return slot->tree ? slot->bucket : kNoBucket;
+	}
+
+	static uint64 BucketHash(const YRBTree<JBXMusic>* tree)
+	{
+		uint64 hash = reinterpret_cast<uintptr_t>(tree) * 0x9e3779b97f4a7c15ull;
+		return hash ^ (hash >> 29);
+	}
+
+	void FinishPaths(unsigned threads)
+	{
+		SortPaths(threads);
+		if (fPaths.count == 0) {
+			fPaths.FillSorted(fPending.data(), fPending.size());
+		} else {
+			// The texts are unique: none is refused.
+			for (YPath* entry : fPending)
+				fPaths.AddItem(entry);
+		}
+		fPending.clear();
+	}
+
+	// The number of tree in fTrees, added when new.
+	uint32 BucketOf(YRBTree<JBXMusic>* tree)
+	{
+		uint64 hash = BucketHash(tree);
+		BucketSlot* slot =
+		    fBucketTable.Probe(hash, [&](const BucketSlot& b) { return b.tree == tree; });
+		if (!slot->tree) {
+			slot->hash = hash;
+			slot->tree = tree;
+			slot->bucket = static_cast<uint32>(fTrees.size());
+			fTrees.push_back(tree);
+			fBucketTable.Taken();
+		}
+		return slot->bucket;
+	}
+
+	void FinishSongs(unsigned threads)
 	{
 		// Group by tree, keeping the file's order inside each group.
-		std::stable_sort(fSongs.begin(), fSongs.end(), [](const Song& a, const Song& b) {
-			return std::less<const YRBTree<JBXMusic>*>()(a.tree, b.tree);
-		});
+		std::vector<size_t> begin(fTrees.size() + 1, 0);
+		for (const Song& song : fSongs)
+			begin[song.bucket + 1]++;
+		for (size_t b = 1; b < begin.size(); b++)
+			begin[b] += begin[b - 1];
+		std::vector<Song> grouped(fSongs.size());
+		{
+			std::vector<size_t> next(begin.begin(), begin.end() - 1);
+			for (const Song& song : fSongs)
+				grouped[next[song.bucket]++] = song;
+		}
+		fSongs.clear();
+		fSongs.shrink_to_fit();
+
+		std::atomic<size_t> nextTree{0};
+		auto work = [&]() {
+			std::vector<JBXMusic*> items;
+			for (;;) {
+				size_t b = nextTree.fetch_add(1);
+				if (b >= fTrees.size())
+					break;
+				FillTree(fTrees[b], grouped.data() + begin[b], begin[b + 1] - begin[b], items);
+			}
+		};
+		std::vector<std::thread> helpers;
+		for (unsigned t = 1; t < threads; t++)
+			helpers.push_back(StartThread(work));
+		work();
+		for (std::thread& helper : helpers) {
+			if (helper.joinable())
+				helper.join();
+		}
+	}
+
+	static void FillTree(YRBTree<JBXMusic>* tree, Song* songs, size_t count,
+	                     std::vector<JBXMusic*>& items)
+	{
 		auto before = [](const Song& a, const Song& b) {
 			int c = CompareSongs(a, b);
 			return c != 0 ? c < 0 : std::less<const JBXMusic*>()(a.music, b.music);
 		};
-		for (size_t begin = 0; begin < fSongs.size();) {
-			size_t end = begin + 1;
-			while (end < fSongs.size() && fSongs[end].tree == fSongs[begin].tree)
-				end++;
-			// A saved file lists the songs by title: then only the runs of
-			// equal titles need ordering (by address). Else sort the group.
-			bool sorted = true;
-			size_t run = begin;
-			for (size_t i = begin + 1; i <= end; i++) {
-				int c = i < end ? CompareSongs(fSongs[i - 1], fSongs[i]) : -1;
-				if (c > 0) {
-					sorted = false;
-					break;
-				}
-				if (c < 0) {
-					if (i - run > 1)
-						std::sort(fSongs.begin() + run, fSongs.begin() + i, before);
-					run = i;
-				}
+		// A saved file lists the songs by title: then only the runs of equal
+		// titles need ordering (by address). Else sort the group.
+		bool sorted = true;
+		size_t run = 0;
+		for (size_t i = 1; i <= count; i++) {
+			int c = i < count ? CompareSongs(songs[i - 1], songs[i]) : -1;
+			if (c > 0) {
+				sorted = false;
+				break;
 			}
-			if (!sorted)
-				std::sort(fSongs.begin() + begin, fSongs.begin() + end, before);
-			YRBTree<JBXMusic>* tree = fSongs[begin].tree;
-			if (tree->count == 0) {
-				fItems.clear();
-				for (size_t i = begin; i < end; i++)
-					fItems.push_back(fSongs[i].music);
-				jbx_rbtree_fill_sorted(*tree, fItems.data(), fItems.size());
-			} else {
-				for (size_t i = begin; i < end; i++)
-					tree->AddItem(fSongs[i].music);
+			if (c < 0) {
+				if (i - run > 1)
+					std::sort(songs + run, songs + i, before);
+				run = i;
 			}
-			begin = end;
 		}
-		fSongs.clear();
+		if (!sorted)
+			std::sort(songs, songs + count, before);
+		if (tree->count == 0) {
+			items.clear();
+			for (size_t i = 0; i < count; i++)
+				items.push_back(songs[i].music);
+			tree->FillSorted(items.data(), items.size());
+		} else {
+			for (size_t i = 0; i < count; i++)
+				tree->AddItem(songs[i].music);
+		}
 	}
 
-	// Open addressing over one array; the lowered names sit together in one
-	// text, so a lookup reads no record.
+	template <class Slot> using OpenTable = JBXOpenTable<Slot>;
+
+	// Records by (owner, name ignoring ASCII case); the lowered names sit
+	// together in one text, so a lookup reads no record.
 	template <class T> class NameTable {
 	public:
 		// Keeps item for (owner, name) unless one at a lower address is there.
 		void Keep(const void* owner, std::string_view name, T* item)
 		{
-			if ((fUsed + 1) * 2 > fSlots.size())
-				Grow();
-			std::string_view lowered = Lowered(name);
+			std::string_view lowered = Lowered(name, fScratch);
 			uint64 hash = Hash(owner, lowered);
-			Slot* slot = Probe(owner, lowered, hash);
+			Slot* slot = fTable.Probe(hash, Same(owner, lowered));
 			if (slot->item) {
 				if (std::less<const T*>()(item, slot->item))
 					slot->item = item;
@@ -328,14 +658,14 @@ private:
 			slot->length = lowered.size();
 			slot->item = item;
 			fText.append(lowered);
-			fUsed++;
+			fTable.Taken();
 		}
-		T* Find(const void* owner, std::string_view name)
+		T* Find(const void* owner, std::string_view name, std::string& scratch) const
 		{
-			if (fUsed == 0)
+			if (fTable.Empty())
 				return nullptr;
-			std::string_view lowered = Lowered(name);
-			return Probe(owner, lowered, Hash(owner, lowered))->item;
+			std::string_view lowered = Lowered(name, scratch);
+			return fTable.Find(Hash(owner, lowered), Same(owner, lowered))->item;
 		}
 
 	private:
@@ -345,17 +675,14 @@ private:
 			size_t offset = 0;
 			size_t length = 0;
 			T* item = nullptr;
+			bool Used() const { return item != nullptr; }
 		};
-		static unsigned char Lower(unsigned char c)
+		static std::string_view Lowered(std::string_view name, std::string& scratch)
 		{
-			return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-		}
-		std::string_view Lowered(std::string_view name)
-		{
-			fScratch.resize(name.size());
+			scratch.resize(name.size());
 			for (size_t i = 0; i < name.size(); i++)
-				fScratch[i] = static_cast<char>(Lower(static_cast<unsigned char>(name[i])));
-			return fScratch;
+				scratch[i] = static_cast<char>(Lower(static_cast<unsigned char>(name[i])));
+			return scratch;
 		}
 		static uint64 Hash(const void* owner, std::string_view lowered)
 		{
@@ -368,37 +695,16 @@ private:
 			h *= 0x9e3779b97f4a7c15ull;
 			return h ^ (h >> 29);
 		}
-		// The slot of (owner, lowered), or the empty slot where it would go.
-		Slot* Probe(const void* owner, std::string_view lowered, uint64 hash)
+		// The test that a slot holds (owner, lowered).
+		auto Same(const void* owner, std::string_view lowered) const
 		{
-			size_t mask = fSlots.size() - 1;
-			for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-				Slot& slot = fSlots[i];
-				if (!slot.item)
-					return &slot;
-				if (slot.hash == hash && slot.owner == owner && slot.length == lowered.size() &&
-				    std::memcmp(fText.data() + slot.offset, lowered.data(), lowered.size()) == 0)
-					return &slot;
-			}
-		}
-		void Grow()
-		{
-			std::vector<Slot> old;
-			old.swap(fSlots);
-			fSlots.resize(old.empty() ? 64 : old.size() * 2);
-			size_t mask = fSlots.size() - 1;
-			for (const Slot& slot : old) {
-				if (!slot.item)
-					continue;
-				size_t i = static_cast<size_t>(slot.hash) & mask;
-				while (fSlots[i].item)
-					i = (i + 1) & mask;
-				fSlots[i] = slot;
-			}
+			return [this, owner, lowered](const Slot& slot) {
+				return slot.owner == owner && slot.length == lowered.size() &&
+				       std::memcmp(fText.data() + slot.offset, lowered.data(), lowered.size()) == 0;
+			};
 		}
 
-		std::vector<Slot> fSlots;
-		size_t fUsed = 0;
+		OpenTable<Slot> fTable;
 		std::string fText;
 		std::string fScratch;
 	};
@@ -408,73 +714,56 @@ private:
 		return std::string_view(s.String(), static_cast<size_t>(s.Length()));
 	}
 
-	// A set of path texts: open addressing over one array of hashes and
-	// entries.
+	// A set of path texts.
 	class PathSet {
 	public:
-		void Reserve(size_t count)
+		void Reserve(size_t count) { fTable.Reserve(count); }
+		static uint64 HashOf(const YPath* entry)
 		{
-			while (fSlots.size() < count * 2)
-				Grow();
+			return std::hash<std::string_view>()(View(entry->text));
 		}
 		// False when a path of the same text is there already.
-		bool Insert(YPath* entry)
+		bool Insert(YPath* entry) { return Insert(entry, HashOf(entry)); }
+		bool Insert(YPath* entry, uint64 hash)
 		{
-			if ((fUsed + 1) * 2 > fSlots.size())
-				Grow();
 			std::string_view text = View(entry->text);
-			size_t hash = std::hash<std::string_view>()(text);
-			size_t mask = fSlots.size() - 1;
-			for (size_t i = hash & mask;; i = (i + 1) & mask) {
-				Slot& slot = fSlots[i];
-				if (!slot.entry) {
-					slot.hash = hash;
-					slot.entry = entry;
-					fUsed++;
-					return true;
-				}
-				if (slot.hash == hash && View(slot.entry->text) == text)
-					return false;
-			}
+			Slot* slot =
+			    fTable.Probe(hash, [&](const Slot& s) { return View(s.entry->text) == text; });
+			if (slot->entry)
+				return false;
+			slot->hash = hash;
+			slot->entry = entry;
+			fTable.Taken();
+			return true;
 		}
 
 	private:
 		struct Slot {
-			size_t hash = 0;
+			uint64 hash = 0;
 			YPath* entry = nullptr;
+			bool Used() const { return entry != nullptr; }
 		};
-		void Grow()
-		{
-			std::vector<Slot> old;
-			old.swap(fSlots);
-			fSlots.resize(old.empty() ? 64 : old.size() * 2);
-			size_t mask = fSlots.size() - 1;
-			for (const Slot& slot : old) {
-				if (!slot.entry)
-					continue;
-				size_t i = slot.hash & mask;
-				while (fSlots[i].entry)
-					i = (i + 1) & mask;
-				fSlots[i] = slot;
-			}
-		}
-
-		std::vector<Slot> fSlots;
-		size_t fUsed = 0;
+		OpenTable<Slot> fTable;
 	};
 
 	YRBTree<YPath>& fPaths;
 	PathSet fPathTexts;
 	std::vector<YPath*> fPending;
-	// The start of each gathered path (zeros past its end) and its length.
-	struct PathHead {
-		char bytes[64];
-		size_t length;
-	};
 	std::vector<PathHead> fHeads;
-	size_t fCommon = 0;
+	// The paths from fRunStart on have their heads in fHeads and belong to
+	// no sorted run yet.
+	size_t fRunStart = 0;
+	std::vector<std::unique_ptr<PathRun>> fRuns;
 	std::vector<Song> fSongs;
-	std::vector<JBXMusic*> fItems;
+	// The song trees met, and which is where in fTrees.
+	struct BucketSlot {
+		uint64 hash = 0;
+		YRBTree<JBXMusic>* tree = nullptr;
+		uint32 bucket = 0;
+		bool Used() const { return tree != nullptr; }
+	};
+	std::vector<YRBTree<JBXMusic>*> fTrees;
+	OpenTable<BucketSlot> fBucketTable;
 	NameTable<JBXArtist> fArtists;
 	NameTable<JBXGenre> fGenres;
 	NameTable<JBXAlbum> fAlbums;

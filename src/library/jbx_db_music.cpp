@@ -57,6 +57,17 @@ JBXMusic::JBXMusic(YString title_, JBXAlbum* album_, YPath path_) : JBXMusic()
 
 JBXMusic::~JBXMusic() {}
 
+void* JBXMusic::operator new(size_t size)
+{
+	static_assert(alignof(JBXMusic) <= 8, "pool blocks are 8-byte aligned");
+	return YFixedPool<sizeof(JBXMusic)>::Allocate(size);
+}
+
+void JBXMusic::operator delete(void* p, size_t size)
+{
+	YFixedPool<sizeof(JBXMusic)>::Free(p, size);
+}
+
 bool JBXMusic::GetAlert()
 {
 	// Non-blocking, so that a FIFO in place of the song cannot stall us.

@@ -41,6 +41,10 @@ public:
 	JBXMusic(YString title, JBXAlbum* album, YPath path);
 	virtual ~JBXMusic();
 
+	// Songs come by the hundred thousand: their records share pooled blocks.
+	static void* operator new(size_t size);
+	static void operator delete(void* p, size_t size);
+
 	// Tries to open the file for reading (without blocking on special
 	// files); sets and returns alert (true when that failed).
 	bool GetAlert();

@@ -1,5 +1,7 @@
 #include "jbx_mp_musicplayer.h"
 
+#include <Message.h>
+
 JBXMusicPlayer::JBXMusicPlayer(YHandler* handler)
 {
 	(void)handler;
@@ -66,4 +68,16 @@ bool JBXMusicPlayer::Ended()
 int32 JBXMusicPlayer::Generation()
 {
 	return 0;
+}
+
+bool JBXMusicPlayer::IsCurrentEnd(const BMessage* message)
+{
+	if (message == NULL || message->what != MUSIC_END_MSG)
+		return false;
+	void* player = NULL;
+	int32 generation = 0;
+	if (message->FindPointer("player", &player) != B_OK || player != this ||
+	    message->FindInt32("generation", &generation) != B_OK)
+		return false;
+	return generation == Generation();
 }

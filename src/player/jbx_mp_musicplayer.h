@@ -20,6 +20,8 @@
 
 #include <string>
 
+class BMessage;
+
 enum {
 	MUSIC_END_MSG = 0x4558,
 };
@@ -49,6 +51,10 @@ public:
 	virtual bool Ended();
 	// Number of the current load; changes with every SetPath and Stop.
 	virtual int32 Generation();
+
+	// message is this engine's end message for the song it holds now (not
+	// one of an earlier load, nor another engine's).
+	bool IsCurrentEnd(const BMessage* message);
 
 	std::string extraText1;
 	std::string extraText2;

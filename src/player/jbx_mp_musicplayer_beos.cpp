@@ -246,7 +246,8 @@ void JBXMusicPlayerBeOS::Seek(uint64 milliseconds)
 
 bool JBXMusicPlayerBeOS::Playing()
 {
-	return playing;
+	// A pause racing the end of the song cannot make it play again.
+	return playing && !ended;
 }
 
 int64 JBXMusicPlayerBeOS::CurrentPos()

@@ -12,7 +12,7 @@
 // Volume: 0 to 100 maps to the sound player's gain so that the default 80 is
 // unity and only the range above it amplifies (and can clip): up to 80 the
 // gain is (volume / 80)^2, above it 8^((volume - 80) / 20), reaching 8.0 at
-// 100.
+// 100. Volume() reads the gain × 100 (100 at the default).
 #ifndef JBX_MP_MUSICPLAYER_BEOS_H
 #define JBX_MP_MUSICPLAYER_BEOS_H
 

@@ -24,12 +24,20 @@
 // with T's operator< and operator==. The default asks both operators; a
 // specialisation that compares once makes every step of a walk one compare.
 //
+// Bulk filling: FillSorted builds an empty tree from items already in the
+// tree's order in linear time, without a compare.
+//
+// Nodes come from one pool of fixed-size blocks (jbx_utils_pool.h): nodes
+// made in a row lie side by side, and a node costs no allocator header.
+//
 // No locking: a tree is used from one thread at a time.
 #ifndef JBX_UTILS_RBTREE_H
 #define JBX_UTILS_RBTREE_H
 
 #include "jbx_utils_beos_string.h"
+#include "jbx_utils_pool.h"
 
+#include <cstddef>
 #include <functional>
 
 template <class T> struct YRBTreeKey;
@@ -45,6 +53,12 @@ template <class T> struct YRBTreeOrder {
 
 template <class T> class Node {
 public:
+	static void* operator new(std::size_t size) { return YFixedPool<sizeof(Node)>::Allocate(size); }
+	static void operator delete(void* p, std::size_t size)
+	{
+		YFixedPool<sizeof(Node)>::Free(p, size);
+	}
+
 	T* item;
 	Node<T>* left;
 	Node<T>* right;
@@ -67,6 +81,8 @@ public:
 	// Removes the node's item. z must be a node of this tree; the node that
 	// is released may be another one (its item then moves into z).
 	void Remove(Node<T>* z);
+	// Removes every item at once (the items stay alive).
+	void RemoveAll();
 
 	Node<T>* Min(Node<T>* n) const;
 	Node<T>* NextItem(Node<T>* n) const;
@@ -86,12 +102,24 @@ public:
 	// Walks the subtree (the whole tree when n is null) without any effect.
 	void Kirajzol(Node<T>* n = nullptr) const;
 
+	// Fills the empty tree with count items that are in the tree's order (by
+	// key, then address; no item twice, no equal keys when unique): each
+	// subtree takes the middle item, the nodes of the deepest level are red
+	// and every other black. Linear, no compare.
+	void FillSorted(T* const* items, std::size_t count);
+
+	// Grows with every change of the tree's contents: a user that keeps
+	// something worked out from the tree sees whether it is still current.
+	unsigned long long Changes() const { return fChanges; }
+
 	Node<T>* root;
 	Node<T>* nil;
 	int count;
 	bool unique;
 
 private:
+	unsigned long long fChanges = 0;
+
 	// True when a goes before b: by key, then by address.
 	static bool Before(const T* a, const T* b)
 	{
@@ -103,6 +131,7 @@ private:
 	// Byte order of the ASCII-lowered texts.
 	static int CompareLowered(const YString& a, const YString& b);
 	Node<T>* MakeNode(T* p);
+	Node<T>* FillRange(T* const* items, std::size_t begin, std::size_t end, int depth, int deepest);
 	void RotateLeft(Node<T>* x);
 	void RotateRight(Node<T>* x);
 };
@@ -119,6 +148,12 @@ template <class T> YRBTree<T>::YRBTree(bool unique_) : count(0), unique(unique_)
 }
 
 template <class T> YRBTree<T>::~YRBTree()
+{
+	RemoveAll();
+	delete nil;
+}
+
+template <class T> void YRBTree<T>::RemoveAll()
 {
 	// Iterative post-order release: no recursion on the heap's shape.
 	Node<T>* n = root;
@@ -139,7 +174,9 @@ template <class T> YRBTree<T>::~YRBTree()
 			n = parent ? parent : nil;
 		}
 	}
-	delete nil;
+	root = nil;
+	count = 0;
+	fChanges++;
 }
 
 template <class T> Node<T>* YRBTree<T>::MakeNode(T* p)
@@ -162,6 +199,7 @@ template <class T> Node<T>* YRBTree<T>::AddItem(T* p)
 		n->red = false;
 		root = n;
 		count++;
+		fChanges++;
 		return n;
 	}
 	// Items often come in order (a library file is written sorted): when p
@@ -201,6 +239,7 @@ template <class T> Node<T>* YRBTree<T>::AddItem(T* p)
 		y->right = n;
 	PF(n);
 	count++;
+	fChanges++;
 	return n;
 }
 
@@ -218,6 +257,7 @@ template <class T> void YRBTree<T>::Remove(Node<T>* z)
 	if (!z || z == nil)
 		return;
 	count--;
+	fChanges++;
 	Node<T>* y = (z->left == nil || z->right == nil) ? z : Min(z->right);
 	Node<T>* x = (y->left != nil) ? y->left : y->right;
 	Node<T>* xParent = y->parent;
@@ -503,6 +543,41 @@ template <class T> void YRBTree<T>::Kirajzol(Node<T>* n) const
 		last = last->right;
 	for (Node<T>* m = Min(n); m != last; m = NextItem(m)) {
 	}
+}
+
+template <class T> void YRBTree<T>::FillSorted(T* const* items, std::size_t n)
+{
+	if (root != nil || n == 0)
+		return;
+	int deepest = 0;
+	while ((static_cast<std::size_t>(2) << deepest) <= n)
+		deepest++;
+	root = FillRange(items, 0, n, 0, deepest);
+	count = static_cast<int>(n);
+	fChanges++;
+}
+
+template <class T>
+Node<T>* YRBTree<T>::FillRange(T* const* items, std::size_t begin, std::size_t end, int depth,
+                               int deepest)
+{
+	if (begin >= end)
+		return nil;
+	std::size_t middle = begin + (end - begin) / 2;
+	// Made in order (left subtree, node, right subtree), so that a walk in
+	// order goes through memory from front to back.
+	Node<T>* left = FillRange(items, begin, middle, depth + 1, deepest);
+	Node<T>* n = new Node<T>;
+	n->item = items[middle];
+	n->parent = nullptr;
+	n->red = depth == deepest && depth > 0;
+	n->left = left;
+	if (left != nil)
+		left->parent = n;
+	n->right = FillRange(items, middle + 1, end, depth + 1, deepest);
+	if (n->right != nil)
+		n->right->parent = n;
+	return n;
 }
 
 #endif

@@ -381,6 +381,28 @@ TEST(ConverterJobs, ExistingDestinationIsReplacedOnlyBySuccess)
 	}
 }
 
+// The library names its files with up to 255 bytes; the job's temporary
+// name must fit too.
+TEST(ConverterJobs, DestinationNameOfTheLongestLength)
+{
+	TempDir tmp;
+	std::string wav = tmp.File("a.wav");
+	MakeWav(wav, 1);
+	std::string kanji;
+	for (int i = 0; i < 83; i++)
+		kanji += "\xe6\xbc\xa2";
+	for (JBX_MUSIC_TYPES to : {JBX_MUSIC_OGG, JBX_MUSIC_MP3, JBX_MUSIC_WAV}) {
+		std::string name = "ab" + kanji + "." + extension(to);
+		ASSERT_EQ(name.size(), 255u);
+		std::string dst = tmp.File(name);
+		Recorder recorder;
+		run_job(recorder, wav, JBX_MUSIC_WAV, dst, to, 128, 1);
+		EXPECT_EQ(recorder.FinalValue("JBXEncode_END"), 1) << extension(to);
+		EXPECT_NEAR(Duration(dst), 1.0, 0.1) << extension(to);
+	}
+	EXPECT_EQ(Entries(tmp.Path()).size(), 4u);
+}
+
 TEST(ConverterCopy, OverwritesLongerDestinationExactly)
 {
 	TempDir tmp;

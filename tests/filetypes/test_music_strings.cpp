@@ -30,12 +30,18 @@ TEST(MusicStrings, TrackNumber)
 
 TEST(MusicStrings, QuotingRoundTripsThroughALine)
 {
-	const char* titles[] = {"He said \"hi\" \\o/", "\\", "\"", "\\\"", "a\\\\\"b", "plain"};
+	const char* titles[] = {
+	    "He said \"hi\" \\o/", "\\",      "\"", "\\\"",           "a\\\\\"b",      "plain",
+	    "line\nbreak\r\n",     "ends X=", "=",  "\\n is literal", "\xff\xc3 bytes"};
 	for (const char* t : titles) {
 		YString line = YString("<SONG ID=\"1\" TITLE=\"") + replacechars(t, true) + "\" X=\"y\">";
 		EXPECT_STREQ(replacechars(getparam("TITLE", line), false).String(), t) << t;
 	}
 	EXPECT_STREQ(replacechars("a\\b\"c", true).String(), "a\\\\b\\\"c");
+	// Line breaks and a final "=" are escaped too, so that a value never
+	// splits its line or ends like an attribute name.
+	EXPECT_STREQ(replacechars("a\nb\rc=", true).String(), "a\\nb\\rc\\=");
+	EXPECT_STREQ(replacechars("a=b", true).String(), "a=b");
 }
 
 TEST(MusicStrings, GetParam)

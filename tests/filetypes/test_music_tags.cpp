@@ -120,79 +120,94 @@ std::string VideoFirstOgg(const TempDir& dir)
 }
 
 struct FileCase {
-	std::string name;
-	std::string path;
+	const char* name;
+	// A file of the shared collection, or null for a generated one.
+	const char* shared;
+	std::string (*make)(const TempDir& dir);
 	// TagLib can write the file's tags.
 	bool writable;
 };
 
-std::vector<FileCase> Cases(const TempDir& dir)
+const FileCase kCases[] = {
+    {"two ID3v2 tags", nullptr, TwoId3v2Tags, true},
+    {"video before Vorbis in Ogg", nullptr, VideoFirstOgg, false},
+    {"duplicate_id3v2.mp3", "duplicate_id3v2.mp3", nullptr, true},
+    {"mac-399-id3v2.ape", "mac-399-id3v2.ape", nullptr, false},
+    {"multiplex.ogg", "multiplex.ogg", nullptr, false},
+};
+
+// The case's file in dir (a copy for the shared ones).
+std::string Make(const FileCase& c, const TempDir& dir)
 {
-	std::vector<FileCase> cases = {{"two ID3v2 tags", TwoId3v2Tags(dir), true},
-	                               {"video before Vorbis in Ogg", VideoFirstOgg(dir), false}};
-	const char* shared[] = {"duplicate_id3v2.mp3", "mac-399-id3v2.ape", "multiplex.ogg"};
-	for (const char* name : shared) {
-		std::string source = RealWorldDataDir() + "/" + name;
-		if (!FileExists(source)) {
-			std::printf("%s: the shared collection is missing, case skipped\n", source.c_str());
-			continue;
-		}
-		std::string copy = dir.File(name);
-		WriteFile(copy, ReadFile(source));
-		cases.push_back({name, copy, std::string(name) == "duplicate_id3v2.mp3"});
-	}
-	return cases;
+	if (c.make != nullptr)
+		return c.make(dir);
+	std::string copy = dir.File(c.shared);
+	WriteFile(copy, ReadFile(RealWorldDataDir() + "/" + c.shared));
+	return copy;
 }
+
+class MusicTags : public ::testing::TestWithParam<size_t> {};
 
 } // namespace
 
-TEST(MusicTags, TagsTheTagLibraryMissesAreReadAsTheDemuxerReadsThem)
+TEST_P(MusicTags, TagsTheTagLibraryMissesAreReadAsTheDemuxerReadsThem)
 {
+	const FileCase& c = kCases[GetParam()];
+	if (c.shared != nullptr)
+		CANTOBOX_NEED_REAL_WORLD(c.shared);
 	TempDir dir;
-	for (const FileCase& c : Cases(dir)) {
-		SCOPED_TRACE(c.name);
-		std::map<std::string, std::string> expected = ProbeTags(c.path);
-		ASSERT_FALSE(Tag(expected, "title").empty()) << "ffprobe reads a title";
-		YMusicType music{YPath(c.path.c_str())};
-		EXPECT_TRUE(music.valid);
-		EXPECT_EQ(std::string(music.title.String()), Tag(expected, "title"));
-		EXPECT_EQ(std::string(music.artist.String()), Tag(expected, "artist"));
-		EXPECT_EQ(std::string(music.album.String()), Tag(expected, "album"));
-		EXPECT_EQ(music.tracknum, TrackOf(expected));
-	}
+	std::string path = Make(c, dir);
+	std::map<std::string, std::string> expected = ProbeTags(path);
+	ASSERT_FALSE(Tag(expected, "title").empty()) << "ffprobe reads a title";
+	YMusicType music{YPath(path.c_str())};
+	EXPECT_TRUE(music.valid);
+	EXPECT_EQ(std::string(music.title.String()), Tag(expected, "title"));
+	EXPECT_EQ(std::string(music.artist.String()), Tag(expected, "artist"));
+	EXPECT_EQ(std::string(music.album.String()), Tag(expected, "album"));
+	EXPECT_EQ(music.tracknum, TrackOf(expected));
 }
 
-TEST(MusicTags, WrittenAttributesAgreeWithTheTagsTheFileKeeps)
+TEST_P(MusicTags, WrittenAttributesAgreeWithTheTagsTheFileKeeps)
 {
+	const FileCase& c = kCases[GetParam()];
+	if (c.shared != nullptr)
+		CANTOBOX_NEED_REAL_WORLD(c.shared);
 	TempDir dir;
 	if (!UserXattrsWork(dir.Path()))
 		GTEST_SKIP() << "the temporary file system (" << dir.Path()
 		             << ") has no user extended attributes: attribute case skipped";
-	for (const FileCase& c : Cases(dir)) {
-		SCOPED_TRACE(c.name);
-		YMusicType music{YPath(c.path.c_str())};
-		music.title = "Written";
-		music.version = "Take 2";
-		music.artist = "Someone";
-		music.album = "";
-		music.tracknum = 0;
-		music.WriteTag();
+	std::string path = Make(c, dir);
+	YMusicType music{YPath(path.c_str())};
+	music.title = "Written";
+	music.version = "Take 2";
+	music.artist = "Someone";
+	music.album = "";
+	music.tracknum = 0;
+	music.WriteTag();
 
-		// What the file now keeps, and what its attributes say.
-		std::map<std::string, std::string> kept = ProbeTags(c.path);
-		YMusicType again{YPath(c.path.c_str())};
-		if (music.type != JBX_MUSIC_OGG && music.type != JBX_MUSIC_MP3) {
-			EXPECT_TRUE(GetFattr(c.path, "user.Audio:Title").empty()) << "nothing is written";
-			continue;
-		}
-		std::string title = Tag(kept, "title");
-		if (c.writable) {
-			EXPECT_EQ(title, "Written (Take 2)");
-		}
-		EXPECT_EQ(std::string(again.title.String()), title.empty() ? "Written (Take 2)" : title);
-		std::string artist = Tag(kept, "artist");
-		EXPECT_EQ(std::string(again.artist.String()), artist.empty() ? "Someone" : artist);
-		EXPECT_EQ(std::string(again.album.String()), Tag(kept, "album"));
-		EXPECT_EQ(again.tracknum, TrackOf(kept));
+	// What the file now keeps, and what its attributes say.
+	std::map<std::string, std::string> kept = ProbeTags(path);
+	YMusicType again{YPath(path.c_str())};
+	if (music.type != JBX_MUSIC_OGG && music.type != JBX_MUSIC_MP3) {
+		EXPECT_TRUE(GetFattr(path, "user.Audio:Title").empty()) << "nothing is written";
+		return;
 	}
+	std::string title = Tag(kept, "title");
+	if (c.writable) {
+		EXPECT_EQ(title, "Written (Take 2)");
+	}
+	EXPECT_EQ(std::string(again.title.String()), title.empty() ? "Written (Take 2)" : title);
+	std::string artist = Tag(kept, "artist");
+	EXPECT_EQ(std::string(again.artist.String()), artist.empty() ? "Someone" : artist);
+	EXPECT_EQ(std::string(again.album.String()), Tag(kept, "album"));
+	EXPECT_EQ(again.tracknum, TrackOf(kept));
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, MusicTags,
+                         ::testing::Range<size_t>(0, sizeof kCases / sizeof kCases[0]),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+	                         std::string name;
+	                         for (const char* p = kCases[info.param].name; *p; p++)
+		                         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+	                         return name;
+                         });

@@ -320,8 +320,9 @@ TEST_F(PlayerTest, DamagedPlaylistsFilesLoadWhatIsThereAndStop)
 				view->RemovePlayList(0);
 			view->LoadPlayLists();
 			EXPECT_EQ(view->playlists->itemView->CountItems(), c.playlists) << c.content;
-			if (c.playlists > 0)
+			if (c.playlists > 0) {
 				EXPECT_EQ(view->shownList->itemView->CountItems(), c.entries) << c.content;
+			}
 			return 0;
 		});
 	}

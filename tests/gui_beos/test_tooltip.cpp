@@ -177,3 +177,23 @@ TEST_F(ToolTipTest, NativeFocusMovingToTheTipLeavesTheWindowActive)
 }
 
 } // namespace
+
+namespace {
+
+// The first tool tip view starts the tip window's thread; a process that
+// then simply ends (no application object to quit its windows) must end
+// cleanly, every time.
+TEST(ToolTipExitTest, AProcessEndingWithTheTipWindowRunningEndsCleanly)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	for (int i = 0; i < 8; i++) {
+		EXPECT_EXIT(
+		    {
+			    YToolTipView view(BRect(0, 0, 9, 9), "v", B_FOLLOW_NONE, 0);
+			    exit(0);
+		    },
+		    ::testing::ExitedWithCode(0), "");
+	}
+}
+
+} // namespace

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <random>
 #include <set>
 
 using cantobox_test::FileExists;
@@ -97,17 +99,21 @@ TEST_F(LibraryTest, NoSongIsAddedOnceTheIdsAreUsedUp)
 	struct {
 		int index;
 		bool copy;
-	} adds[] = {{1, false}, {1, true}, {0, false}};
+		const char* name;
+		const char* shown;
+	} adds[] = {{1, false, "late.mp3", "late.mp3"},
+	            {1, true, "late.mp3", "late.mp3"},
+	            {0, false, "two\nlines.mp3", "two\\nlines.mp3"}};
 	for (const auto& add : adds) {
 		JBXMusic* m =
-		    new JBXMusic(YString("late"), album, YPath(YString(Outside("late.mp3").c_str())));
+		    new JBXMusic(YString("late"), album, YPath(YString(Outside(add.name).c_str())));
 		YPath target;
 		testing::internal::CaptureStdout();
 		int result = Db().AddMusic(m, false, add.index, add.copy, &target);
 		std::string output = testing::internal::GetCapturedStdout();
 		EXPECT_EQ(result, JBX_NO_ID_LEFT) << "index " << add.index << " copy " << add.copy;
 		EXPECT_EQ(output, "ERROR: JBXDataBase::AddMusic: no new song ID left (music_max_id is " +
-		                      std::to_string(INT_MAX) + "), not added: " + Outside("late.mp3") +
+		                      std::to_string(INT_MAX) + "), not added: " + Outside(add.shown) +
 		                      "\n");
 		EXPECT_TRUE(target.text.IsEmpty()) << "a place was chosen for a refused song";
 	}
@@ -482,6 +488,146 @@ TEST_F(LibraryTest, SearchMusicMatchesEveryWordInTitleArtistAlbum)
 	Db().SearchMusic(YString(" \t "), 1, &mine, true);
 	testing::internal::GetCapturedStdout();
 	EXPECT_EQ(mine.count, 3);
+}
+
+TEST_F(LibraryTest, SearchOfALocationAddedInPlaceOfARemovedOneSeesTheNewSongs)
+{
+	// The new index may take the removed one's place in memory and see as
+	// many changes: the search must still read the new songs.
+	Open();
+	JBXAlbum* album = Album("Q", "Z");
+	int cd = Db().AddMusicDB();
+	for (const char* t : {"x1", "x2", "x3"})
+		Song(album, t, Outside(t), cd);
+	testing::internal::CaptureStdout();
+	Db().SearchMusic(YString("x"), cd, nullptr, true);
+	testing::internal::GetCapturedStdout();
+	Db().RemoveMusicDB(cd);
+	int again = Db().AddMusicDB();
+	std::set<JBXMusic*> added;
+	for (const char* t : {"y1", "y2", "y3"})
+		added.insert(Song(album, t, Outside(t), again));
+	testing::internal::CaptureStdout();
+	Db().SearchMusic(YString("y"), again, nullptr, true);
+	testing::internal::GetCapturedStdout();
+	std::set<JBXMusic*> found;
+	YRBTree<JBXMusic>* r = Db().musicDBs[0];
+	for (Node<JBXMusic>* n = r->Min(r->root); n; n = r->NextItem(n))
+		found.insert(n->item);
+	EXPECT_EQ(found, added);
+}
+
+TEST_F(LibraryTest, SearchMusicAgreesWithAPlainScanOfTheJoinedTexts)
+{
+	// Many songs over few albums, equal titles, a location, and queries of
+	// one to seventy words in mixed case: the result is every song whose
+	// "title artist album" holds each word ignoring case, in tree order.
+	Open();
+	std::mt19937 rng(5);
+	const char* parts[] = {"ab", "Cd", "e", "XY", "abc", "d e", "q"};
+	auto text = [&](int words) {
+		std::string s;
+		for (int i = 0; i < words; i++)
+			s += (i ? " " : "") + std::string(parts[rng() % 7]);
+		return s;
+	};
+	std::vector<JBXAlbum*> albums;
+	for (int i = 0; i < 30; i++)
+		albums.push_back(Album(text(1 + i % 2).c_str(), (text(1) + std::to_string(i)).c_str()));
+	int cd = Db().AddMusicDB();
+	std::vector<JBXMusic*> songs;
+	for (int i = 0; i < 600; i++) {
+		JBXMusic* m = Song(albums[rng() % albums.size()], text(1 + i % 3).c_str(),
+		                   Outside("s" + std::to_string(i)), i % 10 == 0 ? cd : 1);
+		ASSERT_NE(m, nullptr);
+		songs.push_back(m);
+	}
+	auto lower = [](std::string s) {
+		for (char& c : s)
+			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+		return s;
+	};
+	for (int q = 0; q < 200; q++) {
+		// Some queries come after a change of the library: a song moved to
+		// another album alone (the song index itself stays as it is), or a
+		// title changed, a song removed and one added.
+		if (q % 20 == 15) {
+			JBXMusic* m = songs[rng() % songs.size()];
+			testing::internal::CaptureStdout();
+			Db().ChangeMusicAlbum(m, albums[rng() % albums.size()]);
+			testing::internal::GetCapturedStdout();
+		} else if (q % 20 == 5) {
+			testing::internal::CaptureStdout();
+			JBXMusic* m = songs[rng() % songs.size()];
+			if (m->db == 1)
+				Db().ChangeMusicTitle(m, YString(text(2).c_str()));
+			JBXMusic* gone = songs[rng() % songs.size()];
+			if (gone->db == 1 && gone->album->songs->count > 1) {
+				Db().RemoveMusic(gone);
+				songs.erase(std::find(songs.begin(), songs.end(), gone));
+			}
+			testing::internal::GetCapturedStdout();
+			JBXMusic* added = Song(albums[rng() % albums.size()], text(1).c_str(),
+			                       Outside("n" + std::to_string(q)));
+			ASSERT_NE(added, nullptr);
+			songs.push_back(added);
+		}
+		int words = q == 199 ? 70 : static_cast<int>(rng() % 3);
+		std::string query = (q % 2 ? "\t" : "") + text(words);
+		for (char& c : query) {
+			if (rng() % 2)
+				c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+		}
+		int index = q % 3 == 0 ? -1 : 1;
+		std::vector<std::string> split;
+		std::string w;
+		for (char c : query + " ") {
+			if (c == ' ' || c == '\t') {
+				if (!w.empty())
+					split.push_back(lower(w));
+				w.clear();
+			} else {
+				w += c;
+			}
+		}
+		std::set<JBXMusic*> expected;
+		for (JBXMusic* m : songs) {
+			if (index == 1 && m->db != 1)
+				continue;
+			std::string joined =
+			    lower(m->title.StdString() + " " + m->album->artist->name.StdString() + " " +
+			          m->album->name.StdString());
+			bool all = true;
+			for (const std::string& word : split)
+				all = all && joined.find(word) != std::string::npos;
+			if (all)
+				expected.insert(m);
+		}
+		testing::internal::CaptureStdout();
+		Db().SearchMusic(YString(query.c_str()), index, nullptr, true);
+		testing::internal::GetCapturedStdout();
+		YRBTree<JBXMusic>* r = Db().musicDBs[0];
+		std::set<JBXMusic*> found;
+		JBXMusic* previous = nullptr;
+		for (Node<JBXMusic>* n = r->Min(r->root); n; n = r->NextItem(n)) {
+			found.insert(n->item);
+			if (previous) {
+				int c = YRBTreeOrder<JBXMusic>::Compare(*previous, *n->item);
+				ASSERT_TRUE(c < 0 || (c == 0 && std::less<JBXMusic*>()(previous, n->item)))
+				    << "result out of order for '" << query << "'";
+			}
+			previous = n->item;
+		}
+		ASSERT_EQ(r->count, static_cast<int>(found.size())) << query;
+		ASSERT_EQ(found, expected) << "query '" << query << "' index " << index;
+	}
+	// The result tree stays a working tree: songs come and go as usual.
+	YRBTree<JBXMusic>* r = Db().musicDBs[0];
+	int before = r->count;
+	for (JBXMusic* m : songs)
+		r->RemoveItem(m);
+	EXPECT_EQ(r->count, 0) << before;
+	EXPECT_EQ(r->Min(r->root), nullptr);
 }
 
 TEST_F(LibraryTest, RecordsAreFreedWithTheDatabase)

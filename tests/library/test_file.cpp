@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <cstring>
 
 using cantobox_test::FileExists;
 using cantobox_test::ReadFile;
@@ -75,8 +76,9 @@ void ExpectConsistent(JBXDataBase& db)
 		ASSERT_NE(m->album->artist, nullptr);
 		ASSERT_NE(m->album->artist->albums->SearchItemPointer(m->album), nullptr);
 		for (JBXGenre* g : m->genres) {
-			if (g)
+			if (g) {
 				ASSERT_NE(g->songs->SearchItemPointer(m), nullptr);
+			}
 		}
 		ASSERT_TRUE(db.HasMusicPath(m->path));
 	}
@@ -140,8 +142,11 @@ TEST_F(LibraryTest, SaveWritesTheDocumentedLayout)
 	EXPECT_EQ(ReadFile(LibFile()), kAbbaFile);
 }
 
-TEST_F(LibraryTest, TextValuesSurviveTheFile)
+TEST_F(LibraryTest, TextValuesSurviveTheFileThroughEitherReader)
 {
+	// Each value comes back the same through the loader and through the
+	// text functions (getparam, then replacechars) on the written lines, and
+	// is written as replacechars escapes it.
 	const char* texts[] = {
 	    "a \"quoted\" \\ back\\slash",
 	    "ends with a backslash\\",
@@ -169,6 +174,37 @@ TEST_F(LibraryTest, TextValuesSurviveTheFile)
 		std::string file = ReadFile(LibFile());
 		// Ten lines: header, blank, four section lines and four records.
 		EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 10);
+		std::string path = std::string("/p/") + text;
+		const struct {
+			const char* tag;
+			const char* attribute;
+			std::string value;
+		} values[] = {
+		    {"<ARTIST ", "NAME", text},       {"<ALBUM ", "NAME", text},
+		    {"<ALBUM ", "ARTIST", text},      {"<GENRE ", "NAME", text},
+		    {"<MUSIC ", "TITLE", text},       {"<MUSIC ", "ALBUM", text},
+		    {"<MUSIC ", "ALBUMARTIST", text}, {"<MUSIC ", "GENRE1", text},
+		    {"<MUSIC ", "VERSION", text},     {"<MUSIC ", "PATH", path},
+		};
+		std::istringstream lines(file);
+		std::string line;
+		int checked = 0;
+		while (std::getline(lines, line)) {
+			for (const auto& v : values) {
+				if (line.compare(0, strlen(v.tag), v.tag) != 0)
+					continue;
+				YString yline{BString(line)};
+				EXPECT_EQ(replacechars(getparam(YString(v.attribute), yline), false).StdString(),
+				          v.value)
+				    << v.tag << v.attribute;
+				std::string written = std::string(" ") + v.attribute + "=\"" +
+				                      replacechars(YString(BString(v.value)), true).StdString() +
+				                      "\"";
+				EXPECT_NE(line.find(written), std::string::npos) << v.tag << v.attribute;
+				checked++;
+			}
+		}
+		EXPECT_EQ(checked, 10);
 		Open();
 		ASSERT_EQ(Db().musicDBs[1]->count, 1);
 		JBXMusic* back = Db().musicDBs[1]->Min(Db().musicDBs[1]->root)->item;
@@ -523,25 +559,11 @@ std::string Mutate(std::string s, std::mt19937& random)
 	return s;
 }
 
-// The reading the library file's helpers give (getparam, then the line-break
-// escapes, then replacechars): the parsers must agree with it on any line.
+// The reading the library file's text functions give (getparam, then
+// replacechars): the parsers must agree with it on any line.
 YString ReferenceText(const char* name, const YString& line)
 {
-	std::string raw = getparam(YString(name), line).StdString();
-	std::string plain;
-	for (size_t i = 0; i < raw.size(); i++) {
-		if (raw[i] == '\\' && i + 1 < raw.size()) {
-			char next = raw[i + 1];
-			if (next == 'n' || next == 'r' || next == '=')
-				plain += next == 'n' ? '\n' : (next == 'r' ? '\r' : '=');
-			else
-				plain += raw.substr(i, 2);
-			i++;
-			continue;
-		}
-		plain += raw[i];
-	}
-	return replacechars(YString(BString(plain)), false);
+	return replacechars(getparam(YString(name), line), false);
 }
 
 uint32 ReferenceUint32(const char* name, const YString& line)
@@ -705,7 +727,14 @@ struct LineNames {
 // Load builds its indexes through lookups and ordered fills of its own; the
 // result must be what the trees and their searches give: valid trees in their
 // order, each song on the album and genres the searches find for its names.
-TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
+class LibraryLoad : public LibraryTest {
+protected:
+	// songs song lines, each padded by padding bytes (a large file is read by
+	// several threads).
+	void AgreesWithTheTreeSearches(uint32 songs, size_t padding);
+};
+
+void LibraryLoad::AgreesWithTheTreeSearches(uint32 songs, size_t padding)
 {
 	std::mt19937 rng(11);
 	const char* titles[] = {"a",
@@ -728,9 +757,9 @@ TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
 	for (auto& a : albums)
 		lines.push_back("<ALBUM NAME=\""s + a[0] + "\" ARTIST=\"" + a[1] + "\" DATE=\"1970\">");
 	std::map<uint32, LineNames> names;
-	std::set<std::string> seenPaths;
-	size_t expected = 0;
-	for (uint32 id = 1; id <= 600; id++) {
+	std::vector<std::string> paths(songs + 1);
+	std::string pad(padding, 'v');
+	for (uint32 id = 1; id <= songs; id++) {
 		LineNames n;
 		auto& a = albums[rng() % 6];
 		n.album = a[0];
@@ -743,18 +772,45 @@ TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
 		}
 		// Some paths repeat: the later song is dropped.
 		// Long shared parts, so that the path order takes several 16-byte steps.
-		uint32 r = rng() % 550;
+		uint32 r = static_cast<uint32>(rng() % (songs - songs / 12));
 		std::string path = "/m/"s + (r % 3 ? "X" : "Y") + "/a rather long shared directory name/" +
 		                   (r % 2 ? "and another level/" : "") + std::to_string(r) + ".mp3";
-		line += " PATH=\"" + path + "\" ID=\"" + std::to_string(id) + "\">";
+		// A few songs are on an album whose line comes amid the songs: only
+		// the songs after it are read.
+		if (id % 7 == 0) {
+			n = LineNames();
+			n.album = "Late";
+			n.artist = "Other";
+			line = "<MUSIC TITLE=\"late\" ALBUM=\"Late\" ALBUMARTIST=\"Other\"";
+		}
+		line += " VERSION=\"" + pad + "\" PATH=\"" + path + "\" ID=\"" + std::to_string(id) + "\">";
 		lines.push_back(line);
 		names[id] = n;
-		if (n.artist != "Nobody" && seenPaths.insert(path).second)
-			expected++;
+		paths[id] = path;
 	}
 	// First the lines in a random order (as a hand-edited file may be), then
 	// as Save writes them (by title).
 	std::shuffle(lines.begin() + 6 + 6, lines.end(), rng);
+	lines.insert(lines.begin() + 12 + (lines.size() - 12) / 2,
+	             "<ALBUM NAME=\"Late\" ARTIST=\"Other\" DATE=\"1999\">");
+	// What a reading in file order keeps: a known artist and album, a path
+	// not taken by an earlier song.
+	std::set<std::string> seenPaths;
+	size_t expected = 0;
+	bool late = false;
+	for (const std::string& l : lines) {
+		if (l.rfind("<ALBUM NAME=\"Late\"", 0) == 0)
+			late = true;
+		size_t at = l.find(" ID=\"");
+		if (l.rfind("<MUSIC ", 0) != 0 || at == std::string::npos)
+			continue;
+		uint32 id = static_cast<uint32>(std::stoul(l.substr(at + 5)));
+		const LineNames& n = names[id];
+		if (n.artist == "Nobody" || (n.album == "Late" && !late))
+			continue;
+		if (seenPaths.insert(paths[id]).second)
+			expected++;
+	}
 	std::filesystem::create_directories(LibDir());
 	std::string text;
 	for (const std::string& l : lines)
@@ -795,8 +851,9 @@ TEST_F(LibraryTest, LoadAgreesWithTheTreeSearches)
 			}
 			EXPECT_NE(m->album->songs->SearchItemPointer(m), nullptr);
 			for (JBXGenre* g : m->genres) {
-				if (g)
+				if (g) {
 					EXPECT_NE(g->songs->SearchItemPointer(m), nullptr);
+				}
 			}
 			if (round == 0) {
 				JBXGenre* first = want.genres[0].empty()
@@ -850,4 +907,15 @@ TEST_F(LibraryTest, AppendedSongsLoadWithTheirNewAndKnownRecords)
 		        ->item));
 		EXPECT_NE(testing::internal::GetCapturedStdout().find("HIBA"), std::string::npos);
 	}
+}
+
+TEST_F(LibraryLoad, AgreesWithTheTreeSearches)
+{
+	AgreesWithTheTreeSearches(600, 0);
+}
+
+TEST_F(LibraryLoad, AgreesWithTheTreeSearchesOnAFileReadByManyThreads)
+{
+	// About 12 MiB: its songs are read by several threads.
+	AgreesWithTheTreeSearches(30000, 200);
 }

@@ -101,6 +101,7 @@ std::vector<int16> LoudSine(double seconds)
 struct EndMessage {
 	void* player;
 	int32 generation;
+	BMessage message;
 };
 
 // Runs the test body on a thread of its own (standing for the main window)
@@ -122,7 +123,7 @@ public:
 			BApplication::MessageReceived(message);
 			return;
 		}
-		EndMessage end = {NULL, -1};
+		EndMessage end = {NULL, -1, *message};
 		message->FindPointer("player", &end.player);
 		message->FindInt32("generation", &end.generation);
 		std::lock_guard<std::mutex> guard(fLock);
@@ -530,9 +531,19 @@ TEST(MusicPlayer, EndedSongStaysEndedAndEachLoadIsTaggedApart)
 		EXPECT_EQ(ends[1].generation, third);
 		EXPECT_EQ(ends[1].player, &engine);
 
+		// The last end belongs to the song the engine holds; the first is stale.
+		EXPECT_TRUE(engine.IsCurrentEnd(&ends[1].message));
+		EXPECT_FALSE(engine.IsCurrentEnd(&ends[0].message));
+		JBXMusicPlayerBeOS other(NULL);
+		EXPECT_FALSE(other.IsCurrentEnd(&ends[1].message));
+		BMessage bare(MUSIC_END_MSG);
+		bare.AddPointer("player", &engine);
+		EXPECT_FALSE(engine.IsCurrentEnd(&bare));
+
 		// A stopped engine is empty and stays so; the end it posted is stale.
 		engine.Stop();
 		EXPECT_NE(engine.Generation(), third);
+		EXPECT_FALSE(engine.IsCurrentEnd(&ends[1].message));
 		engine.Stop();
 		EXPECT_FALSE(engine.Initalized());
 		EXPECT_FALSE(engine.Ended());
@@ -586,6 +597,20 @@ TEST(MusicPlayer, RefusesWhatItCannotLoad)
 	}
 	engine.SetPath(NULL, JBX_MUSIC_NONE, NULL, NULL);
 	EXPECT_FALSE(engine.Initalized());
+	engine.Stop();
+
+	// A good song without a sound device cannot be loaded either.
+	std::string song = dir.File("song.wav");
+	WriteWav16(song, LoudSine(0.1));
+	engine.SetPath(song.c_str(), JBX_MUSIC_WAV, "", "");
+	EXPECT_TRUE(engine.Initalized());
+	engine.Stop();
+	setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+	engine.SetPath(song.c_str(), JBX_MUSIC_WAV, "", "");
+	EXPECT_FALSE(engine.Initalized());
+	EXPECT_FALSE(engine.Playing());
+	engine.Play();
+	EXPECT_FALSE(engine.Playing());
 	engine.Stop();
 }
 

@@ -386,3 +386,69 @@ TEST(YRBTree, UniqueRandomAgainstSet)
 		EXPECT_EQ(n->item, p);
 	}
 }
+
+TEST(YRBTree, FillSortedGivesAValidTreeOfEverySize)
+{
+	// Every size up to 70 and a few large ones: a valid red-black tree
+	// holding exactly the items, in order, that later adds and removes keep
+	// valid.
+	std::vector<int> sizes;
+	for (int n = 0; n <= 70; n++)
+		sizes.push_back(n);
+	for (int n : {127, 128, 129, 1000, 4095})
+		sizes.push_back(n);
+	std::mt19937 rng(99);
+	for (int n : sizes) {
+		std::vector<Num> items(static_cast<size_t>(n) + 8);
+		for (Num& x : items)
+			x.key = static_cast<int>(rng() % 50);
+		std::set<Num*, KeyThenAddress<Num>> expected;
+		for (int i = 0; i < n; i++)
+			expected.insert(&items[static_cast<size_t>(i)]);
+		std::vector<Num*> sorted(expected.begin(), expected.end());
+		YRBTree<Num> t(false);
+		t.FillSorted(sorted.data(), sorted.size());
+		CheckTree(t, expected);
+		for (size_t i = static_cast<size_t>(n); i < items.size(); i++) {
+			ASSERT_NE(t.AddItem(&items[i]), nullptr);
+			expected.insert(&items[i]);
+		}
+		for (int i = 0; i < n; i += 2) {
+			ASSERT_TRUE(t.RemoveItem(&items[static_cast<size_t>(i)]));
+			expected.erase(&items[static_cast<size_t>(i)]);
+		}
+		CheckTree(t, expected);
+		if (HasFailure())
+			return;
+	}
+}
+
+TEST(YRBTree, FillSortedLeavesAFilledTreeAlone)
+{
+	Num a{1}, b{2};
+	YRBTree<Num> t(false);
+	t.AddItem(&b);
+	Num* items[] = {&a};
+	t.FillSorted(items, 1);
+	std::set<Num*, KeyThenAddress<Num>> expected{&b};
+	CheckTree(t, expected);
+}
+
+TEST(YRBTree, RemoveAllEmptiesTheTreeForReuse)
+{
+	std::vector<Num> items(500);
+	for (size_t i = 0; i < items.size(); i++)
+		items[i].key = static_cast<int>(i * 7 % 101);
+	YRBTree<Num> t(false);
+	for (Num& x : items)
+		t.AddItem(&x);
+	t.RemoveAll();
+	CheckTree(t, {});
+	EXPECT_EQ(t.Min(t.root), nullptr);
+	std::set<Num*, KeyThenAddress<Num>> expected;
+	for (size_t i = 0; i < 50; i++) {
+		ASSERT_NE(t.AddItem(&items[i]), nullptr);
+		expected.insert(&items[i]);
+	}
+	CheckTree(t, expected);
+}

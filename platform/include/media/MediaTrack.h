@@ -14,7 +14,8 @@
 //
 // The track has its own demuxer and decoder, opened on first use. One thread
 // at a time (the audio engine guards its track with its own lock). Damaged
-// data is skipped; each call gives up after a few seconds of work, so a
+// data is skipped; each call gives up after a few seconds of work (a seek that
+// decodes from the start, after some more), so a
 // hostile file cannot hang the caller.
 #ifndef _MEDIA_TRACK_H
 #define _MEDIA_TRACK_H
@@ -66,7 +67,8 @@ private:
 	status_t Prepare();
 	// Prepare, and agree on the decoder's own format if nobody asked yet.
 	status_t PrepareAgreed();
-	// A fresh decoder at the start of the stream, in the agreed format.
+	// A fresh decoder at the start of the stream, in the agreed format; the
+	// open one rewound when the file cannot be opened again.
 	status_t Restart();
 	status_t SeekTo(int64 frame);
 

@@ -12,7 +12,10 @@
 // watched too (kernel media-change events, or a probe every few seconds
 // where those cannot be received): a disc inserted is read and then mounted,
 // a disc ejected is unmounted, with the same messages as any volume. Not
-// while CANTOBOX_MOUNTINFO names a mount table of the caller's own.
+// while CANTOBOX_MOUNTINFO names a mount table of the caller's own. Disc
+// images can stand for drives too: CANTOBOX_CD_DRIVES lists image paths
+// (separated by ":"); such a drive holds a disc while its image file exists
+// (create it by renaming it into place, its data files first).
 //
 // Disc images (a CUE/BIN pair or another image libcdio reads) can be
 // presented and removed by hand through the calls below. Thread-safe.

@@ -31,8 +31,11 @@ struct ThreadRecord {
 	std::condition_variable cond;
 };
 
-std::mutex gTableLock;
-std::map<thread_id, std::shared_ptr<ThreadRecord>> gThreads;
+// Never destroyed: threads still starting or ending while the process exits
+// (after static destruction began) may use the table.
+std::mutex& gTableLock = *new std::mutex;
+std::map<thread_id, std::shared_ptr<ThreadRecord>>& gThreads =
+    *new std::map<thread_id, std::shared_ptr<ThreadRecord>>;
 thread_id gNextId = 1;
 thread_local thread_id tCurrentId = 0;
 

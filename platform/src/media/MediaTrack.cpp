@@ -20,7 +20,7 @@ const size_t kBufferFrames = 2048;
 const size_t kMaxBufferBytes = 4 << 20;
 // Work allowed to one seek: decoding from the start of a long file to a
 // point near its end takes a while.
-const double kSeekSeconds = 20.0;
+const double kSeekSeconds = 10.0;
 // How far before the asked time a seek by the container's timestamps starts
 // decoding.
 const bigtime_t kSeekPreroll = 250000;
@@ -183,6 +183,8 @@ struct MediaDecoder {
 	// Jumps by the container's timestamps to at or before target; false when
 	// the landing cannot be known.
 	bool Jump(int64 target);
+	// Back to the start of the stream on the open demuxer.
+	bool Rewind();
 	// Frame number of the decoded frame's start (negative for priming
 	// frames before the stream's start); false when it has no time.
 	bool FrameStart(int64* start) const;
@@ -390,6 +392,22 @@ bool MediaDecoder::Jump(int64 target)
 		seekTo -= bigtime_t(1000000) << attempt;
 	}
 	return false;
+}
+
+bool MediaDecoder::Rewind()
+{
+	// Before the start, so that a demuxer gives back the priming packets too.
+	int64 before = startPts - av_rescale_q(1, AVRational{1, 1}, stream->time_base);
+	if (av_seek_frame(input.context.get(), streamIndex, before, AVSEEK_FLAG_BACKWARD) < 0 &&
+	    av_seek_frame(input.context.get(), -1, 0, AVSEEK_FLAG_BYTE) < 0)
+		return false;
+	avcodec_flush_buffers(codec.get());
+	swr.reset();
+	ClearPending();
+	primed = false;
+	demuxEnd = end = timedOut = false;
+	position = 0;
+	return true;
 }
 
 status_t MediaDecoder::Agree(uint32 requestedFormat, size_t requestedBufferSize)
@@ -626,8 +644,16 @@ status_t BMediaTrack::Restart()
 	status_t status = OpenDecoder(fPath, fStreamIndex, &fresh);
 	if (status == B_OK)
 		status = fresh->Agree(old.mediaFormat, old.bufferFrames * old.frameBytes);
-	if (status == B_OK)
+	if (status == B_OK) {
 		fDecoder = std::move(fresh);
+		return B_OK;
+	}
+	// The file is no longer at its path (renamed while it plays): the open
+	// demuxer goes back instead.
+	if (old.Rewind())
+		return B_OK;
+	old.ClearPending();
+	old.end = true;
 	return status;
 }
 

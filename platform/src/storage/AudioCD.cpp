@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <dirent.h>
 #include <endian.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <poll.h>
 #include <set>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -39,6 +41,7 @@ void RemoveTree(const std::string& path)
 	if (lstat(path.c_str(), &st) != 0)
 		return;
 	if (S_ISDIR(st.st_mode)) {
+		chmod(path.c_str(), 0700); // a disc's directories are read-only
 		if (DIR* dir = opendir(path.c_str())) {
 			while (struct dirent* entry = readdir(dir)) {
 				if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
@@ -96,12 +99,132 @@ bool WriteAll(int fd, const void* data, size_t size)
 	return true;
 }
 
-// libcdio's warnings (no disc, unknown image kinds) are not ours to print.
+void IgnoreLibcdioMessage(cdio_log_level_t, const char*) {}
+
+// libcdio's own message handler prints warnings (no disc, unknown image
+// kinds) and ends the process on an error (a file that is not a cue
+// sheet): its messages are dropped, its failures come back as results.
 void QuietLibcdio()
 {
 	static std::once_flag once;
-	std::call_once(once, [] { cdio_loglevel_default = CDIO_LOG_ERROR; });
+	std::call_once(once, [] { cdio_log_set_handler(IgnoreLibcdioMessage); });
 }
+
+std::string TempRoot()
+{
+	const char* tmp = std::getenv("TMPDIR");
+	return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+// A new directory below the temporary directory; "" when it cannot be made.
+std::string MakeTempDir(const char* prefix)
+{
+	std::string pattern = TempRoot() + "/" + prefix + "XXXXXX";
+	std::vector<char> buffer(pattern.begin(), pattern.end());
+	buffer.push_back('\0');
+	return mkdtemp(buffer.data()) != nullptr ? buffer.data() : "";
+}
+
+// Reads a cue sheet of one data file: *data gets that file (relative to the
+// sheet), *sheet the sheet's text with its FILE line naming "disc.bin".
+// False for a sheet that cannot be read or names no data file or several.
+bool ReadCue(const std::string& cue, std::string* data, std::string* sheet)
+{
+	FILE* file = std::fopen(cue.c_str(), "r");
+	if (file == nullptr)
+		return false;
+	int files = 0;
+	char line[4096];
+	while (std::fgets(line, sizeof line, file) != nullptr) {
+		const char* at = line;
+		while (*at == ' ' || *at == '\t')
+			at++;
+		if (strncasecmp(at, "FILE", 4) != 0 || (at[4] != ' ' && at[4] != '\t')) {
+			*sheet += line;
+			continue;
+		}
+		files++;
+		at += 5;
+		while (*at == ' ' || *at == '\t')
+			at++;
+		const char* end;
+		if (*at == '"') {
+			end = std::strchr(++at, '"');
+		} else {
+			end = at;
+			while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '\r' && *end != '\n')
+				end++;
+		}
+		if (end != nullptr && end > at)
+			data->assign(at, end);
+		*sheet += "FILE \"disc.bin\" BINARY\n";
+	}
+	std::fclose(file);
+	if (files != 1 || data->empty())
+		return false;
+	size_t slash = cue.rfind('/');
+	if ((*data)[0] != '/' && slash != std::string::npos)
+		*data = cue.substr(0, slash + 1) + *data;
+	return true;
+}
+
+// An open drive or disc image. libcdio reads a cue sheet's data from the
+// file named like the sheet with ".bin", whatever its FILE line says; when
+// those differ, it is given a copy of the sheet naming "disc.bin" and a
+// link of that name to the data, in a directory of its own kept while the
+// disc is open.
+class OpenDisc {
+public:
+	OpenDisc(const std::string& path, driver_id_t driver) : fCdio(nullptr)
+	{
+		if (driver != DRIVER_UNKNOWN) {
+			fCdio = cdio_open(path.c_str(), driver);
+			return;
+		}
+		bool cue = path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".cue") == 0;
+		if (!cue) {
+			fCdio = cdio_open(path.c_str(), DRIVER_UNKNOWN);
+			return;
+		}
+		std::string data, sheet;
+		std::string named = path.substr(0, path.size() - 4) + ".bin";
+		struct stat st;
+		if (!ReadCue(path, &data, &sheet) || data == named || stat(data.c_str(), &st) != 0) {
+			fCdio = cdio_open_cue(path.c_str());
+			return;
+		}
+		fLinks = MakeTempDir("cantobox-cue-");
+		if (fLinks.empty())
+			return;
+		char* target = realpath(data.c_str(), nullptr);
+		int fd =
+		    open((fLinks + "/disc.cue").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+		bool written = fd >= 0 && WriteAll(fd, sheet.data(), sheet.size());
+		if (fd >= 0 && close(fd) != 0)
+			written = false;
+		if (target != nullptr && written && symlink(target, (fLinks + "/disc.bin").c_str()) == 0)
+			fCdio = cdio_open_cue((fLinks + "/disc.cue").c_str());
+		std::free(target);
+	}
+	~OpenDisc()
+	{
+		if (fCdio != nullptr)
+			cdio_destroy(fCdio);
+		if (!fLinks.empty()) {
+			unlink((fLinks + "/disc.cue").c_str());
+			unlink((fLinks + "/disc.bin").c_str());
+			rmdir(fLinks.c_str());
+		}
+	}
+	OpenDisc(const OpenDisc&) = delete;
+	OpenDisc& operator=(const OpenDisc&) = delete;
+
+	CdIo_t* Get() const { return fCdio; }
+
+private:
+	CdIo_t* fCdio;
+	std::string fLinks;
+};
 
 thread_local int tReadErrors = 0;
 
@@ -163,8 +286,12 @@ status_t RipDisc(CdIo_t* cdio, const std::string& root, const std::atomic<bool>*
 	cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
 	status_t status = B_OK;
 	int audioTracks = 0;
-	track_t tracks = cdio_cddap_tracks(drive);
-	for (track_t t = 1; t <= tracks && status == B_OK; t++) {
+	// Track numbers need not start at 1 (the later discs of a set).
+	track_t firstTrack = cdio_get_first_track_num(cdio);
+	track_t lastTrack = cdio_get_last_track_num(cdio);
+	if (firstTrack == CDIO_INVALID_TRACK || lastTrack == CDIO_INVALID_TRACK)
+		lastTrack = firstTrack = 0;
+	for (track_t t = firstTrack; t >= 1 && t <= lastTrack && status == B_OK; t++) {
 		if (!cdio_cddap_track_audiop(drive, t))
 			continue;
 		audioTracks++;
@@ -234,14 +361,9 @@ status_t RipDisc(CdIo_t* cdio, const std::string& root, const std::atomic<bool>*
 status_t Present(CdIo_t* cdio, const std::string& source, const std::string& signature,
                  const std::atomic<bool>* stop, dev_t* device)
 {
-	const char* tmp = std::getenv("TMPDIR");
-	std::string pattern =
-	    std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/cantobox-cd-XXXXXX";
-	std::vector<char> buffer(pattern.begin(), pattern.end());
-	buffer.push_back('\0');
-	if (mkdtemp(buffer.data()) == nullptr)
+	std::string root = MakeTempDir("cantobox-cd-");
+	if (root.empty())
 		return errno_to_status(errno);
-	std::string root = buffer.data();
 	if (mkdir((root + "/wav").c_str(), 0755) != 0 || mkdir((root + "/cdda").c_str(), 0755) != 0) {
 		status_t status = errno_to_status(errno);
 		RemoveTree(root);
@@ -290,10 +412,10 @@ status_t Eject(dev_t device)
 		disc = it->second;
 		sPresented.erase(it);
 	}
-	RemoveAudioDiscVolume(device, nullptr);
-	chmod((disc.root + "/wav").c_str(), 0755);
-	chmod((disc.root + "/cdda").c_str(), 0755);
+	// The files go first, as a disc's do when it leaves the drive; whoever
+	// hears of the unmount finds them gone.
 	RemoveTree(disc.root);
+	RemoveAudioDiscVolume(device, nullptr);
 	return B_OK;
 }
 
@@ -303,9 +425,25 @@ public:
 	void Start()
 	{
 		std::lock_guard<std::mutex> lock(fControl);
+		if (fRunning)
+			return;
 		// A mount table of the caller's own is a test's world: the
 		// machine's drives stay out of it.
-		if (fRunning || std::getenv("CANTOBOX_MOUNTINFO") != nullptr)
+		fMachineDrives = std::getenv("CANTOBOX_MOUNTINFO") == nullptr;
+		fImageDrives.clear();
+		if (const char* images = std::getenv("CANTOBOX_CD_DRIVES")) {
+			std::string list = images;
+			size_t start = 0;
+			while (start <= list.size()) {
+				size_t colon = list.find(':', start);
+				if (colon == std::string::npos)
+					colon = list.size();
+				if (colon > start)
+					fImageDrives.push_back(list.substr(start, colon - start));
+				start = colon + 1;
+			}
+		}
+		if (!fMachineDrives && fImageDrives.empty())
 			return;
 		if (pipe2(fWake, O_CLOEXEC | O_NONBLOCK) != 0)
 			return;
@@ -343,10 +481,23 @@ private:
 				events = -1;
 			}
 		}
+		// Image drives: a disc is in while the image file is there.
+		int images = fImageDrives.empty() ? -1 : inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+		for (const std::string& image : fImageDrives) {
+			size_t slash = image.rfind('/');
+			std::string directory = slash == std::string::npos ? "."
+			                        : slash == 0               ? "/"
+			                                                   : image.substr(0, slash);
+			if (images >= 0)
+				inotify_add_watch(images, directory.c_str(),
+				                  IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE);
+		}
 		Probe();
 		while (!fStop) {
-			struct pollfd fds[2] = {{fWake[0], POLLIN, 0}, {events, POLLIN, 0}};
-			int ready = poll(fds, events >= 0 ? 2 : 1, events >= 0 ? -1 : kProbeSeconds * 1000);
+			struct pollfd fds[3] = {
+			    {fWake[0], POLLIN, 0}, {events, POLLIN, 0}, {images, POLLIN, 0}};
+			bool probing = events < 0 && fMachineDrives;
+			int ready = poll(fds, 3, probing ? kProbeSeconds * 1000 : -1);
 			if (ready < 0 && errno != EINTR)
 				break;
 			if (fStop)
@@ -354,6 +505,8 @@ private:
 			bool changed = ready == 0; // the fallback probe
 			char message[8192];
 			ssize_t size;
+			while (images >= 0 && read(images, message, sizeof message) > 0)
+				changed = true;
 			while (events >= 0 && (size = recv(events, message, sizeof message - 1, 0)) > 0) {
 				message[size] = '\0';
 				// A block device's change (media inserted or ejected) or a
@@ -368,21 +521,33 @@ private:
 		}
 		if (events >= 0)
 			close(events);
+		if (images >= 0)
+			close(images);
 	}
 
 	// Compares what the drives hold with what is presented.
 	void Probe()
 	{
 		std::map<std::string, std::string> discs; // drive -> signature
+		std::map<std::string, driver_id_t> drivers;
 		QuietLibcdio();
-		if (char** drives = cdio_get_devices(DRIVER_LINUX)) {
-			for (char** drive = drives; *drive != nullptr; drive++) {
-				CdIo_t* cdio = cdio_open(*drive, DRIVER_LINUX);
-				discs[*drive] = cdio != nullptr ? DiscSignature(cdio) : "";
-				if (cdio != nullptr)
-					cdio_destroy(cdio);
+		if (fMachineDrives) {
+			if (char** drives = cdio_get_devices(DRIVER_LINUX)) {
+				for (char** drive = drives; *drive != nullptr; drive++)
+					drivers[*drive] = DRIVER_LINUX;
+				cdio_free_device_list(drives);
 			}
-			cdio_free_device_list(drives);
+		}
+		for (const std::string& image : fImageDrives)
+			drivers[image] = DRIVER_UNKNOWN;
+		for (auto& [drive, driver] : drivers) {
+			struct stat st;
+			if (stat(drive.c_str(), &st) != 0) {
+				discs[drive] = "";
+				continue;
+			}
+			OpenDisc disc(drive, driver);
+			discs[drive] = disc.Get() != nullptr ? DiscSignature(disc.Get()) : "";
 		}
 		std::vector<dev_t> gone;
 		{
@@ -410,17 +575,16 @@ private:
 			// not at every event of the drive.
 			if (fStop || fFailed[drive] == signature)
 				continue;
-			CdIo_t* cdio = cdio_open(drive.c_str(), DRIVER_LINUX);
-			if (cdio == nullptr)
+			OpenDisc disc(drive, drivers[drive]);
+			if (disc.Get() == nullptr)
 				continue;
 			std::printf("Audio CD: reading the disc in %s\n", drive.c_str());
 			std::fflush(stdout);
-			status_t status = Present(cdio, drive, signature, &fStop, nullptr);
+			status_t status = Present(disc.Get(), drive, signature, &fStop, nullptr);
 			if (status != B_OK && status != B_CANCELED) {
 				std::printf("Audio CD: cannot read the disc in %s\n", drive.c_str());
 				fFailed[drive] = signature;
 			}
-			cdio_destroy(cdio);
 		}
 	}
 
@@ -429,6 +593,8 @@ private:
 	std::atomic<bool> fStop{false};
 	std::thread fThread;
 	int fWake[2] = {-1, -1};
+	bool fMachineDrives = true;
+	std::vector<std::string> fImageDrives;
 	std::set<std::string> fDrives;              // every drive seen, for noticing one unplugged
 	std::map<std::string, std::string> fFailed; // drive -> disc that could not be read
 };
@@ -459,14 +625,12 @@ status_t InsertAudioDiscImage(const char* imagePath, dev_t* device)
 	if (stat(imagePath, &st) != 0)
 		return errno_to_status(errno);
 	QuietLibcdio();
-	CdIo_t* cdio = cdio_open(imagePath, DRIVER_UNKNOWN);
-	if (cdio == nullptr)
+	OpenDisc disc(imagePath, DRIVER_UNKNOWN);
+	if (disc.Get() == nullptr)
 		return B_BAD_DATA;
-	std::string signature = DiscSignature(cdio);
-	status_t status =
-	    signature.empty() ? B_BAD_VALUE : Present(cdio, imagePath, signature, nullptr, device);
-	cdio_destroy(cdio);
-	return status;
+	std::string signature = DiscSignature(disc.Get());
+	return signature.empty() ? B_BAD_VALUE
+	                         : Present(disc.Get(), imagePath, signature, nullptr, device);
 }
 
 status_t EjectAudioDisc(dev_t device)

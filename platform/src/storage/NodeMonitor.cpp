@@ -69,7 +69,7 @@ public:
 		BPrivate::StopDiscWatching();
 		std::lock_guard<std::mutex> lock(fLock);
 		fRunning = false;
-		return B_OK;
+		return found ? B_OK : B_BAD_VALUE;
 	}
 
 	void Wake()

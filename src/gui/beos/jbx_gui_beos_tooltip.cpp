@@ -2,12 +2,27 @@
 
 #include "jbx_globals.h"
 
+#include <cstdlib>
 #include <mutex>
 
 namespace {
 
 // Guards the creation of the one tool tip window.
 std::mutex sCreateLock;
+
+// A process that ends without quitting the tool tip window (one without an
+// application object, which would quit it) ends it here, before the objects
+// the window's thread uses are destroyed.
+void QuitToolTipWindowAtExit()
+{
+	YToolTipWin* tip;
+	{
+		std::lock_guard<std::mutex> guard(sCreateLock);
+		tip = _tooltipwin;
+	}
+	if (tip != nullptr && tip->Lock())
+		tip->Quit();
+}
 
 const bigtime_t kShowDelay = 1000000;
 const bigtime_t kHideDelay = 200000;
@@ -99,9 +114,14 @@ YToolTipWin::~YToolTipWin()
 
 YToolTipWin* YToolTipWin::Instance()
 {
+	static bool sExitHandler = false;
 	std::lock_guard<std::mutex> guard(sCreateLock);
-	if (_tooltipwin == nullptr)
+	if (_tooltipwin == nullptr) {
 		new YToolTipWin;
+		// Registered after what making the window set up, so it runs first.
+		if (!sExitHandler)
+			sExitHandler = atexit(QuitToolTipWindowAtExit) == 0;
+	}
 	return _tooltipwin;
 }
 

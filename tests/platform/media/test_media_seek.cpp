@@ -13,6 +13,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -112,6 +113,7 @@ bool FindLanding(const std::vector<float>& whole, const std::vector<float>& afte
 }
 
 struct SeekResult {
+	bool fresh = false; // on a file just opened
 	bool measured = false;
 	int64 asked = 0;
 	int64 reported = 0;
@@ -130,39 +132,53 @@ struct SeekRun {
 
 // Decodes the file straight, then seeks to each asked frame (by time, or by
 // frame for the entries marked so) and compares.
-SeekRun MeasureSeeks(const std::string& path, const std::vector<double>& fractions,
-                     const std::vector<bool>& byFrame)
+void MeasureSeeks(const std::string& path, const std::vector<double>& fractions,
+                  const std::vector<bool>& byFrame, SeekRun* result)
 {
-	SeekRun run;
+	SeekRun& run = *result;
 	BMediaFile file(path.c_str());
 	if (file.InitCheck() != B_OK || file.CountTracks() < 1)
-		return run;
+		return;
 	BMediaTrack* track = file.TrackAt(0);
 	media_format format;
 	if (track == nullptr || track->DecodedFormat(&format) != B_OK)
-		return run;
+		return;
 	run.opened = true;
 	run.rate = int(format.u.raw_audio.frame_rate);
 	std::vector<float> whole = ReadRest(track, format);
 	run.frames = int64(whole.size());
-	for (size_t i = 0; i < fractions.size(); i++) {
+	// Each seek twice: on a file just opened (a demuxer that has not read
+	// the file through knows less), and on the track that has decoded it all
+	// and made the seeks before.
+	for (size_t n = 0; n < 2 * fractions.size(); n++) {
+		size_t i = n / 2;
+		bool fresh = n % 2 == 0;
+		BMediaFile other(path.c_str());
+		BMediaTrack* seeking = track;
+		if (fresh) {
+			seeking = other.TrackAt(0);
+			media_format again;
+			ASSERT_NE(seeking, nullptr);
+			ASSERT_EQ(seeking->DecodedFormat(&again), B_OK);
+		}
 		SeekResult r;
+		r.fresh = fresh;
 		r.asked = int64(fractions[i] * double(run.frames));
 		if (byFrame[i]) {
 			int64 frame = r.asked;
-			EXPECT_EQ(track->SeekToFrame(&frame, B_MEDIA_SEEK_CLOSEST_BACKWARD), B_OK);
+			EXPECT_EQ(seeking->SeekToFrame(&frame, B_MEDIA_SEEK_CLOSEST_BACKWARD), B_OK);
 			r.reported = frame;
 		} else {
 			// The time of the asked frame, rounded up to a whole microsecond
 			// so that it does not fall before the frame.
 			bigtime_t asked = (r.asked * 1000000 + run.rate - 1) / run.rate;
 			bigtime_t time = asked;
-			EXPECT_EQ(track->SeekToTime(&time, B_MEDIA_SEEK_CLOSEST_BACKWARD), B_OK);
+			EXPECT_EQ(seeking->SeekToTime(&time, B_MEDIA_SEEK_CLOSEST_BACKWARD), B_OK);
 			EXPECT_LE(time, asked);
-			EXPECT_EQ(track->CurrentTime(), time);
-			r.reported = track->CurrentFrame();
+			EXPECT_EQ(seeking->CurrentTime(), time);
+			r.reported = seeking->CurrentFrame();
 		}
-		std::vector<float> after = ReadRest(track, format);
+		std::vector<float> after = ReadRest(seeking, format);
 		r.delivered = int64(after.size());
 		if (FindLanding(whole, after, r.reported, run.rate, &r.landed)) {
 			r.measured = true;
@@ -178,23 +194,23 @@ SeekRun MeasureSeeks(const std::string& path, const std::vector<double>& fractio
 		}
 		run.seeks.push_back(r);
 	}
-	return run;
 }
 
 void PrintRun(const std::string& name, const SeekRun& run)
 {
 	for (const SeekResult& r : run.seeks) {
+		std::string label = name + (r.fresh ? " (opened)" : " (reused)");
 		long long beyond = r.delivered - (run.frames - r.reported);
 		if (!r.measured) {
 			std::printf("%-28s asked %8lld reported %8lld frames after it %+6lld: too little "
 			            "signal to compare\n",
-			            name.c_str(), (long long)r.asked, (long long)r.reported, beyond);
+			            label.c_str(), (long long)r.asked, (long long)r.reported, beyond);
 			continue;
 		}
 		std::printf("%-28s asked %8lld reported %8lld frames after it %+6lld landed %8lld "
 		            "(landed-asked %+6lld, reported-landed %+6lld) extra frames %+6lld head "
 		            "error %.4f\n",
-		            name.c_str(), (long long)r.asked, (long long)r.reported, beyond,
+		            label.c_str(), (long long)r.asked, (long long)r.reported, beyond,
 		            (long long)r.landed, (long long)(r.landed - r.asked),
 		            (long long)(r.reported - r.landed), (long long)(r.delivered - r.remaining),
 		            r.headError);
@@ -206,7 +222,8 @@ void PrintRun(const std::string& name, const SeekRun& run)
 void CheckRun(const SeekRun& run, int64 slack, double headTolerance)
 {
 	for (const SeekResult& r : run.seeks) {
-		SCOPED_TRACE("asked frame " + std::to_string(r.asked));
+		SCOPED_TRACE("asked frame " + std::to_string(r.asked) +
+		             (r.fresh ? " on a file just opened" : " on a track that read the file"));
 		EXPECT_GE(r.reported, 0);
 		EXPECT_LE(r.reported, r.asked);
 		EXPECT_EQ(r.delivered, run.frames - r.reported) << "the rest after the reported frame";
@@ -234,73 +251,103 @@ struct Codec {
 
 } // namespace
 
-TEST(MediaSeek, LandsWhereItReportsForEveryCodec)
+namespace {
+
+const Codec kCodecs[] = {
+    {"pcm_s16le", "a.wav", {"-c:a", "pcm_s16le"}, 1e-9},
+    {"pcm_u8", "u8.wav", {"-c:a", "pcm_u8"}, 1e-9},
+    {"pcm_s16be aiff", "a.aiff", {}, 1e-9},
+    {"pcm_alaw", "alaw.wav", {"-c:a", "pcm_alaw"}, 1e-9},
+    {"pcm in au", "a.au", {}, 1e-9},
+    {"pcm in w64", "a.w64", {}, 1e-9},
+    {"pcm in caf", "a.caf", {}, 1e-9},
+    {"alac in caf", "alac.caf", {"-c:a", "alac"}, 1e-9},
+    {"adpcm_ms", "adpcm.wav", {"-c:a", "adpcm_ms"}, 1e-3},
+    {"flac", "a.flac", {}, 1e-9},
+    {"flac in ogg", "f.oga", {"-c:a", "flac"}, 1e-9},
+    {"alac", "alac.m4a", {"-c:a", "alac"}, 1e-9},
+    {"wavpack", "a.wv", {}, 1e-9},
+    {"tta", "a.tta", {}, 1e-9},
+    {"mp3 cbr", "cbr.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 1e-3},
+    {"mp3 vbr", "vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "4"}, 1e-3},
+    {"mp3 vbr without a table of contents",
+     "vbr-notoc.mp3",
+     {"-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"},
+     1e-3},
+    {"mp2", "a.mp2", {"-c:a", "mp2"}, 1e-3},
+    {"vorbis", "a.ogg", {"-c:a", "libvorbis"}, 1e-3},
+    {"vorbis in matroska", "v.mka", {"-c:a", "libvorbis"}, 1e-3},
+    {"opus", "a.opus", {"-c:a", "libopus"}, 1e-2},
+    {"opus in matroska", "o.mka", {"-c:a", "libopus"}, 1e-2},
+    {"flac in matroska", "f.mka", {"-c:a", "flac"}, 1e-9},
+    // Without noise substitution: its noise comes from a generator whose
+    // state differs after a jump, so no two decodes would agree.
+    {"aac in mp4", "a.m4a", {"-c:a", "aac", "-aac_pns", "0"}, 1e-3},
+    {"aac adts", "a.aac", {"-c:a", "aac", "-aac_pns", "0"}, 1e-3},
+    {"ac3", "a.ac3", {}, 1e-3},
+    {"ac3 in matroska", "ac3.mka", {"-c:a", "ac3"}, 1e-3},
+    {"eac3", "a.eac3", {}, 1e-3},
+    {"wmav1", "v1.wma", {"-c:a", "wmav1"}, 1e-3},
+    {"wmav2", "v2.wma", {"-c:a", "wmav2"}, 1e-3},
+    {"speex", "a.spx", {"-c:a", "libspeex", "-ar", "16000", "-ac", "1"}, 5e-2},
+    {"dts", "a.dts", {"-c:a", "dca", "-strict", "-2"}, 1e-3},
+};
+
+class SeekCodec : public ::testing::TestWithParam<size_t> {};
+
+} // namespace
+
+TEST_P(SeekCodec, LandsWhereItReports)
 {
+	const Codec& c = kCodecs[GetParam()];
 	TempDir dir;
-	const Codec codecs[] = {
-	    {"pcm_s16le", "a.wav", {"-c:a", "pcm_s16le"}, 1e-9},
-	    {"pcm_u8", "u8.wav", {"-c:a", "pcm_u8"}, 1e-9},
-	    {"pcm_s16be aiff", "a.aiff", {}, 1e-9},
-	    {"pcm_alaw", "alaw.wav", {"-c:a", "pcm_alaw"}, 1e-9},
-	    {"adpcm_ms", "adpcm.wav", {"-c:a", "adpcm_ms"}, 1e-3},
-	    {"flac", "a.flac", {}, 1e-9},
-	    {"flac in ogg", "f.oga", {"-c:a", "flac"}, 1e-9},
-	    {"alac", "alac.m4a", {"-c:a", "alac"}, 1e-9},
-	    {"wavpack", "a.wv", {}, 1e-9},
-	    {"tta", "a.tta", {}, 1e-9},
-	    {"mp3 cbr", "cbr.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 1e-3},
-	    {"mp3 vbr", "vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "4"}, 1e-3},
-	    {"mp2", "a.mp2", {"-c:a", "mp2"}, 1e-3},
-	    {"vorbis", "a.ogg", {"-c:a", "libvorbis"}, 1e-3},
-	    {"vorbis in matroska", "v.mka", {"-c:a", "libvorbis"}, 1e-3},
-	    {"opus", "a.opus", {"-c:a", "libopus"}, 1e-2},
-	    // Without noise substitution: its noise comes from a generator whose
-	    // state differs after a jump, so no two decodes would agree.
-	    {"aac in mp4", "a.m4a", {"-c:a", "aac", "-aac_pns", "0"}, 1e-3},
-	    {"aac adts", "a.aac", {"-c:a", "aac", "-aac_pns", "0"}, 1e-3},
-	    {"ac3", "a.ac3", {}, 1e-3},
-	    {"ac3 in matroska", "ac3.mka", {"-c:a", "ac3"}, 1e-3},
-	    {"eac3", "a.eac3", {}, 1e-3},
-	    {"wmav1", "v1.wma", {"-c:a", "wmav1"}, 1e-3},
-	    {"wmav2", "v2.wma", {"-c:a", "wmav2"}, 1e-3},
-	    {"speex", "a.spx", {"-c:a", "libspeex", "-ar", "16000", "-ac", "1"}, 5e-2},
-	    {"dts", "a.dts", {"-c:a", "dca", "-strict", "-2"}, 1e-3},
-	};
-	for (const Codec& c : codecs) {
-		SCOPED_TRACE(c.name);
-		std::string path = dir.File(c.file), output;
-		// Pink noise: no two stretches alike, so a landing can be told apart
-		// from its neighbours.
-		std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v",
-		                                 "error",  "-y",       "-f",
-		                                 "lavfi",  "-i",       "anoisesrc=d=6:c=pink:r=44100:a=0.3",
-		                                 "-ac",    "2"};
-		argv.insert(argv.end(), c.args.begin(), c.args.end());
-		argv.push_back(path);
-		if (RunCommand(argv, &output) != 0) {
-			std::printf("%s: this ffmpeg cannot encode it, skipped: %s\n", c.name, output.c_str());
-			continue;
-		}
-		SeekRun run = MeasureSeeks(path, kFractions, kByFrame);
-		ASSERT_TRUE(run.opened);
-		EXPECT_GT(run.frames, 5 * run.rate);
-		PrintRun(c.name, run);
-		CheckRun(run, 0, c.headTolerance);
-		for (const SeekResult& r : run.seeks) {
-			EXPECT_TRUE(r.measured || r.asked == 0) << "asked frame " << r.asked;
-		}
+	std::string path = dir.File(c.file), output;
+	// Pink noise: no two stretches alike, so a landing can be told apart
+	// from its neighbours.
+	std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v",
+	                                 "error",  "-y",       "-f",
+	                                 "lavfi",  "-i",       "anoisesrc=d=6:c=pink:r=44100:a=0.3",
+	                                 "-ac",    "2"};
+	argv.insert(argv.end(), c.args.begin(), c.args.end());
+	argv.push_back(path);
+	if (RunCommand(argv, &output) != 0)
+		GTEST_SKIP() << c.name << ": this ffmpeg cannot encode it: " << output;
+	SeekRun run;
+	MeasureSeeks(path, kFractions, kByFrame, &run);
+	ASSERT_TRUE(run.opened);
+	EXPECT_GT(run.frames, 5 * run.rate);
+	PrintRun(c.name, run);
+	CheckRun(run, 0, c.headTolerance);
+	for (const SeekResult& r : run.seeks) {
+		EXPECT_TRUE(r.measured || r.asked == 0) << "asked frame " << r.asked;
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, SeekCodec,
+                         ::testing::Range<size_t>(0, sizeof kCodecs / sizeof kCodecs[0]),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+	                         std::string name;
+	                         for (const char* p = kCodecs[info.param].name; *p; p++)
+		                         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+	                         return name;
+                         });
 
 TEST(MediaSeek, ShortFilesLandInsideThem)
 {
 	TempDir dir;
-	const char* files[] = {"short.mp3", "short.ogg", "short.m4a", "short.ac3"};
-	for (const char* name : files) {
-		SCOPED_TRACE(name);
-		std::string path = dir.File(name), output;
+	const struct {
+		const char* name;
+		const char* seconds;
+	} files[] = {{"short.mp3", "0.05"},
+	             {"one-frame.mp3", "0.01"},
+	             {"short.ogg", "0.05"},
+	             {"short.m4a", "0.05"},
+	             {"short.ac3", "0.05"}};
+	for (const auto& f : files) {
+		SCOPED_TRACE(f.name);
+		std::string path = dir.File(f.name), output;
 		ASSERT_EQ(RunCommand({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-		                      "anoisesrc=d=0.05:c=pink:r=44100:a=0.3", path},
+		                      std::string("anoisesrc=c=pink:r=44100:a=0.3:d=") + f.seconds, path},
 		                     &output),
 		          0)
 		    << output;
@@ -321,6 +368,43 @@ TEST(MediaSeek, ShortFilesLandInsideThem)
 			EXPECT_LE(frame, int64(whole.size()));
 			std::vector<float> after = ReadRest(track, format);
 			EXPECT_EQ(int64(after.size()), int64(whole.size()) - frame) << asked;
+		}
+	}
+}
+
+TEST(MediaSeek, SeeksBackAfterTheFileIsRenamed)
+{
+	// The library renames a song's file when its data changes, also while it
+	// plays.
+	TempDir dir;
+	const char* names[] = {"r.ogg", "r.ac3", "r.m4a", "r.wma"};
+	for (const char* name : names) {
+		SCOPED_TRACE(name);
+		std::string path = dir.File(name), output;
+		ASSERT_EQ(RunCommand({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+		                      "aevalsrc=0.3*sin(2*PI*(150*t+45*t*t))+0.15*sin(2*PI*1234.567*t):"
+		                      "s=44100:d=3",
+		                      path},
+		                     &output),
+		          0)
+		    << output;
+		BMediaFile file(path.c_str());
+		BMediaTrack* track = file.TrackAt(0);
+		ASSERT_NE(track, nullptr);
+		media_format format;
+		ASSERT_EQ(track->DecodedFormat(&format), B_OK);
+		std::vector<float> whole = ReadRest(track, format);
+		ASSERT_GT(whole.size(), 100000u);
+		ASSERT_EQ(rename(path.c_str(), (path + ".moved").c_str()), 0);
+		for (int64 asked : {int64(50000), int64(3000), int64(0)}) {
+			int64 frame = asked;
+			EXPECT_EQ(track->SeekToFrame(&frame), B_OK);
+			EXPECT_EQ(frame, asked);
+			std::vector<float> after = ReadRest(track, format);
+			EXPECT_EQ(int64(after.size()), int64(whole.size()) - frame);
+			int64 landing = -1;
+			EXPECT_TRUE(FindLanding(whole, after, frame, 44100, &landing));
+			EXPECT_EQ(landing, frame);
 		}
 	}
 }
@@ -347,14 +431,14 @@ std::vector<std::string> RealWorldFiles()
 
 TEST(MediaSeek, LandsWhereItReportsOnTheSharedCollection)
 {
+	CANTOBOX_NEED_REAL_WORLD("");
 	std::vector<std::string> names = RealWorldFiles();
-	if (names.empty())
-		GTEST_SKIP() << "the shared collection is missing: " << RealWorldDataDir();
 	int measured = 0;
 	for (const std::string& name : names) {
 		SCOPED_TRACE(name);
-		SeekRun run = MeasureSeeks(RealWorldDataDir() + "/" + name, kFractions, kByFrame);
-		if (!run.opened || run.frames < 4096)
+		SeekRun run;
+		MeasureSeeks(RealWorldDataDir() + "/" + name, kFractions, kByFrame, &run);
+		if (!run.opened)
 			continue;
 		PrintRun(name, run);
 		// Damaged files may hold stretches that decode differently after a

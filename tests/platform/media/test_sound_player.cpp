@@ -318,3 +318,20 @@ TEST(SoundPlayer, DeliversTheBufferFunctionsBytesInOrder)
 	EXPECT_GE(n, 30000 - 2000 - 2 * 1024);
 	EXPECT_LE(n, counter.next.load() - 1);
 }
+
+TEST(SoundPlayer, WithoutASoundDeviceInitCheckFailsAndNothingRuns)
+{
+	setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+	media_raw_audio_format format = StereoFormat(media_raw_audio_format::B_AUDIO_SHORT);
+	SlowSource source;
+	{
+		BSoundPlayer player(&format, "nowhere", SlowBuffer, CountingNotifier, &source);
+		EXPECT_NE(player.InitCheck(), B_OK);
+		EXPECT_NE(player.Start(), B_OK);
+		EXPECT_FALSE(player.IsPlaying());
+		player.Stop();
+	}
+	EXPECT_EQ(source.calls.load(), 0);
+	EXPECT_EQ(source.notified.load(), 0);
+	unsetenv("SDL_AUDIODRIVER");
+}

@@ -156,3 +156,113 @@ TEST(AudioCD, ImagesWithoutAudioAreRefused)
 		EXPECT_STRNE(info.fsh_name, "cdda") << "nothing was presented";
 	}
 }
+
+namespace {
+
+// The samples of a presented track file, after its 44-byte header.
+std::vector<int16_t> WavSamples(const std::string& path)
+{
+	std::string bytes = ReadFile(path);
+	std::vector<int16_t> samples;
+	for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+		samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+		                                       static_cast<uint8_t>(bytes[i + 1]) << 8));
+	return samples;
+}
+
+std::string MountPoint(dev_t device)
+{
+	BVolume volume(device);
+	BDirectory root;
+	BEntry entry;
+	BPath path;
+	if (volume.GetRootDirectory(&root) != B_OK || root.GetEntry(&entry) != B_OK ||
+	    entry.GetPath(&path) != B_OK)
+		return "";
+	return path.Path();
+}
+
+} // namespace
+
+TEST(AudioCD, AnImageDriveMountsAndUnmountsAsDiscsComeAndGo)
+{
+	MountTableFixture fixture;
+	std::string driveDir = fixture.MakeDir("drive");
+	std::string drive = driveDir + "/disc.cue";
+	std::string staging = fixture.MakeDir("staging");
+	DiscImage first = MakeDiscImage(staging, {100, 50}, "a", 1);
+	DiscImage second = MakeDiscImage(staging, {30, 30, 30}, "b", 2);
+	// A disc goes in: its data first, then its cue sheet, renamed into place.
+	auto insert = [&](const char* name) {
+		std::string bin = std::string("/") + name + ".bin";
+		WriteFile(driveDir + bin, ReadFile(staging + bin));
+		ASSERT_EQ(rename((staging + "/" + name + ".cue").c_str(), drive.c_str()), 0);
+	};
+	setenv("CANTOBOX_CD_DRIVES", drive.c_str(), 1);
+
+	auto journal = std::make_shared<MountJournal>();
+	auto* looper = new MountRecorder(journal);
+	looper->Run();
+	BMessenger target(looper);
+	ASSERT_EQ(watch_node(nullptr, B_WATCH_MOUNT, target), B_OK);
+
+	insert("a");
+	ASSERT_TRUE(journal->WaitFor(1, 20000));
+	MountEvent in = journal->Events()[0];
+	ASSERT_EQ(in.opcode, B_DEVICE_MOUNTED);
+	dev_t firstDevice = static_cast<dev_t>(in.newDevice);
+	fs_info info;
+	ASSERT_EQ(fs_stat_dev(firstDevice, &info), 0);
+	EXPECT_STREQ(info.fsh_name, "cdda");
+	EXPECT_EQ(info.device_name, drive);
+	std::string mount = MountPoint(firstDevice);
+	ASSERT_FALSE(mount.empty());
+	EXPECT_EQ(Names(mount + "/wav"), (std::vector<std::string>{"Track 01.wav", "Track 02.wav"}));
+	EXPECT_TRUE(WavSamples(mount + "/wav/Track 02.wav") == first.tracks[1]);
+
+	// Ejected: the volume and its files go.
+	ASSERT_EQ(unlink(drive.c_str()), 0);
+	ASSERT_TRUE(journal->WaitFor(2, 20000));
+	EXPECT_EQ(journal->Events()[1], Unmounted(firstDevice));
+	struct stat st;
+	EXPECT_NE(stat(mount.c_str(), &st), 0);
+
+	// Another disc, then a third swapped in without an eject between.
+	insert("b");
+	ASSERT_TRUE(journal->WaitFor(3, 20000));
+	MountEvent again = journal->Events()[2];
+	ASSERT_EQ(again.opcode, B_DEVICE_MOUNTED);
+	EXPECT_NE(static_cast<dev_t>(again.newDevice), firstDevice);
+	mount = MountPoint(static_cast<dev_t>(again.newDevice));
+	EXPECT_EQ(Names(mount + "/wav").size(), 3u);
+	EXPECT_TRUE(WavSamples(mount + "/wav/Track 03.wav") == second.tracks[2]);
+
+	DiscImage third = MakeDiscImage(staging, {40}, "c", 3);
+	insert("c");
+	ASSERT_TRUE(journal->WaitFor(5, 20000));
+	std::vector<MountEvent> events = journal->Events();
+	EXPECT_EQ(events[3], Unmounted(static_cast<dev_t>(again.newDevice)));
+	ASSERT_EQ(events[4].opcode, B_DEVICE_MOUNTED);
+	mount = MountPoint(static_cast<dev_t>(events[4].newDevice));
+	EXPECT_TRUE(WavSamples(mount + "/wav/Track 01.wav") == third.tracks[0]);
+
+	stop_watching(target);
+	unsetenv("CANTOBOX_CD_DRIVES");
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+	// Left in the drive: still presented after watching stopped, until
+	// ejected by hand.
+	EXPECT_EQ(BPrivate::EjectAudioDisc(static_cast<dev_t>(events[4].newDevice)), B_OK);
+}
+
+TEST(AudioCD, TrackFilesKeepTheDiscsTrackNumbers)
+{
+	MountTableFixture fixture;
+	DiscImage image = MakeDiscImage(fixture.dir.Path(), {40, 50}, "second", 7, 5);
+	dev_t device = 0;
+	ASSERT_EQ(BPrivate::InsertAudioDiscImage(image.cue.c_str(), &device), B_OK);
+	std::string mount = MountPoint(device);
+	ASSERT_EQ(Names(mount + "/wav"), (std::vector<std::string>{"Track 05.wav", "Track 06.wav"}));
+	EXPECT_TRUE(WavSamples(mount + "/wav/Track 06.wav") == image.tracks[1]);
+	EXPECT_EQ(BPrivate::EjectAudioDisc(device), B_OK);
+}

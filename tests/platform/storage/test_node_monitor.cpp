@@ -131,6 +131,17 @@ TEST(MountWatching, SeesARealTmpfsMount)
 	if (mount("cantobox-test", point.c_str(), "tmpfs", 0, "size=1m") != 0) {
 		GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
 	}
+	struct Unmount {
+		std::string point;
+		bool done = false;
+		void Now()
+		{
+			if (!done)
+				umount2(point.c_str(), MNT_DETACH);
+			done = true;
+		}
+		~Unmount() { Now(); }
+	} unmount{point};
 	struct stat st;
 	ASSERT_EQ(stat(point.c_str(), &st), 0);
 	// Other programs may mount and unmount meanwhile: look for ours.
@@ -149,7 +160,7 @@ TEST(MountWatching, SeesARealTmpfsMount)
 		return false;
 	};
 	bool arrived = waitForOurs(1);
-	umount2(point.c_str(), MNT_DETACH);
+	unmount.Now();
 	ASSERT_TRUE(arrived);
 	ASSERT_TRUE(waitForOurs(2));
 	std::vector<MountEvent> events;
