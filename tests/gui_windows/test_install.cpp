@@ -65,9 +65,10 @@ TEST(Install, PutsProgramShareEntryAndIconInPlaceAndTheLinkFindsTheSkins)
 {
 	cantobox_test::TempDir prefix;
 	std::string out;
-	ASSERT_EQ(
-	    Shell("cmake --install '" CANTOBOX_BINARY_DIR "' --prefix '" + prefix.Path() + "'", &out),
-	    0)
+	ASSERT_EQ(Shell("'" CANTOBOX_CMAKE "' --install '" CANTOBOX_BINARY_DIR "' --prefix '" +
+	                    prefix.Path() + "'",
+	                &out),
+	          0)
 	    << out;
 
 	const std::string& p = prefix.Path();
