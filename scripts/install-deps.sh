@@ -4,8 +4,8 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
-  libsdl2-dev
+  clang clang-format libclang-rt-14-dev
+  libsdl2-dev libx11-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libstb-dev libpng-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev

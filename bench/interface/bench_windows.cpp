@@ -5,7 +5,7 @@
 // - the window-to-screen latency of a key press with the SDL backend on a
 //   private Xvfb (X test key event to the changed pixel read back from the X
 //   server), beside the time of that pixel read alone.
-#include "../../tests/platform/interface/xvfb_support.h"
+#include "../../tests/support/xvfb_support.h"
 
 #include <Font.h>
 #include <OS.h>
@@ -131,7 +131,7 @@ public:
 };
 
 struct SDLSetup {
-	xvfb_test::XvfbServer xvfb;
+	cantobox_test::XvfbServer xvfb;
 	std::thread pump;
 	std::atomic<bool> stop{false};
 	Display* display = nullptr;

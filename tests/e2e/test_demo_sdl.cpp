@@ -2,7 +2,6 @@
 // a real X pointer (xdotool). A header click sorts the song list and a drag
 // moves a row from one list to the other; the demo reports both on its
 // standard output, and screenshots go to build/screenshots/demo/.
-#include "xvfb_screenshot.h"
 #include "xvfb_support.h"
 
 #include <OS.h>
@@ -128,7 +127,7 @@ std::string ShotDir()
 void Xdo(std::vector<std::string> args)
 {
 	args.insert(args.begin(), "xdotool");
-	xvfb_test::RunBounded(args);
+	cantobox_test::RunBounded(args);
 	usleep(150000);
 }
 
@@ -136,7 +135,7 @@ void Xdo(std::vector<std::string> args)
 
 TEST(DemoSDL, AClickSortsAndADragMovesRowsBetweenLists)
 {
-	xvfb_test::XvfbServer xvfb("1280x1024x24");
+	cantobox_test::XvfbServer xvfb("1280x1024x24");
 	if (!xvfb.Started())
 		GTEST_SKIP() << "Xvfb could not be started here";
 	if (access("/usr/bin/xdotool", X_OK) != 0)
@@ -156,13 +155,13 @@ TEST(DemoSDL, AClickSortsAndADragMovesRowsBetweenLists)
 	std::string probe = dir + "/probe.png";
 	bool shown = false;
 	for (int i = 0; i < 100 && !shown; i++) {
-		shown = xvfb_test::ScreenColour(probe, 40 + 10 + 25, 40 + 50 + 5) == 0xd8d8d8;
+		shown = cantobox_test::ScreenColour(probe, 40 + 10 + 25, 40 + 50 + 5) == 0xd8d8d8;
 		if (!shown)
 			usleep(100000);
 	}
 	ASSERT_TRUE(shown) << "the song list's header is on the X screen";
 	unlink(probe.c_str());
-	xvfb_test::RunBounded({"import", "-window", "root", "png:" + dir + "/demo_start.png"});
+	cantobox_test::RunBounded({"import", "-window", "root", "png:" + dir + "/demo_start.png"});
 
 	// Title header: after the number column (37) and two columns of 150.
 	Xdo({"mousemove", "450", "97"});
@@ -172,7 +171,7 @@ TEST(DemoSDL, AClickSortsAndADragMovesRowsBetweenLists)
 	    << demo.Output();
 	EXPECT_NE(sorted.find("first: Gold"), std::string::npos) << sorted;
 	usleep(300000);
-	xvfb_test::RunBounded({"import", "-window", "root", "png:" + dir + "/demo_sorted.png"});
+	cantobox_test::RunBounded({"import", "-window", "root", "png:" + dir + "/demo_sorted.png"});
 
 	// Drag the first row of the upper small list into the lower one. The
 	// upper list's rows start at y 40 + 50 + 16, the lower one's at
@@ -188,7 +187,7 @@ TEST(DemoSDL, AClickSortsAndADragMovesRowsBetweenLists)
 	                 "JBX_DEMO_RIGHT: 7 rows)")
 	    << demo.Output();
 	usleep(300000);
-	xvfb_test::RunBounded({"import", "-window", "root", "png:" + dir + "/demo_dragged.png"});
+	cantobox_test::RunBounded({"import", "-window", "root", "png:" + dir + "/demo_dragged.png"});
 	EXPECT_TRUE(demo.Running()) << demo.Output();
 	demo.Stop();
 }

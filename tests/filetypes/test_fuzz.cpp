@@ -1,7 +1,7 @@
 // Randomised mutation of real audio files fed to YMusicType and to the media
 // decoder, for CANTOBOX_FUZZ_SECONDS (default 20). The seed is printed so a
 // failure can be replayed with CANTOBOX_FUZZ_SEED.
-#include "../platform/media/audio_fixtures.h"
+#include "audio_fixtures.h"
 #include "decode_probe.h"
 #include "test_support.h"
 

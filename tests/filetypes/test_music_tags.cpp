@@ -4,7 +4,7 @@
 // file keeps. FFmpeg's own reading (ffprobe) is the reference.
 #include "jbx_ft_music.h"
 
-#include "../platform/media/audio_fixtures.h"
+#include "audio_fixtures.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "jbx_db_music.h"
 #include "jbx_ft_music.h"
 
-#include "../platform/media/audio_fixtures.h"
+#include "audio_fixtures.h"
 #include "test_support.h"
 
 #include <Node.h>

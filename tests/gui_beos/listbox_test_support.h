@@ -3,7 +3,7 @@
 #ifndef CANTOBOX_LISTBOX_TEST_SUPPORT_H
 #define CANTOBOX_LISTBOX_TEST_SUPPORT_H
 
-#include "controls_test_support.h"
+#include "headless_support.h"
 #include "jbx_gui_beos_listbox.h"
 
 #include <ScrollView.h>
@@ -13,7 +13,7 @@
 
 namespace listbox_test {
 
-using namespace controls_test;
+using namespace cantobox_test;
 
 // One line per event: "select 3", "changed", "delete 2", "deleted 2",
 // "dclick 1", "right", "move 4 2".
@@ -75,7 +75,7 @@ struct ListWindow {
 	{
 		window->Back()->AddChild(list);
 		window->Show();
-		controls_test::Settle(window);
+		cantobox_test::Settle(window);
 	}
 	~ListWindow() { Close(window); }
 
@@ -92,7 +92,7 @@ struct ListWindow {
 		window->Unlock();
 		return p;
 	}
-	void Settle() const { controls_test::Settle(window); }
+	void Settle() const { cantobox_test::Settle(window); }
 
 	template <typename F> auto Locked(F f) const
 	{

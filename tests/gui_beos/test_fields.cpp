@@ -234,6 +234,7 @@ TEST_F(FieldsTest, DropButtonOpensTheChoicesOnThePressAndTakesThePickedLabel)
 		return !order.empty() && order.front() != ours && Server()->IsShown(order.front());
 	}));
 	BWindow* menuWindow = combo->popup->Window();
+	ASSERT_NE(menuWindow, nullptr);
 	Settle(menuWindow);
 	Release();
 	Settle(menuWindow);

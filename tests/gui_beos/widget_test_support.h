@@ -4,7 +4,7 @@
 #ifndef CANTOBOX_WIDGET_TEST_SUPPORT_H
 #define CANTOBOX_WIDGET_TEST_SUPPORT_H
 
-#include "controls_test_support.h"
+#include "headless_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@
 
 namespace widget_test {
 
-using namespace controls_test;
+using namespace cantobox_test;
 
 // Writes what the screen shows of the window to
 // build/screenshots/widgets/<name>.png and returns the path.

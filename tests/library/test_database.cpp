@@ -3,6 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CANTOBOX_HAVE_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CANTOBOX_HAVE_LSAN 1
+#endif
+#endif
+#if CANTOBOX_HAVE_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -632,7 +643,9 @@ TEST_F(LibraryTest, SearchMusicAgreesWithAPlainScanOfTheJoinedTexts)
 
 TEST_F(LibraryTest, RecordsAreFreedWithTheDatabase)
 {
-	// Run under the sanitizer build, a leak here fails the test.
+#if !CANTOBOX_HAVE_LSAN
+	GTEST_SKIP() << "not tested: needs LeakSanitizer (the ASan build) to see records left behind";
+#else
 	Open();
 	JBXAlbum* album = Album("A", "B");
 	JBXMusic* removed = Song(album, "r", Outside("r"), 1, Genre("G"));
@@ -644,7 +657,9 @@ TEST_F(LibraryTest, RecordsAreFreedWithTheDatabase)
 	Db().SearchMusic(YString(""), -1, nullptr, true);
 	testing::internal::GetCapturedStdout();
 	Close();
-	SUCCEED();
+	// Everything the library made is unreachable now unless it was freed.
+	EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "records outlive the database";
+#endif
 }
 
 // ---- misuse ends the process with its line and status 1

@@ -102,7 +102,7 @@ const char* const kAbbaFile = "# Lyrafold Database File\n"
 
 } // namespace
 
-TEST_F(LibraryTest, SaveWritesTheDocumentedLayout)
+TEST_F(LibraryTest, SaveWritesTheHeaderAndOneTaggedLinePerRecord)
 {
 	Open();
 	JBXAlbum* gold = Album("Abba", "Gold", 1992);
@@ -219,7 +219,7 @@ TEST_F(LibraryTest, TextValuesSurviveTheFileThroughEitherReader)
 	}
 }
 
-TEST_F(LibraryTest, LoaderReadsWhatThePartAllows)
+TEST_F(LibraryTest, LoaderSkipsCommentsAndOrphansAndIgnoresTagCase)
 {
 	mkdir(LibDir().c_str(), 0775);
 	WriteFile(

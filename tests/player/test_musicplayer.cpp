@@ -160,17 +160,6 @@ private:
 	std::vector<EndMessage> fEnds;
 };
 
-bool WaitUntil(std::function<bool()> condition, int timeoutMs = 10000)
-{
-	bigtime_t deadline = system_time() + bigtime_t(timeoutMs) * 1000;
-	while (!condition()) {
-		if (system_time() > deadline)
-			return false;
-		snooze(2000);
-	}
-	return true;
-}
-
 // Loads, plays to the end and stops; false when something did not happen.
 void PlayToEnd(JBXMusicPlayerBeOS& engine, EndRecorder& app, const std::string& path, uint32 volume)
 {
@@ -409,7 +398,7 @@ TEST(MusicPlayer, PauseGivesSilenceAndLosesNothing)
 		ASSERT_TRUE(engine.Initalized());
 		engine.SetVolume(80);
 		engine.Play();
-		ASSERT_TRUE(WaitUntil([&] { return engine.CurrentPos() >= 400; }));
+		ASSERT_TRUE(WaitUntil([&] { return engine.CurrentPos() >= 400; }, 10000));
 		engine.Pause();
 		EXPECT_FALSE(engine.Playing());
 		snooze(50000); // a buffer under way may still move the position
@@ -466,7 +455,7 @@ TEST(MusicPlayer, SeekLandsAtTheAskedTimeWhileOtherThreadsReadThePosition)
 		EXPECT_GE(engine.CurrentPos(), 1224);
 		engine.SetVolume(80);
 		engine.Play();
-		ASSERT_TRUE(WaitUntil([&] { return engine.CurrentPos() >= 1500; }));
+		ASSERT_TRUE(WaitUntil([&] { return engine.CurrentPos() >= 1500; }, 10000));
 		engine.Seek(2500);
 		ASSERT_TRUE(app.WaitForEnds(1));
 		EXPECT_EQ(engine.CurrentPos(), 3000);

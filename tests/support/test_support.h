@@ -2,6 +2,7 @@
 #ifndef CANTOBOX_TEST_SUPPORT_H
 #define CANTOBOX_TEST_SUPPORT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ private:
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+
+// Polls condition about every millisecond until it holds or timeoutMs have
+// passed; returns whether it holds. Every wait of a test goes through a
+// limit like this, so a thing that never happens fails instead of hanging.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // Runs argv (no shell) and returns its exit status; output goes to *output
 // (standard output and error together) when given.

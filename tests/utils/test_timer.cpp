@@ -1,5 +1,6 @@
 // YTimer: ticks with the looper locked, cooperative Stop, restart.
 #include "jbx_utils_timer.h"
+#include "test_support.h"
 
 #include <Looper.h>
 #include <Message.h>
@@ -192,8 +193,8 @@ TEST(YTimer, StopFromTheLoopersOwnMessageHandling)
 		size_t before = counter.Ticks();
 		ASSERT_TRUE(counter.WaitForTicks(before + 2));
 		window->PostMessage('STOP');
-		while (!window->stopped.load())
-			snooze(500);
+		ASSERT_TRUE(cantobox_test::WaitUntil([&] { return window->stopped.load(); }))
+		    << "round " << round << ": the timer was never stopped";
 		snooze(5000);
 		ASSERT_TRUE(window->Lock());
 		EXPECT_EQ(counter.Ticks(), window->ticksAtStop) << "round " << round;

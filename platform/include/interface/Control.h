@@ -1,7 +1,7 @@
-// BControl: the base of the standard controls. It keeps a value, a label,
-// the enabled state and a message, and Invoke() posts a copy of the message
-// to the target: the window the control is in, unless SetTarget chose
-// another handler or messenger.
+// BControl: the base of the standard controls. It keeps a value, a label
+// and the enabled state; its BInvoker keeps the message, and Invoke() posts a
+// copy of it to the target: the window the control is in, unless SetTarget
+// chose another handler or messenger.
 //
 // Threads: every call runs on the window's thread with the window locked
 // (or before the control is attached). SetValue never sends the message;
@@ -9,13 +9,14 @@
 #ifndef _CONTROL_H
 #define _CONTROL_H
 
+#include <Invoker.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <View.h>
 
 enum { B_CONTROL_OFF = 0, B_CONTROL_ON = 1 };
 
-class BControl : public BView {
+class BControl : public BView, public BInvoker {
 public:
 	// Takes ownership of message (may be NULL).
 	BControl(BRect frame, const char* name, const char* label, BMessage* message,
@@ -31,20 +32,13 @@ public:
 	virtual void SetEnabled(bool enabled);
 	bool IsEnabled() const { return fEnabled; }
 
-	// The message: replaced (the old one deleted) and owned.
-	virtual status_t SetMessage(BMessage* message);
-	BMessage* Message() const { return fMessage; }
-	uint32 Command() const { return fMessage != NULL ? fMessage->what : 0; }
-
-	// Where Invoke posts. A handler must be in a looper when the message is
-	// sent; a NULL handler with a looper aims at that looper.
-	virtual status_t SetTarget(const BHandler* handler, const BLooper* looper = NULL);
-	virtual status_t SetTarget(BMessenger messenger);
+	// The target, and the window the control is in while none was set.
 	BHandler* Target(BLooper** looper = NULL) const;
 	BMessenger Messenger() const;
 
 	// Posts a copy of message (or of Message() when NULL) with "when",
-	// "source" and "be:value" added. B_BAD_VALUE without any message.
+	// "source" (the control) and "be:value" added. B_BAD_VALUE without any
+	// message.
 	virtual status_t Invoke(BMessage* message = NULL);
 
 	virtual void AttachedToWindow();
@@ -70,10 +64,6 @@ private:
 	bool fEnabled;
 	bool fTracking;
 	bool fNavigable;
-	BMessage* fMessage;
-	BMessenger fMessenger;
-	bool fHasTarget;
-	const BHandler* fTargetHandler;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #ifndef _MENU_ITEM_H
 #define _MENU_ITEM_H
 
+#include <Invoker.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Rect.h>
@@ -13,7 +14,7 @@
 class BMenu;
 class BView;
 
-class BMenuItem {
+class BMenuItem : public BInvoker {
 public:
 	// Takes ownership of message (may be NULL).
 	BMenuItem(const char* label, BMessage* message, char shortcut = 0, uint32 modifiers = 0);
@@ -41,18 +42,11 @@ public:
 	// The item's rectangle in its menu's coordinates (after layout).
 	BRect Frame() const { return fFrame; }
 
-	// Message and target, as BControl has them.
-	status_t SetMessage(BMessage* message);
-	BMessage* Message() const { return fMessage; }
-	uint32 Command() const { return fMessage != NULL ? fMessage->what : 0; }
-	status_t SetTarget(const BHandler* handler, const BLooper* looper = NULL);
-	status_t SetTarget(BMessenger messenger);
-	BHandler* Target(BLooper** looper = NULL) const;
-	BMessenger Messenger() const { return fMessenger; }
-	bool HasTarget() const { return fHasTarget; }
-	// Posts a copy of the message with "when", "source" and "index" added,
-	// to the target, else to fallback. B_BAD_VALUE without a message.
-	status_t Invoke(BMessage* message = NULL);
+	// The message and target are the BInvoker's. Invoke posts a copy of the
+	// message with "when", "source" (the item) and "index" added to the
+	// target; InvokeWithFallback to fallback when no target was set.
+	// B_BAD_VALUE without a message.
+	status_t Invoke(BMessage* message = NULL) override;
 	status_t InvokeWithFallback(const BMessenger& fallback);
 
 	// Drawing hooks, called by the menu with its view locked.
@@ -67,10 +61,6 @@ protected:
 private:
 	friend class BMenu;
 	BString fLabel;
-	BMessage* fMessage;
-	BMessenger fMessenger;
-	bool fHasTarget;
-	const BHandler* fTargetHandler;
 	BMenu* fSubmenu;
 	BMenu* fMenu;
 	BRect fFrame;

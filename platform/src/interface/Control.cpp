@@ -6,16 +6,13 @@
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
                    uint32 resizingMode, uint32 flags)
-    : BView(frame, name, resizingMode, flags), fLabel(label != NULL ? label : ""),
-      fValue(B_CONTROL_OFF), fEnabled(true), fTracking(false), fNavigable(false), fMessage(message),
-      fHasTarget(false), fTargetHandler(NULL)
+    : BView(frame, name, resizingMode, flags), BInvoker(message, NULL, NULL),
+      fLabel(label != NULL ? label : ""), fValue(B_CONTROL_OFF), fEnabled(true), fTracking(false),
+      fNavigable(false)
 {
 }
 
-BControl::~BControl()
-{
-	delete fMessage;
-}
+BControl::~BControl() {}
 
 void BControl::SetLabel(const char* label)
 {
@@ -53,80 +50,31 @@ void BControl::SetEnabled(bool enabled)
 	Invalidate();
 }
 
-status_t BControl::SetMessage(BMessage* message)
-{
-	if (message != fMessage)
-		delete fMessage;
-	fMessage = message;
-	return B_OK;
-}
-
-status_t BControl::SetTarget(const BHandler* handler, const BLooper* looper)
-{
-	if (handler == NULL && looper == NULL) {
-		fHasTarget = false;
-		fTargetHandler = NULL;
-		fMessenger = BMessenger();
-		return B_OK;
-	}
-	// A handler that is not in a looper yet (a view about to be added) is
-	// resolved when the message is sent.
-	fHasTarget = true;
-	fTargetHandler = handler;
-	status_t result = B_OK;
-	if (handler == NULL || handler->Looper() != NULL || looper != NULL)
-		fMessenger = BMessenger(handler, looper, &result);
-	else
-		fMessenger = BMessenger();
-	return B_OK;
-}
-
-status_t BControl::SetTarget(BMessenger messenger)
-{
-	fHasTarget = true;
-	fTargetHandler = NULL;
-	fMessenger = messenger;
-	return B_OK;
-}
-
 BHandler* BControl::Target(BLooper** looper) const
 {
-	if (!fHasTarget) {
+	if (!HasTarget()) {
 		if (looper != NULL)
 			*looper = Window();
-		return const_cast<BControl*>(this)->Window();
+		return Window();
 	}
-	if (fTargetHandler != NULL && !fMessenger.IsValid()) {
-		if (looper != NULL)
-			*looper = fTargetHandler->Looper();
-		return const_cast<BHandler*>(fTargetHandler);
-	}
-	return fMessenger.Target(looper);
+	return BInvoker::Target(looper);
 }
 
 BMessenger BControl::Messenger() const
 {
-	if (fHasTarget && fTargetHandler != NULL && !fMessenger.IsValid() &&
-	    fTargetHandler->Looper() != NULL)
-		return BMessenger(fTargetHandler);
-	if (!fHasTarget && Window() != NULL)
-		return BMessenger(Window());
-	return fMessenger;
+	if (!HasTarget())
+		return Window() != NULL ? BMessenger(Window()) : BMessenger();
+	return BInvoker::Messenger();
 }
 
 status_t BControl::Invoke(BMessage* message)
 {
-	BMessage* source = message != NULL ? message : fMessage;
+	const BMessage* source = message != NULL ? message : Message();
 	if (source == NULL)
 		return B_BAD_VALUE;
-	BMessage copy(*source);
-	copy.AddInt64("when", system_time());
-	copy.AddPointer("source", this);
+	BMessage copy = Stamped(*source, this);
 	copy.AddInt32("be:value", fValue);
-	BMessenger target = Messenger();
-	if (!target.IsValid())
-		return B_BAD_PORT_ID;
-	return target.SendMessage(&copy);
+	return SendTo(Messenger(), &copy);
 }
 
 void BControl::AttachedToWindow()

@@ -1,5 +1,7 @@
 #include "FilePanelModel.h"
 
+#include <Path.h>
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -25,35 +27,6 @@ struct DirCloser {
 
 } // namespace
 
-std::string NormalizePath(const std::string& path)
-{
-	std::string full = path;
-	if (full.empty() || full[0] != '/') {
-		char buffer[4096];
-		std::string cwd = getcwd(buffer, sizeof(buffer)) ? buffer : "/";
-		full = cwd + "/" + full;
-	}
-	std::vector<std::string> parts;
-	size_t i = 0;
-	while (i < full.size()) {
-		size_t j = full.find('/', i);
-		if (j == std::string::npos)
-			j = full.size();
-		std::string part = full.substr(i, j - i);
-		if (part == "..") {
-			if (!parts.empty())
-				parts.pop_back();
-		} else if (!part.empty() && part != ".") {
-			parts.push_back(part);
-		}
-		i = j + 1;
-	}
-	std::string result;
-	for (const std::string& part : parts)
-		result += "/" + part;
-	return result.empty() ? "/" : result;
-}
-
 FilePanelModel::FilePanelModel(uint32 flavors, bool multipleSelection)
     : fFlavors(flavors == 0 ? kFileFlavor : flavors), fMultiple(multipleSelection)
 {
@@ -61,7 +34,8 @@ FilePanelModel::FilePanelModel(uint32 flavors, bool multipleSelection)
 
 bool FilePanelModel::SetDirectory(const std::string& path)
 {
-	std::string normal = NormalizePath(path);
+	// An empty path is the working directory, as "." is.
+	std::string normal = BPath::Normalize(path.empty() ? "." : path);
 	struct stat st;
 	if (stat(normal.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
 		return false;

@@ -71,10 +71,6 @@ private:
 	int32 fAnchor = -1;
 };
 
-// Makes path absolute (relative to the working directory), removes "." and
-// "..", doubled and trailing slashes.
-std::string NormalizePath(const std::string& path);
-
 } // namespace BPrivate
 
 #endif

@@ -10,16 +10,16 @@
 using BPrivate::StylePainter;
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-    : fLabel(label != NULL ? label : ""), fMessage(message), fHasTarget(false),
-      fTargetHandler(NULL), fSubmenu(NULL), fMenu(NULL), fEnabled(true), fMarked(false),
-      fSelected(false), fShortcut(shortcut), fModifiers(modifiers)
+    : BInvoker(message, NULL, NULL), fLabel(label != NULL ? label : ""), fSubmenu(NULL),
+      fMenu(NULL), fEnabled(true), fMarked(false), fSelected(false), fShortcut(shortcut),
+      fModifiers(modifiers)
 {
 }
 
 BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
-    : fLabel(submenu != NULL && submenu->Name() != NULL ? submenu->Name() : ""), fMessage(message),
-      fHasTarget(false), fTargetHandler(NULL), fSubmenu(submenu), fMenu(NULL), fEnabled(true),
-      fMarked(false), fSelected(false), fShortcut(0), fModifiers(0)
+    : BInvoker(message, NULL, NULL),
+      fLabel(submenu != NULL && submenu->Name() != NULL ? submenu->Name() : ""), fSubmenu(submenu),
+      fMenu(NULL), fEnabled(true), fMarked(false), fSelected(false), fShortcut(0), fModifiers(0)
 {
 	if (submenu != NULL)
 		submenu->fSuperitem = this;
@@ -30,7 +30,6 @@ BMenuItem::~BMenuItem()
 	if (fMenu != NULL)
 		fMenu->RemoveItem(this);
 	delete fSubmenu;
-	delete fMessage;
 }
 
 void BMenuItem::SetLabel(const char* label)
@@ -79,77 +78,23 @@ char BMenuItem::Shortcut(uint32* modifiers) const
 	return fShortcut;
 }
 
-status_t BMenuItem::SetMessage(BMessage* message)
-{
-	if (message != fMessage)
-		delete fMessage;
-	fMessage = message;
-	return B_OK;
-}
-
-status_t BMenuItem::SetTarget(const BHandler* handler, const BLooper* looper)
-{
-	fHasTarget = handler != NULL || looper != NULL;
-	// A handler not yet in a looper (a view about to be attached) is
-	// resolved when the item is invoked.
-	fTargetHandler = looper == NULL ? handler : NULL;
-	status_t result = B_OK;
-	if (fHasTarget && (handler == NULL || handler->Looper() != NULL || looper != NULL))
-		fMessenger = BMessenger(handler, looper, &result);
-	else
-		fMessenger = BMessenger();
-	return result;
-}
-
-status_t BMenuItem::SetTarget(BMessenger messenger)
-{
-	fHasTarget = true;
-	fTargetHandler = NULL;
-	fMessenger = messenger;
-	return B_OK;
-}
-
-BHandler* BMenuItem::Target(BLooper** looper) const
-{
-	if (!fMessenger.IsValid() && fTargetHandler != NULL) {
-		if (looper != NULL)
-			*looper = fTargetHandler->Looper();
-		return const_cast<BHandler*>(fTargetHandler);
-	}
-	return fMessenger.Target(looper);
-}
-
 status_t BMenuItem::Invoke(BMessage* message)
 {
-	if (message != NULL) {
-		BMessenger target = fMessenger;
-		if (!target.IsValid() && fTargetHandler != NULL && fTargetHandler->Looper() != NULL)
-			target = BMessenger(fTargetHandler);
-		if (!fHasTarget || !target.IsValid())
-			return B_BAD_PORT_ID;
-		BMessage copy(*message);
-		copy.AddInt64("when", system_time());
-		copy.AddPointer("source", this);
-		return target.SendMessage(&copy);
-	}
-	return InvokeWithFallback(BMessenger());
+	if (message == NULL)
+		return InvokeWithFallback(BMessenger());
+	if (!HasTarget())
+		return B_BAD_PORT_ID;
+	BMessage copy = Stamped(*message, this);
+	return SendTo(Messenger(), &copy);
 }
 
 status_t BMenuItem::InvokeWithFallback(const BMessenger& fallback)
 {
-	if (fMessage == NULL)
+	if (Message() == NULL)
 		return B_BAD_VALUE;
-	BMessage copy(*fMessage);
-	copy.AddInt64("when", system_time());
-	copy.AddPointer("source", this);
+	BMessage copy = Stamped(*Message(), this);
 	copy.AddInt32("index", fMenu != NULL ? fMenu->IndexOf(this) : -1);
-	BMessenger target = fHasTarget ? fMessenger : fallback;
-	if (fHasTarget && !target.IsValid() && fTargetHandler != NULL &&
-	    fTargetHandler->Looper() != NULL)
-		target = BMessenger(fTargetHandler);
-	if (!target.IsValid())
-		return B_BAD_PORT_ID;
-	return target.SendMessage(&copy);
+	return SendTo(HasTarget() ? Messenger() : fallback, &copy);
 }
 
 BView* BMenuItem::MenuView() const

@@ -183,10 +183,13 @@ void BWindow::HandleServerEvent(const ServerEvent& event)
 		case BPrivate::SERVER_MOUSE_UP:
 		case BPrivate::SERVER_MOUSE_MOVED:
 		case BPrivate::SERVER_MOUSE_EXITED:
-			message.what = event.type == BPrivate::SERVER_MOUSE_DOWN    ? (uint32)B_MOUSE_DOWN
-			               : event.type == BPrivate::SERVER_MOUSE_UP    ? (uint32)B_MOUSE_UP
-			               : event.type == BPrivate::SERVER_MOUSE_MOVED ? (uint32)B_MOUSE_MOVED
-			                                                            : (uint32)kMsgMouseExited;
+			message.what = kMsgMouseExited;
+			if (event.type == BPrivate::SERVER_MOUSE_DOWN)
+				message.what = B_MOUSE_DOWN;
+			else if (event.type == BPrivate::SERVER_MOUSE_UP)
+				message.what = B_MOUSE_UP;
+			else if (event.type == BPrivate::SERVER_MOUSE_MOVED)
+				message.what = B_MOUSE_MOVED;
 			message.AddInt64("when", event.when);
 			message.AddPoint("where", event.windowWhere);
 			message.AddPoint("screen_where", event.where);

@@ -31,19 +31,27 @@ struct ThreadRecord {
 	std::condition_variable cond;
 };
 
-// Never destroyed: threads still starting or ending while the process exits
-// (after static destruction began) may use the table.
-std::mutex& gTableLock = *new std::mutex;
-std::map<thread_id, std::shared_ptr<ThreadRecord>>& gThreads =
-    *new std::map<thread_id, std::shared_ptr<ThreadRecord>>;
+// The table outlives static destruction: a thread that still runs while the
+// process exits (a window nobody quit) may look itself up then.
+std::mutex& TableLock()
+{
+	static std::mutex* lock = new std::mutex;
+	return *lock;
+}
+
+std::map<thread_id, std::shared_ptr<ThreadRecord>>& Threads()
+{
+	static auto* threads = new std::map<thread_id, std::shared_ptr<ThreadRecord>>;
+	return *threads;
+}
 thread_id gNextId = 1;
 thread_local thread_id tCurrentId = 0;
 
 std::shared_ptr<ThreadRecord> lookup(thread_id id)
 {
-	std::lock_guard<std::mutex> guard(gTableLock);
-	auto it = gThreads.find(id);
-	return it == gThreads.end() ? nullptr : it->second;
+	std::lock_guard<std::mutex> guard(TableLock());
+	auto it = Threads().find(id);
+	return it == Threads().end() ? nullptr : it->second;
 }
 
 // Linux ignores raising priority for unprivileged users; lower ones map to
@@ -71,8 +79,8 @@ void* thread_entry(void* arg)
 		record->cond.wait(guard, [&] { return record->resumed; });
 	}
 	{
-		std::lock_guard<std::mutex> guard(gTableLock);
-		for (auto& entry : gThreads)
+		std::lock_guard<std::mutex> guard(TableLock());
+		for (auto& entry : Threads())
 			if (entry.second == record)
 				tCurrentId = entry.first;
 	}
@@ -92,8 +100,8 @@ void* thread_entry(void* arg)
 	}
 	if (detached) {
 		pthread_detach(pthread_self());
-		std::lock_guard<std::mutex> guard(gTableLock);
-		gThreads.erase(tCurrentId);
+		std::lock_guard<std::mutex> guard(TableLock());
+		Threads().erase(tCurrentId);
 	}
 	return nullptr;
 }
@@ -112,17 +120,17 @@ thread_id spawn_thread(thread_func func, const char* name, int32 priority, void*
 
 	thread_id id;
 	{
-		std::lock_guard<std::mutex> guard(gTableLock);
+		std::lock_guard<std::mutex> guard(TableLock());
 		id = gNextId++;
 		if (gNextId <= 0)
 			gNextId = 1;
-		gThreads[id] = record;
+		Threads()[id] = record;
 	}
 	auto* holder = new std::shared_ptr<ThreadRecord>(record);
 	if (pthread_create(&record->handle, nullptr, thread_entry, holder) != 0) {
 		delete holder;
-		std::lock_guard<std::mutex> guard(gTableLock);
-		gThreads.erase(id);
+		std::lock_guard<std::mutex> guard(TableLock());
+		Threads().erase(id);
 		return B_NO_MORE_THREADS;
 	}
 	record->started = true;
@@ -163,8 +171,8 @@ status_t wait_for_thread(thread_id thread, status_t* exitValue)
 	pthread_join(record->handle, nullptr);
 	if (exitValue)
 		*exitValue = record->exitValue;
-	std::lock_guard<std::mutex> guard(gTableLock);
-	gThreads.erase(thread);
+	std::lock_guard<std::mutex> guard(TableLock());
+	Threads().erase(thread);
 	return B_OK;
 }
 
@@ -172,8 +180,8 @@ thread_id find_thread(const char* name)
 {
 	if (!name)
 		return tCurrentId;
-	std::lock_guard<std::mutex> guard(gTableLock);
-	for (auto& entry : gThreads) {
+	std::lock_guard<std::mutex> guard(TableLock());
+	for (auto& entry : Threads()) {
 		std::lock_guard<std::mutex> recordGuard(entry.second->lock);
 		if (!entry.second->finished && entry.second->name == name)
 			return entry.first;
@@ -240,8 +248,8 @@ status_t BPrivate::detach_thread(thread_id thread)
 	if (finished) {
 		// It ended before anyone asked: free it now.
 		pthread_detach(record->handle);
-		std::lock_guard<std::mutex> guard(gTableLock);
-		gThreads.erase(thread);
+		std::lock_guard<std::mutex> guard(TableLock());
+		Threads().erase(thread);
 	}
 	return B_OK;
 }

@@ -13,6 +13,8 @@
 #include <server/WindowConstants.h>
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,20 @@
 namespace BPrivate {
 
 namespace {
+
+int (*sPreviousXErrorHandler)(Display*, XErrorEvent*) = nullptr;
+
+// SDL wakes its waiting event loop from other threads by sending an event to
+// one of our windows over a second connection to the X server. When the
+// loop has just destroyed that window over the first connection, the server
+// answers BadWindow, and Xlib's default handler would end the process.
+// Nothing is lost then: the window is gone. Other errors go on as before.
+int IgnoreEventsForGoneWindows(Display* display, XErrorEvent* error)
+{
+	if (error->error_code == BadWindow && error->request_code == X_SendEvent)
+		return 0;
+	return sPreviousXErrorHandler != nullptr ? sPreviousXErrorHandler(display, error) : 0;
+}
 
 struct SDLWindowDeleter {
 	void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
@@ -132,6 +148,11 @@ public:
 		SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
 		SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+		// Windows show pixels drawn by the CPU: the window surface goes to
+		// the display directly (X11 shared memory), not through OpenGL, whose
+		// software rasterizer races with itself on machines without a GPU.
+		// SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 		// The window class the desktop entry names (StartupWMClass); one the
 		// user set in the environment stays.
 		std::string windowClass = DisplayServer::ApplicationClass();
@@ -141,6 +162,10 @@ public:
 		}
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 			return false;
+		const char* driver = SDL_GetCurrentVideoDriver();
+		if (driver != nullptr && std::strcmp(driver, "x11") == 0 &&
+		    sPreviousXErrorHandler == nullptr)
+			sPreviousXErrorHandler = XSetErrorHandler(IgnoreEventsForGoneWindows);
 		fWakeEvent = SDL_RegisterEvents(1);
 		fVideoThread = std::this_thread::get_id();
 		SDL_StartTextInput();

@@ -1,5 +1,6 @@
 // BApplication: the loop on the calling thread, quitting, the event source.
 #include "app_test_helpers.h"
+#include "test_support.h"
 
 #include <Application.h>
 
@@ -131,12 +132,11 @@ TEST(Application, QuitDoesNotHangOnALooperThatIsNeverLetGo)
 	std::thread holder([&] {
 		ASSERT_TRUE(stuck->Lock());
 		locked = true;
-		while (!appDone.load())
-			snooze(1000);
+		cantobox_test::WaitUntil([&] { return appDone.load(); }, 60000);
 		stuck->Quit(); // still ours: quit it now
 	});
-	while (!locked.load())
-		snooze(1000);
+	ASSERT_TRUE(cantobox_test::WaitUntil([&] { return locked.load(); }))
+	    << "the holder never took the looper's lock";
 	app.PostMessage(B_QUIT_REQUESTED);
 	app.Run(); // gives up on the held looper after a while
 	EXPECT_FALSE(journal->destroyed);

@@ -1,5 +1,6 @@
 // BLooper and BHandler: thread, queue, recursive lock, quitting.
 #include "app_test_helpers.h"
+#include "test_support.h"
 
 #include <Handler.h>
 #include <Messenger.h>
@@ -90,8 +91,8 @@ TEST(Looper, LockIsRecursiveAndExclusive)
 		state = 2;
 		looper->Unlock();
 	});
-	while (state.load() == 0)
-		snooze(1000);
+	ASSERT_TRUE(cantobox_test::WaitUntil([&] { return state.load() != 0; }))
+	    << "the other thread never tried the lock";
 	looper->Unlock();
 	looper->Unlock();
 	snooze(30000);
@@ -244,8 +245,8 @@ TEST(Looper, QuitWhileBusyAndWhileOthersWaitForTheLock)
 	looper->PostMessage('BUSY');
 	for (int i = 0; i < 100; i++)
 		looper->PostMessage('MORE');
-	while (!inHandler.load())
-		snooze(500);
+	ASSERT_TRUE(cantobox_test::WaitUntil([&] { return inHandler.load(); }))
+	    << "the looper never began the busy message";
 
 	// A second thread queues for the lock behind us; it must give up
 	// when the looper goes away.

@@ -1,7 +1,7 @@
 // Alerts answered by buttons and keys, scrolling a long view with the bar,
 // its arrows, the thumb and the wheel, and dragging a message between
 // windows.
-#include "controls_test_support.h"
+#include "headless_support.h"
 
 #include <Alert.h>
 #include <Bitmap.h>
@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-using namespace controls_test;
+using namespace cantobox_test;
 
 namespace {
 

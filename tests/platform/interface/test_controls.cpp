@@ -1,6 +1,6 @@
 // Buttons, check boxes, radio buttons and keyboard navigation, used as a
 // user would: clicks and keys through the headless display server.
-#include "controls_test_support.h"
+#include "headless_support.h"
 
 #include <Button.h>
 #include <CheckBox.h>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace controls_test;
+using namespace cantobox_test;
 
 namespace {
 

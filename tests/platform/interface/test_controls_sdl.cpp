@@ -1,7 +1,6 @@
 // The SDL backend under a private Xvfb: a pop-up menu opened synchronously
 // from a window's thread is chosen from with a real X pointer (xdotool),
 // and an alert is answered with a real Escape key.
-#include "xvfb_screenshot.h"
 #include "xvfb_support.h"
 
 #include <Alert.h>
@@ -60,15 +59,7 @@ public:
 	std::atomic<int32> answer{-2};
 };
 
-bool WaitUntil(const std::function<bool()>& condition)
-{
-	for (int i = 0; i < 200; i++) {
-		if (condition())
-			return true;
-		usleep(25000);
-	}
-	return false;
-}
+using cantobox_test::WaitUntil;
 
 } // namespace
 
@@ -76,7 +67,7 @@ TEST(ControlsSDL, PopUpMenuAndAlertUnderXvfb)
 {
 	unsetenv("CANTOBOX_HEADLESS");
 	setenv("SDL_VIDEODRIVER", "x11", 1);
-	xvfb_test::XvfbServer xvfb;
+	cantobox_test::XvfbServer xvfb;
 	if (!xvfb.Started())
 		GTEST_SKIP() << "Xvfb could not be started here";
 
@@ -95,16 +86,16 @@ TEST(ControlsSDL, PopUpMenuAndAlertUnderXvfb)
 	std::string chosen;
 	int32 answer = -2;
 	std::thread user([&] {
-		auto run = [](std::vector<std::string> args) { xvfb_test::RunBounded(args); };
+		auto run = [](std::vector<std::string> args) { cantobox_test::RunBounded(args); };
 		// Wait until X shows the window, then press on it: the menu opens
 		// under the pointer, in a window of its own.
-		WaitUntil([&] { return xvfb_test::ScreenColour(shot, 100, 100) == 0x0000ff; });
+		WaitUntil([&] { return cantobox_test::ScreenColour(shot, 100, 100) == 0x0000ff; });
 		run({"xdotool", "mousemove", "100", "100", "click", "1"});
 		BMenu* menu = NULL;
 		menuShown = WaitUntil([&] {
 			menu = view->shown.load();
 			return menu != NULL && menu->Window() != NULL &&
-			       xvfb_test::ScreenColour(shot, 100, 100) != 0x0000ff;
+			       cantobox_test::ScreenColour(shot, 100, 100) != 0x0000ff;
 		});
 		if (menuShown) {
 			BRect frame = menu->ItemAt(1)->Frame();

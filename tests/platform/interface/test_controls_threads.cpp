@@ -2,7 +2,7 @@
 // can check: a pop-up menu and an alert run synchronously from a window's
 // thread while the test's thread types, and a drag crosses two windows.
 // The test thread reads only the display server and values it guards.
-#include "controls_test_support.h"
+#include "headless_support.h"
 
 #include <Alert.h>
 #include <Bitmap.h>
@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-using namespace controls_test;
+using namespace cantobox_test;
 
 namespace {
 

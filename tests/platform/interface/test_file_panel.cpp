@@ -1,6 +1,6 @@
 // The open panel: choosing two directories with the mouse, files with the
 // keyboard, hidden entries on request, and what the target receives.
-#include "controls_test_support.h"
+#include "headless_support.h"
 
 #include <Button.h>
 #include <CheckBox.h>
@@ -14,7 +14,7 @@
 
 #include <sys/stat.h>
 
-using namespace controls_test;
+using namespace cantobox_test;
 using cantobox_test::TempDir;
 using cantobox_test::WriteFile;
 

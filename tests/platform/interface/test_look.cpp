@@ -1,7 +1,7 @@
 // Tab views, boxes and string views, and screenshots of every control in
 // its states (build/screenshots/controls/*.png), with pixel checks of the
 // look: panel grey, bevels and the yellow-orange focus mark.
-#include "controls_test_support.h"
+#include "headless_support.h"
 
 #include <Alert.h>
 #include <Box.h>
@@ -22,7 +22,7 @@
 
 #include <atomic>
 
-using namespace controls_test;
+using namespace cantobox_test;
 
 namespace {
 

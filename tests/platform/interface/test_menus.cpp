@@ -1,6 +1,6 @@
 // Menus: the item model, pop-up menus opened synchronously from a window's
 // thread and answered by mouse and keyboard, and menu fields.
-#include "controls_test_support.h"
+#include "headless_support.h"
 
 #include <MenuField.h>
 #include <MenuItem.h>
@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cstring>
 
-using namespace controls_test;
+using namespace cantobox_test;
 
 namespace {
 

@@ -1,6 +1,5 @@
 // End to end: a real SDL window on a private Xvfb draws, takes an xdotool
 // click and key, and the X server's screenshot shows the expected pixels.
-#include "xvfb_screenshot.h"
 #include "xvfb_support.h"
 
 #include <Application.h>
@@ -60,7 +59,7 @@ public:
 bool WaitForColour(const std::string& path, int x, int y, uint32 colour, uint32* seen)
 {
 	for (int i = 0; i < 100; i++) {
-		*seen = xvfb_test::ScreenColour(path, x, y);
+		*seen = cantobox_test::ScreenColour(path, x, y);
 		if (*seen == colour)
 			return true;
 		usleep(50000);
@@ -74,7 +73,7 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 {
 	unsetenv("CANTOBOX_HEADLESS");
 	setenv("SDL_VIDEODRIVER", "x11", 1);
-	xvfb_test::XvfbServer xvfb;
+	cantobox_test::XvfbServer xvfb;
 	if (!xvfb.Started())
 		GTEST_SKIP() << "Xvfb could not be started here";
 	cantobox_test::TempDir dir;
@@ -106,15 +105,15 @@ TEST(SDLWindow, DrawsTakesAClickAndAKeyUnderXvfb)
 		sawBlue = WaitForColour(shot, 100, 100, 0x0000ff, &blue);
 		sawTip = WaitForColour(shot, 320, 50, 0xffff00, &tipColour);
 		if (sawBlue) {
-			xvfb_test::RunBounded({"xdotool", "mousemove", "100", "100", "click", "1"});
+			cantobox_test::RunBounded({"xdotool", "mousemove", "100", "100", "click", "1"});
 			sawGreen = WaitForColour(shot, 100, 100, 0x00ff00, &green);
-			xvfb_test::RunBounded({"xdotool", "key", "r"});
+			cantobox_test::RunBounded({"xdotool", "key", "r"});
 			sawRed = WaitForColour(shot, 150, 120, 0xff0000, &red);
 			// Keys that make no text arrive as single bytes; Ctrl is Command.
-			xvfb_test::RunBounded({"xdotool", "key", "Up", "Return", "BackSpace", "Escape",
-			                       "Delete", "Home", "ctrl+a", "shift+b"});
+			cantobox_test::RunBounded({"xdotool", "key", "Up", "Return", "BackSpace", "Escape",
+			                           "Delete", "Home", "ctrl+a", "shift+b"});
 			usleep(600000); // past the double-click time of the first click
-			xvfb_test::RunBounded({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+			cantobox_test::RunBounded({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
 			usleep(300000);
 		}
 		// The desktop clipboard, from a thread that is not the pump's.

@@ -1,6 +1,6 @@
 // Text views and text controls: typing, selecting, cutting and pasting,
 // and the messages a text control sends.
-#include "controls_test_support.h"
+#include "headless_support.h"
 
 #include <Button.h>
 #include <TextControl.h>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace controls_test;
+using namespace cantobox_test;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Views drawing into their window and into bitmaps, as the screen shows it.
-#include "window_test_support.h"
+#include "headless_support.h"
 
 #include <Bitmap.h>
 #include <TranslationUtils.h>
@@ -11,7 +11,7 @@
 #include <atomic>
 #include <vector>
 
-using namespace window_test;
+using namespace cantobox_test;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The view tree, its hooks, geometry, conversions and resizing modes.
-#include "window_test_support.h"
+#include "headless_support.h"
 
 #include <Message.h>
 #include <Screen.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-using namespace window_test;
+using namespace cantobox_test;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Input through the headless server: mouse routing, transit, capture,
 // focus and keys, modal windows, stacking, pulses and window threads.
-#include "window_test_support.h"
+#include "headless_support.h"
 
 #include <Message.h>
 #include <Messenger.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using namespace window_test;
+using namespace cantobox_test;
 
 namespace {
 

@@ -304,10 +304,11 @@ TEST_P(SeekCodec, LandsWhereItReports)
 	std::string path = dir.File(c.file), output;
 	// Pink noise: no two stretches alike, so a landing can be told apart
 	// from its neighbours.
-	std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v",
-	                                 "error",  "-y",       "-f",
-	                                 "lavfi",  "-i",       "anoisesrc=d=6:c=pink:r=44100:a=0.3",
-	                                 "-ac",    "2"};
+	std::vector<std::string> argv = {
+	    "ffmpeg", "-nostdin", "-v",
+	    "error",  "-y",       "-f",
+	    "lavfi",  "-i",       "anoisesrc=d=6:c=pink:r=44100:a=0.3:seed=1",
+	    "-ac",    "2"};
 	argv.insert(argv.end(), c.args.begin(), c.args.end());
 	argv.push_back(path);
 	if (RunCommand(argv, &output) != 0)
@@ -346,10 +347,11 @@ TEST(MediaSeek, ShortFilesLandInsideThem)
 	for (const auto& f : files) {
 		SCOPED_TRACE(f.name);
 		std::string path = dir.File(f.name), output;
-		ASSERT_EQ(RunCommand({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-		                      std::string("anoisesrc=c=pink:r=44100:a=0.3:d=") + f.seconds, path},
-		                     &output),
-		          0)
+		ASSERT_EQ(
+		    RunCommand({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+		                std::string("anoisesrc=c=pink:r=44100:a=0.3:seed=1:d=") + f.seconds, path},
+		               &output),
+		    0)
 		    << output;
 		BMediaFile file(path.c_str());
 		BMediaTrack* track = file.TrackAt(0);

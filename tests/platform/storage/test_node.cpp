@@ -6,7 +6,7 @@
 #include <NodeInfo.h>
 #include <Path.h>
 
-#include "../media/audio_fixtures.h"
+#include "audio_fixtures.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
