@@ -87,6 +87,17 @@ YString JBXOptions::SettingsDir()
 YString JBXOptions::InstallDirFor(YString startPath)
 {
 	std::string start = startPath.StdString();
+	// Started through a link (an installed bin/cantobox): the program and its
+	// share directory lie where the link leads.
+	struct stat link;
+	if (!start.empty() && start.find('/') != std::string::npos &&
+	    ::lstat(start.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+		char* real = ::realpath(start.c_str(), nullptr);
+		if (real != nullptr) {
+			start = real;
+			std::free(real);
+		}
+	}
 	std::string dir;
 	if (!start.empty() && start[0] == '/') {
 		dir = start.substr(0, start.rfind('/'));

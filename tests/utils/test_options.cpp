@@ -446,6 +446,34 @@ TEST(JBXOptions, InstallDirFromStartPath)
 		EXPECT_EQ(JBXOptions::InstallDirFor(YString(c.start.c_str())), c.dir.c_str()) << c.start;
 }
 
+TEST(JBXOptions, InstallDirThroughALinkIsWhereTheLinkLeads)
+{
+	// An installed bin/cantobox links to lib/cantobox/cantobox, whose share
+	// directory lies beside it.
+	TempDir t;
+	std::string root = t.Path();
+	ASSERT_EQ(mkdir((root + "/bin").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir((root + "/lib").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir((root + "/lib/cantobox").c_str(), 0755), 0);
+	WriteFile(root + "/lib/cantobox/cantobox", "");
+	ASSERT_EQ(symlink("../lib/cantobox/cantobox", (root + "/bin/cantobox").c_str()), 0);
+	char* real = realpath(root.c_str(), nullptr);
+	ASSERT_NE(real, nullptr);
+	std::string expected = std::string(real) + "/lib/cantobox/";
+	free(real);
+	EXPECT_EQ(JBXOptions::InstallDirFor(YString((root + "/bin/cantobox").c_str())),
+	          expected.c_str());
+	char* cwd = getcwd(nullptr, 0);
+	ASSERT_EQ(chdir(root.c_str()), 0);
+	YString relative = JBXOptions::InstallDirFor(YString("bin/cantobox"));
+	ASSERT_EQ(chdir(cwd), 0);
+	free(cwd);
+	EXPECT_EQ(relative, expected.c_str());
+	// A plain file named by its path stays where it is.
+	EXPECT_EQ(JBXOptions::InstallDirFor(YString((root + "/lib/cantobox/cantobox").c_str())),
+	          (root + "/lib/cantobox/").c_str());
+}
+
 TEST(JBXOptions, RandomJunkNeverCrashesAndRoundTrips)
 {
 	// Random files of settings-like junk: Load must cope, and what it keeps

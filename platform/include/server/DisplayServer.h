@@ -111,6 +111,14 @@ public:
 	// Ends the default server (tests, end of the application).
 	static void DestroyDefault();
 
+	// The name the desktop knows the program's windows by (the X11 WM_CLASS,
+	// the Wayland app id). Read when a display is opened: set it first.
+	static void SetApplicationClass(const char* name);
+	static std::string ApplicationClass();
+	// The icon that windows made afterwards carry (pixels as ServerPixels).
+	static void SetApplicationIcon(const ServerPixels& icon);
+	static bool ApplicationIcon(ServerPixels* icon);
+
 	explicit DisplayServer(std::unique_ptr<DisplayBackend> backend);
 	~DisplayServer();
 	DisplayServer(const DisplayServer&) = delete;

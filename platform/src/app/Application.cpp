@@ -2,6 +2,7 @@
 #include <Message.h>
 
 #include "LooperPort.h"
+#include <server/DisplayServer.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,16 @@ BApplication::BApplication(const char* signature, status_t* error)
 	} else {
 		be_app = this;
 		be_app_messenger = BMessenger(this);
+	}
+	if (status == B_OK) {
+		// The desktop knows the windows by the signature's last word
+		// ("application/x-vnd.Maker.Name" gives "Name").
+		const char* name = strrchr(fSignature, '.');
+		name = name ? name + 1 : strrchr(fSignature, '/');
+		if (name && *name == '/')
+			name++;
+		if (name && *name)
+			BPrivate::DisplayServer::SetApplicationClass(name);
 	}
 	if (error)
 		*error = status;

@@ -300,7 +300,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 			BPoint where;
 			if (message->FindPoint("where", &where) != B_OK)
 				break;
-			if (where != fFrame.LeftTop()) {
+			// A move the program made has been applied already; only the
+			// display server's ("when") says where the window went since.
+			if (message->HasInt64("when") && where != fFrame.LeftTop()) {
 				fFrame.OffsetTo(where);
 				fHost->GeometryChanged();
 			}
@@ -312,7 +314,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 			if (message->FindFloat("width", &width) != B_OK ||
 			    message->FindFloat("height", &height) != B_OK)
 				break;
-			if (width != fFrame.Width() || height != fFrame.Height())
+			if (message->HasInt64("when") && (width != fFrame.Width() || height != fFrame.Height()))
 				_SetSize(width, height, false);
 			FrameResized(width, height);
 			break;

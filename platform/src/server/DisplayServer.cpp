@@ -22,6 +22,9 @@ const float kDoubleClickDistance = 4;
 
 std::mutex sDefaultLock;
 DisplayServer* sDefault = nullptr;
+std::mutex sApplicationLock;
+std::string sApplicationClass;
+ServerPixels sApplicationIcon;
 
 } // namespace
 
@@ -41,6 +44,35 @@ DisplayServer* DisplayServer::Default()
 		sDefault = new DisplayServer(std::move(backend));
 	}
 	return sDefault;
+}
+
+void DisplayServer::SetApplicationClass(const char* name)
+{
+	std::lock_guard<std::mutex> guard(sApplicationLock);
+	sApplicationClass = name ? name : "";
+}
+
+std::string DisplayServer::ApplicationClass()
+{
+	std::lock_guard<std::mutex> guard(sApplicationLock);
+	return sApplicationClass;
+}
+
+void DisplayServer::SetApplicationIcon(const ServerPixels& icon)
+{
+	std::lock_guard<std::mutex> guard(sApplicationLock);
+	sApplicationIcon = icon;
+}
+
+bool DisplayServer::ApplicationIcon(ServerPixels* icon)
+{
+	std::lock_guard<std::mutex> guard(sApplicationLock);
+	if (sApplicationIcon.width <= 0 || sApplicationIcon.height <= 0 ||
+	    sApplicationIcon.pixels.size() <
+	        (size_t)sApplicationIcon.width * (size_t)sApplicationIcon.height)
+		return false;
+	*icon = sApplicationIcon;
+	return true;
 }
 
 void DisplayServer::DestroyDefault()

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -152,6 +153,13 @@ public:
 		// software rasterizer races with itself on machines without a GPU.
 		// SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
 		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+		// The window class the desktop entry names (StartupWMClass); one the
+		// user set in the environment stays.
+		std::string windowClass = DisplayServer::ApplicationClass();
+		if (!windowClass.empty()) {
+			setenv("SDL_VIDEO_X11_WMCLASS", windowClass.c_str(), 0);
+			setenv("SDL_VIDEO_WAYLAND_WMCLASS", windowClass.c_str(), 0);
+		}
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 			return false;
 		const char* driver = SDL_GetCurrentVideoDriver();
@@ -379,6 +387,17 @@ private:
 		                     std::max(1, w), std::max(1, h), flags);
 		if (sdl == nullptr)
 			return nullptr;
+		ServerPixels icon;
+		if (DisplayServer::ApplicationIcon(&icon)) {
+			// 32-bit words 0xAARRGGBB, as ARGB8888 has them.
+			SDL_Surface* surface =
+			    SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+			                                       icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+			if (surface != nullptr) {
+				SDL_SetWindowIcon(sdl, surface);
+				SDL_FreeSurface(surface);
+			}
+		}
 		std::unique_ptr<NativeWindow> native(new NativeWindow);
 		native->window.reset(sdl);
 		native->sdlId = SDL_GetWindowID(sdl);
