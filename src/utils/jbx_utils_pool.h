@@ -57,6 +57,7 @@ public:
 
 	static void Free(void* p, std::size_t size)
 	{
+		(void)size;
 		if (!p)
 			return;
 #ifndef JBX_POOL_PLAIN
