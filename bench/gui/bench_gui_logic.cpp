@@ -18,6 +18,8 @@
 #include "jbx_gui_music_searchlistbox.h"
 #include "jbx_utils_options.h"
 
+#include "bench_quiet.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -46,27 +48,6 @@ std::string Words(std::mt19937& rng, int n)
 		s += (i ? " " : "") + std::string(kWords[rng() % kWordCount]);
 	return s;
 }
-
-struct Quiet {
-	Quiet() : out(std::cout.rdbuf(nullptr))
-	{
-		fflush(stdout);
-		fd = dup(1);
-		null = fopen("/dev/null", "w");
-		dup2(fileno(null), 1);
-	}
-	~Quiet()
-	{
-		std::cout.rdbuf(out);
-		fflush(stdout);
-		dup2(fd, 1);
-		close(fd);
-		fclose(null);
-	}
-	std::streambuf* out;
-	int fd;
-	FILE* null;
-};
 
 class Browser : public JBXGuiMusicSearch {
 public:

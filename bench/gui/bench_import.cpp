@@ -8,6 +8,8 @@
 #include "jbx_gui_music_import.h"
 #include "jbx_utils_options.h"
 
+#include "bench_quiet.h"
+
 #include <benchmark/benchmark.h>
 #include <fileref.h>
 #include <tag.h>
@@ -21,27 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Quiet {
-	Quiet() : out(std::cout.rdbuf(nullptr))
-	{
-		fflush(stdout);
-		fd = dup(1);
-		null = fopen("/dev/null", "w");
-		dup2(fileno(null), 1);
-	}
-	~Quiet()
-	{
-		std::cout.rdbuf(out);
-		fflush(stdout);
-		dup2(fd, 1);
-		close(fd);
-		fclose(null);
-	}
-	std::streambuf* out;
-	int fd;
-	FILE* null;
-};
 
 class Batch : public JBXGuiMusicImport {
 public:

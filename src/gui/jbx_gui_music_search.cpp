@@ -72,6 +72,17 @@ void configure_gaa(JBXGuiMusicGAAListBox* list, const char* title)
 	view->SetDND(true);
 }
 
+// Whether a song of the browsed index is a live library song of genre (any
+// when null) and artist (any when null).
+bool matches(const JBXMusic* song, const JBXGenre* genre, const JBXArtist* artist)
+{
+	if (song == nullptr || song->db < 1 || song->album == nullptr)
+		return false;
+	if (genre != nullptr && !song->HasGenre(genre))
+		return false;
+	return artist == nullptr || song->album->artist == artist;
+}
+
 } // namespace
 
 JBXGuiMusicSearch::JBXGuiMusicSearch()
@@ -188,11 +199,7 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 		MusicNode* cursor = _db->FirstMusic(_BrowsedIndex());
 		for (; cursor->node != nullptr; _db->NextMusic(cursor)) {
 			JBXMusic* song = cursor->node->item;
-			if (song == nullptr || song->db < 1 || song->album == nullptr)
-				continue;
-			if (genre != nullptr && !song->HasGenre(genre))
-				continue;
-			if (artist != nullptr && song->album->artist != artist)
+			if (!matches(song, genre, artist))
 				continue;
 			if (album != nullptr) {
 				if (!albumByName) {
@@ -322,13 +329,8 @@ std::vector<JBXMusic*> JBXGuiMusicSearch::GetSelectedMusics(YString listName)
 	MusicNode* cursor = _db->FirstMusic(_BrowsedIndex());
 	for (; cursor->node != nullptr; _db->NextMusic(cursor)) {
 		JBXMusic* song = cursor->node->item;
-		if (song == nullptr || song->db < 1 || song->album == nullptr)
-			continue;
-		if (genre != nullptr && !song->HasGenre(genre))
-			continue;
-		if (artist != nullptr && song->album->artist != artist)
-			continue;
-		result.push_back(song);
+		if (matches(song, genre, artist))
+			result.push_back(song);
 	}
 	delete cursor;
 	JBXMusicOrder().Sort(result);
