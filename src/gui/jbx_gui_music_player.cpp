@@ -688,6 +688,7 @@ void JBXGuiMusicPlayer::LoadPlayLists()
 	};
 	std::unordered_map<uint32, JBXMusic*> byId;
 	if (_db != nullptr) {
+		byId.reserve((size_t)_db->musicDBs[1]->count);
 		MusicNode* cursor = _db->FirstMusic(1);
 		for (; cursor->node != nullptr; _db->NextMusic(cursor))
 			byId.emplace(cursor->node->item->id, cursor->node->item);

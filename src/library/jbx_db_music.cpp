@@ -70,14 +70,10 @@ void JBXMusic::operator delete(void* p, size_t size)
 
 bool JBXMusic::GetAlert()
 {
-	// Non-blocking, so that a FIFO in place of the song cannot stall us.
-	int fd = ::open(path.text.String(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0) {
-		alert = true;
-	} else {
-		::close(fd);
-		alert = false;
-	}
+	// Whether the file may be opened for reading, asked without opening it:
+	// nothing can block on a FIFO in its place, and many songs can be asked
+	// about from several threads without contending for descriptors.
+	alert = ::faccessat(AT_FDCWD, path.text.String(), R_OK, AT_EACCESS) != 0;
 	return alert;
 }
 
