@@ -31,23 +31,7 @@ using namespace cantobox_test;
 // build/screenshots/widgets/<name>.png and returns the path.
 inline std::string Shot(BWindow* window, const std::string& name)
 {
-	std::string dir = std::string(CANTOBOX_BINARY_DIR) + "/screenshots";
-	mkdir(dir.c_str(), 0755);
-	dir += "/widgets";
-	mkdir(dir.c_str(), 0755);
-	Settle(window);
-	window->Lock();
-	window->UpdateIfNeeded();
-	window->Unlock();
-	std::string path = dir + "/" + name + ".png";
-	BPrivate::ServerPixels pixels;
-	if (Server()->WindowPixels(window->ServerWindow(), &pixels)) {
-		for (uint32& p : pixels.pixels)
-			p |= 0xff000000u;
-		write_png_file(path.c_str(), (const uint8*)pixels.pixels.data(), pixels.width,
-		               pixels.height, pixels.width * 4, false);
-	}
-	return path;
+	return Screenshot(window, name, "widgets");
 }
 
 // The default skin of the build tree, loaded into _skin, with settings in a

@@ -180,12 +180,13 @@ inline void Close(BWindow* window)
 }
 
 // Writes what the screen shows of the window to
-// build/screenshots/controls/<name>.png and returns the path.
-inline std::string Screenshot(BWindow* window, const std::string& name)
+// build/screenshots/<folder>/<name>.png and returns the path.
+inline std::string Screenshot(BWindow* window, const std::string& name,
+                              const std::string& folder = "controls")
 {
 	std::string dir = std::string(CANTOBOX_BINARY_DIR) + "/screenshots";
 	mkdir(dir.c_str(), 0755);
-	dir += "/controls";
+	dir += "/" + folder;
 	mkdir(dir.c_str(), 0755);
 	Settle(window);
 	window->Lock();

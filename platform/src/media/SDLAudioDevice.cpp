@@ -16,7 +16,7 @@ std::mutex sSubsystemLock;
 
 SDLAudioDevice::SDLAudioDevice() : fDevice(0), fSubsystem(false)
 {
-	std::memset(&fSpec, 0, sizeof fSpec);
+	std::memset(&fObtained, 0, sizeof fObtained);
 }
 
 SDLAudioDevice::~SDLAudioDevice()
@@ -38,7 +38,7 @@ status_t SDLAudioDevice::Open(const SDL_AudioSpec& desired, const char* name)
 	if (name != NULL && *name != '\0')
 		SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, name);
 	SDL_AudioSpec wanted = desired;
-	fDevice = SDL_OpenAudioDevice(NULL, 0, &wanted, &fSpec, 0);
+	fDevice = SDL_OpenAudioDevice(NULL, 0, &wanted, &fObtained, 0);
 	if (fDevice == 0) {
 		fError = SDL_GetError();
 		Close();

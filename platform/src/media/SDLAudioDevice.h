@@ -27,7 +27,6 @@ public:
 	// text is in Error(). The sound server shows the stream under name.
 	status_t Open(const SDL_AudioSpec& desired, const char* name);
 	bool IsOpen() const { return fDevice != 0; }
-	const SDL_AudioSpec& Spec() const { return fSpec; }
 	const std::string& Error() const { return fError; }
 
 	// Pausing waits for a callback under way to return: the callback runs
@@ -41,7 +40,7 @@ private:
 
 	SDL_AudioDeviceID fDevice;
 	bool fSubsystem;
-	SDL_AudioSpec fSpec;
+	SDL_AudioSpec fObtained;
 	std::string fError;
 };
 
