@@ -12,7 +12,7 @@ PACKAGES=(
   libtag1-dev libmagic-dev libcdio-dev libcdio-paranoia-dev
   ffmpeg vorbis-tools
   libgtest-dev libgmock-dev libbenchmark-dev
-  attr sox xvfb xauth xdotool imagemagick librsvg2-bin
+  attr sox xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
   libxtst-dev
 )
 
