@@ -153,6 +153,11 @@ JBXGuiBeOSMusicImport::JBXGuiBeOSMusicImport(JBXImportSource kind, JBXMusicPlaye
 
 	convertBox = new BBox(BRect(10, 5, 200, 85), "convert_box");
 	convertCheck = new BCheckBox(BRect(0, 0, 60, 25), "copy_check", "Convert", new BMessage(YMIC));
+	// Wide enough for its label in our font.
+	float checkWidth, checkHeight;
+	convertCheck->GetPreferredSize(&checkWidth, &checkHeight);
+	if (checkWidth > convertCheck->Bounds().Width())
+		convertCheck->ResizeTo(checkWidth, convertCheck->Bounds().Height());
 	convertBox->SetLabel(convertCheck);
 	rightView->AddChild(convertBox);
 	codecCombo = new YCombo(BRect(5, 20, 185, 45), "codec", "Codec", new BMessage(YMIF), false);
