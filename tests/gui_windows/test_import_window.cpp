@@ -287,11 +287,27 @@ TEST_F(ImportWindowTest, TheDataFieldsShowWhatTheSelectedRowsShareAndEditThem)
 	Tagged("x.mp3", "Same", "First");
 	Tagged("y.mp3", "Same", "Second");
 	Tagged("z.mp3", "Other", "First");
+	// The library offers its names as choices.
+	Album("", "Loose");
+	Album("Same", "Old");
+	Album("Zappa", "Hot");
+	Genre("Rock");
+	Genre("Jazz");
 	OpenWindow();
 	ASSERT_EQ(window->CandidateCount(), 3);
 
 	Select({0, 1});
 	window->Lock();
+	auto choices = [](YCombo* combo) {
+		std::vector<std::string> labels;
+		for (int32 i = 0; i < combo->popup->CountItems(); i++)
+			labels.push_back(combo->popup->ItemAt(i)->Label());
+		return labels;
+	};
+	EXPECT_EQ(choices(window->artistCombo), (std::vector<std::string>{"Same", "Zappa"}));
+	EXPECT_EQ(choices(window->albumCombo), (std::vector<std::string>{"Old"}));
+	for (YCombo* genre : window->genreCombos)
+		EXPECT_EQ(choices(genre), (std::vector<std::string>{"Jazz", "Rock"}));
 	EXPECT_STREQ(window->artistCombo->GetText(), "Same");
 	EXPECT_STREQ(window->albumCombo->GetText(), "");
 	EXPECT_STREQ(window->titleText->Text(), "");
@@ -506,6 +522,32 @@ TEST_F(ImportWindowTest, OkImportsInPlaceOrConvertedWithTheRealEncoders)
 		EXPECT_EQ(found, 2);
 	}
 	EXPECT_EQ(Songs().size(), 6u);
+}
+
+TEST_F(ImportWindowTest, TheListFollowsTheWindowWithinItsSizeLimits)
+{
+	Wav("a.wav");
+	OpenWindow();
+	struct Case {
+		float width, height;
+	} cases[] = {{900, 700}, {300, 200}, {640, 480}};
+	for (const Case& c : cases) {
+		window->Lock();
+		window->ResizeTo(c.width, c.height);
+		window->Unlock();
+		Settle(window);
+		window->Lock();
+		BRect bounds = window->Bounds();
+		BRect list = window->list->Frame();
+		BRect column = window->rightView->Frame();
+		EXPECT_GE(bounds.Width(), 599);
+		EXPECT_GE(bounds.bottom, window->libraryBox->Frame().bottom + 39);
+		EXPECT_EQ(list.LeftTop(), BPoint(5, 100));
+		EXPECT_NEAR(list.right, column.left - 5, 1.5) << c.width;
+		EXPECT_NEAR(list.bottom, bounds.bottom - 10, 1.5) << c.height;
+		EXPECT_NEAR(column.right, bounds.right, 1.5);
+		window->Unlock();
+	}
 }
 
 TEST_F(ImportWindowTest, CancelAndOkOnAnEmptyListImportNothing)
