@@ -29,6 +29,7 @@
 
 #include <fileref.h>
 #include <tag.h>
+#include <vorbisproperties.h>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,34 @@ protected:
 			return found != 0;
 		});
 		return found;
+	}
+	// Opens the "Filter" menu with a click and chooses an item by the
+	// keyboard: Up ups times from none highlighted (1: the last item;
+	// separators are skipped), then Enter. The menu's window, or 0 when it
+	// did not open.
+	BPrivate::server_window_id ChooseFromFilterMenu(int ups)
+	{
+		std::vector<BPrivate::server_window_id> before = Server()->StackingOrder();
+		window->Lock();
+		BRect button = window->filterField->MenuFrame();
+		BPoint where = window->filterField->ConvertToScreen(
+		    BPoint((button.left + button.right) / 2, (button.top + button.bottom) / 2));
+		window->Unlock();
+		Click(where);
+		BPrivate::server_window_id menu = WaitForNewWindow(before);
+		if (menu == 0)
+			return 0;
+		for (int i = 0; i < ups; i++)
+			KeyByte(B_UP_ARROW);
+		KeyByte(B_ENTER);
+		return menu;
+	}
+	std::string FieldLabel()
+	{
+		window->Lock();
+		std::string label = window->filterField->MenuLabel();
+		window->Unlock();
+		return label;
 	}
 	std::vector<std::string> MenuLabels()
 	{
@@ -396,10 +425,16 @@ TEST_F(ImportWindowTest, APatternIsAddedThroughItsDialogAndRemovedAfterTheAlert)
 	WriteFile(FiltersFile(), "%t\n");
 	Wav("a.wav");
 	OpenWindow();
+	// "Add new filter": the second item from the bottom.
 	std::vector<BPrivate::server_window_id> before = Server()->StackingOrder();
-	Post(YMIT);
+	BPrivate::server_window_id menu = ChooseFromFilterMenu(2);
+	ASSERT_NE(menu, 0u) << "the menu did not open";
+	before.push_back(menu);
 	BPrivate::server_window_id dialog = WaitForNewWindow(before);
 	ASSERT_NE(dialog, 0u) << "no dialog came up";
+	Settle(window);
+	// The field still shows the pattern, not the command.
+	EXPECT_STREQ(FieldLabel().c_str(), "%t");
 	BRect frame = Server()->Frame(dialog);
 	EXPECT_EQ(frame.Width(), 210);
 	EXPECT_EQ(frame.Height(), 70);
@@ -411,7 +446,7 @@ TEST_F(ImportWindowTest, APatternIsAddedThroughItsDialogAndRemovedAfterTheAlert)
 	mkdir(shot.c_str(), 0755);
 	snooze(300000); // the dialog's thread draws what was typed
 	Server()->WriteWindowPNG(dialog, (shot + "/new_filter.png").c_str());
-	Click(BPoint(frame.left + 155, frame.top + 47));
+	Click(BPoint(frame.left + 155, frame.top + 47)); // "Add"
 	ASSERT_TRUE(WaitFor([&] { return ReadFile(FiltersFile()) == "%t\n%n. %t\n"; }))
 	    << ReadFile(FiltersFile());
 	Settle(window);
@@ -419,13 +454,15 @@ TEST_F(ImportWindowTest, APatternIsAddedThroughItsDialogAndRemovedAfterTheAlert)
 	                                                  "Remove selected"}));
 	EXPECT_FALSE(Server()->IsShown(dialog));
 
-	// Chosen in the menu, then removed.
-	window->Lock();
-	window->filterMenu->ItemAt(1)->SetMarked(true);
-	window->Unlock();
-	Post(YMIS);
+	// The new pattern chosen (up past the commands and the separator), then
+	// removed with the last item, "Remove selected".
+	ASSERT_NE(ChooseFromFilterMenu(3), 0u);
+	Settle(window);
+	EXPECT_STREQ(FieldLabel().c_str(), "%n. %t");
 	before = Server()->StackingOrder();
-	window->PostMessage(YMIV);
+	menu = ChooseFromFilterMenu(1);
+	ASSERT_NE(menu, 0u);
+	before.push_back(menu);
 	ASSERT_NE(WaitForNewWindow(before), 0u) << "no alert came up";
 	KeyByte(B_ENTER); // "Remove"
 	ASSERT_TRUE(WaitFor([&] { return ReadFile(FiltersFile()) == "%t\n"; }))
@@ -433,10 +470,10 @@ TEST_F(ImportWindowTest, APatternIsAddedThroughItsDialogAndRemovedAfterTheAlert)
 	Settle(window);
 	EXPECT_EQ(MenuLabels(),
 	          (std::vector<std::string>{"%t", "--", "Add new filter", "Remove selected"}));
+	EXPECT_STREQ(FieldLabel().c_str(), "%t");
 	window->Lock();
 	ASSERT_NE(window->currentFilter, nullptr);
 	EXPECT_STREQ(window->currentFilter->Label(), "%t");
-	EXPECT_TRUE(window->currentFilter->IsMarked());
 	window->Unlock();
 
 	// The last one: the menu keeps its commands, the file is empty.
@@ -459,12 +496,14 @@ TEST_F(ImportWindowTest, OkImportsInPlaceOrConvertedWithTheRealEncoders)
 	WriteFile(FiltersFile(), "%a-%t\n");
 	struct Case {
 		const char* codec; // "" imports in place
+		const char* bitrate;
+		int kbits;
 		const char* extension;
 		JBX_MUSIC_TYPES type;
 	} cases[] = {
-	    {"", "wav", JBX_MUSIC_WAV},
-	    {"Vorbis OGG (ogg)", "ogg", JBX_MUSIC_OGG},
-	    {"FFMPEG MP3 (mp3)", "mp3", JBX_MUSIC_MP3},
+	    {"", "", 0, "wav", JBX_MUSIC_WAV},
+	    {"Vorbis OGG (ogg)", " 96 kbit/s", 96, "ogg", JBX_MUSIC_OGG},
+	    {"FFMPEG MP3 (mp3)", "192 kbit/s", 192, "mp3", JBX_MUSIC_MP3},
 	};
 	int round = 0;
 	for (const Case& c : cases) {
@@ -488,7 +527,7 @@ TEST_F(ImportWindowTest, OkImportsInPlaceOrConvertedWithTheRealEncoders)
 			ClickOn(window->convertCheck);
 			window->Lock();
 			window->codecCombo->SetText(c.codec);
-			window->bitrateCombo->SetText("128 kbit/s");
+			window->bitrateCombo->SetText(c.bitrate);
 			window->Unlock();
 		}
 		testing::internal::CaptureStdout();
@@ -518,6 +557,12 @@ TEST_F(ImportWindowTest, OkImportsInPlaceOrConvertedWithTheRealEncoders)
 			ASSERT_FALSE(file.isNull()) << path;
 			EXPECT_EQ(file.tag()->artist().to8Bit(true), artist);
 			EXPECT_EQ(file.tag()->title().to8Bit(true), song->title.String());
+			// The chosen bit rate reached the encoder (Vorbis: its nominal rate,
+			// in bit/s).
+			int kbits = file.audioProperties()->bitrate();
+			if (auto* vorbis = dynamic_cast<TagLib::Vorbis::Properties*>(file.audioProperties()))
+				kbits = vorbis->bitrateNominal() / 1000;
+			EXPECT_NEAR(kbits, c.kbits, c.kbits / 8) << path;
 		}
 		EXPECT_EQ(found, 2);
 	}
