@@ -308,7 +308,7 @@ TEST_F(ImportWindowTest, AnAudioCDWindowAlwaysConverts)
 	window->Unlock();
 	EXPECT_EQ(Choices(), "convert on disabled, codecs enabled, copy on disabled, save on disabled");
 	ClickOn(window->convertCheck);
-	EXPECT_EQ(Choices(), "convert on disabled, codecs enabled, copy on disabled, save on disabled");
+	EXPECT_EQ(Choices(), "convert on disabled, codecs enabled, copy on disabled, save on disabled");	Screenshot(window, "import_audio_cd", "windows");
 }
 
 TEST_F(ImportWindowTest, TheDataFieldsShowWhatTheSelectedRowsShareAndEditThem)
