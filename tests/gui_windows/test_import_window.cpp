@@ -308,7 +308,8 @@ TEST_F(ImportWindowTest, AnAudioCDWindowAlwaysConverts)
 	window->Unlock();
 	EXPECT_EQ(Choices(), "convert on disabled, codecs enabled, copy on disabled, save on disabled");
 	ClickOn(window->convertCheck);
-	EXPECT_EQ(Choices(), "convert on disabled, codecs enabled, copy on disabled, save on disabled");	Screenshot(window, "import_audio_cd", "windows");
+	EXPECT_EQ(Choices(), "convert on disabled, codecs enabled, copy on disabled, save on disabled");
+	Screenshot(window, "import_audio_cd", "windows");
 }
 
 TEST_F(ImportWindowTest, TheDataFieldsShowWhatTheSelectedRowsShareAndEditThem)
@@ -370,6 +371,23 @@ TEST_F(ImportWindowTest, TheDataFieldsShowWhatTheSelectedRowsShareAndEditThem)
 	TypeInto(window->titleText, "Zed");
 	EXPECT_EQ(Row(2)->title, YString("Zed"));
 	EXPECT_EQ(Row(1)->title, YString("y"));
+	// A genre edit sets that genre only: a second genre that the rows do
+	// not share (shown empty) stays as it was.
+	Select({0, 1});
+	TypeInto(window->genreCombos[0]->text, "rock");
+	Select({0});
+	TypeInto(window->genreCombos[1]->text, "Blues");
+	Select({0, 1});
+	window->Lock();
+	EXPECT_STREQ(window->genreCombos[0]->GetText(), "Rock");
+	EXPECT_STREQ(window->genreCombos[1]->GetText(), "");
+	window->Unlock();
+	TypeInto(window->genreCombos[0]->text, "Jazz");
+	for (int row : {0, 1})
+		EXPECT_EQ(Row(row)->genres[0], YString("Jazz")) << row;
+	EXPECT_EQ(Row(0)->genres[1], YString("Blues"));
+	EXPECT_EQ(Row(1)->genres[1], YString(""));
+	EXPECT_EQ(Row(2)->genres[0], YString(""));
 }
 
 TEST_F(ImportWindowTest, TheMarkedPatternFillsTheSelectedRows)

@@ -190,8 +190,10 @@ JBXGuiBeOSMusicImport::JBXGuiBeOSMusicImport(JBXImportSource kind, JBXMusicPlaye
 	albumCombo = new YCombo(BRect(5, 93, 185, 118), "album", "Album", new BMessage(YMII), true);
 	dataBox->AddChild(albumCombo);
 	for (int i = 0; i < 3; i++) {
-		genreCombos[i] = new YCombo(BRect(5, 119 + 26 * i, 185, 144 + 26 * i), "genre", "Genre",
-		                            new BMessage(YMIJ), true);
+		BMessage* changed = new BMessage(YMIJ);
+		changed->AddInt32("genre", i);
+		genreCombos[i] =
+		    new YCombo(BRect(5, 119 + 26 * i, 185, 144 + 26 * i), "genre", "Genre", changed, true);
 		dataBox->AddChild(genreCombos[i]);
 	}
 	trackCombo =
@@ -459,15 +461,15 @@ void JBXGuiBeOSMusicImport::on_album_change()
 	_Apply([&](JBXMIMusic* c) { c->album = value; });
 }
 
-void JBXGuiBeOSMusicImport::on_genre_change()
+void JBXGuiBeOSMusicImport::on_genre_change(int which)
 {
-	YString values[3];
-	for (int i = 0; i < 3; i++)
-		values[i] = YString(genreCombos[i]->GetText()).RemoveSpace();
-	_Apply([&](JBXMIMusic* c) {
-		for (int i = 0; i < 3; i++)
-			c->genres[i] = values[i];
-	});
+	// Only the edited genre: the others may show "" for rows that differ.
+	for (int i = 0; i < 3; i++) {
+		if (which >= 0 && which != i)
+			continue;
+		YString value = YString(genreCombos[i]->GetText()).RemoveSpace();
+		_Apply([&](JBXMIMusic* c) { c->genres[i] = value; });
+	}
 }
 
 void JBXGuiBeOSMusicImport::on_track_change()
@@ -573,9 +575,13 @@ void JBXGuiBeOSMusicImport::MessageReceived(BMessage* message)
 		case YMII:
 			on_album_change();
 			break;
-		case YMIJ:
-			on_genre_change();
+		case YMIJ: {
+			int32 which = -1;
+			if (message->FindInt32("genre", &which) != B_OK || which < 0 || which > 2)
+				which = -1;
+			on_genre_change(which);
 			break;
+		}
 		case YMIK:
 			on_track_change();
 			break;

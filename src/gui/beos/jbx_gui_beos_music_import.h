@@ -97,7 +97,8 @@ public:
 	void on_version_change();
 	void on_artist_change();
 	void on_album_change();
-	void on_genre_change();
+	// which: the genre combo edited (0 to 2), -1 for all three.
+	void on_genre_change(int which = -1);
 	void on_track_change();
 	void on_disc_change();
 
