@@ -613,6 +613,24 @@ TEST_F(ImportWindowTest, TheListFollowsTheWindowWithinItsSizeLimits)
 	}
 }
 
+TEST_F(ImportWindowTest, ClosingWhileHoldingTheMainWindowDoesNotHang)
+{
+	Wav("a.wav");
+	OpenWindow();
+	int quits = opener->quits.load();
+	// As a main window would that closes the import window synchronously.
+	main->Lock();
+	testing::internal::CaptureStdout();
+	cantobox_test::Close(window);
+	std::string out = testing::internal::GetCapturedStdout();
+	main->Unlock();
+	window = nullptr;
+	EXPECT_TRUE(gone.load());
+	EXPECT_NE(out.find("import window closed without refreshing the browser"), std::string::npos)
+	    << out;
+	EXPECT_TRUE(WaitFor([&] { return opener->quits.load() == quits + 1; }));
+}
+
 TEST_F(ImportWindowTest, CancelAndOkOnAnEmptyListImportNothing)
 {
 	struct Case {

@@ -26,6 +26,8 @@
 namespace {
 
 const float kRightWidth = 205;
+// How long the closing window waits for the main window.
+const bigtime_t kMainLockTimeout = 5000000;
 
 BView* panel_view(BRect frame, const char* name, uint32 resizingMode)
 {
@@ -246,12 +248,20 @@ JBXGuiBeOSMusicImport::JBXGuiBeOSMusicImport(JBXImportSource kind, JBXMusicPlaye
 
 JBXGuiBeOSMusicImport::~JBXGuiBeOSMusicImport()
 {
-	if (_jbx_looper != nullptr && _jbx_looper->Lock()) {
+	// A thread that holds the main window and waits for this window to go
+	// (closing it synchronously) would wait for ever on a plain Lock: after
+	// a while the refresh is left to the opener.
+	if (_jbx_looper != nullptr && _jbx_looper->LockWithTimeout(kMainLockTimeout) == B_OK) {
 		if (_ms != nullptr)
 			_ms->DatabaseUpdate();
 		_Tell(YIWQ);
 		_jbx_looper->Unlock();
 	} else {
+		if (_jbx_looper != nullptr) {
+			printf("WARNING: import window closed without refreshing the browser: the main "
+			       "window is busy\n");
+			fflush(stdout);
+		}
 		_Tell(YIWQ);
 	}
 	// The batch frees the list with the candidates still in it.
