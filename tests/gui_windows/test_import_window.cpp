@@ -509,6 +509,26 @@ TEST_F(ImportWindowTest, APatternIsAddedThroughItsDialogAndRemovedAfterTheAlert)
 	window->Unlock();
 }
 
+TEST_F(ImportWindowTest, ThePatternDialogOutlivingItsWindowClosesQuietly)
+{
+	WriteFile(FiltersFile(), "%t\n");
+	Wav("a.wav");
+	OpenWindow();
+	std::vector<BPrivate::server_window_id> before = Server()->StackingOrder();
+	Post(YMIT);
+	BPrivate::server_window_id dialog = WaitForNewWindow(before);
+	ASSERT_NE(dialog, 0u) << "no dialog came up";
+	cantobox_test::Close(window);
+	window = nullptr;
+	ASSERT_TRUE(gone.load());
+	BRect frame = Server()->Frame(dialog);
+	Click(BPoint(frame.left + 150, frame.top + 20));
+	KeyByte('x');
+	Click(BPoint(frame.left + 155, frame.top + 47)); // "Add"
+	EXPECT_TRUE(WaitFor([&] { return !Server()->IsShown(dialog); }));
+	EXPECT_EQ(ReadFile(FiltersFile()), "%t\n");
+}
+
 TEST_F(ImportWindowTest, OkImportsInPlaceOrConvertedWithTheRealEncoders)
 {
 	WriteFile(FiltersFile(), "%a-%t\n");

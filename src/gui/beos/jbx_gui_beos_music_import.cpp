@@ -66,7 +66,7 @@ uint32 number_of(const char* text)
 NewFormat::NewFormat(BWindow* owner_, BMessage* reply_)
     : BWindow(BRect(150, 150, 360, 220), "Add new filter", B_FLOATING_WINDOW_LOOK,
               B_MODAL_APP_WINDOW_FEEL, B_NOT_RESIZABLE),
-      owner(owner_), reply(reply_)
+      owner(owner_), reply(reply_), fOwner(owner_)
 {
 	BView* view = panel_view(Bounds(), "newfilter_view", B_FOLLOW_ALL);
 	AddChild(view);
@@ -92,7 +92,7 @@ void NewFormat::MessageReceived(BMessage* message)
 			if (owner != nullptr && reply != nullptr) {
 				BMessage copy(*reply);
 				copy.AddString("new_filter", text->Text());
-				BMessenger(owner).SendMessage(&copy);
+				fOwner.SendMessage(&copy);
 			}
 			Quit();
 			break;
@@ -267,6 +267,12 @@ JBXGuiBeOSMusicImport::~JBXGuiBeOSMusicImport()
 	// The batch frees the list with the candidates still in it.
 	if (list != nullptr)
 		list->RemoveSelf();
+	// A combo does not own its message.
+	for (YCombo* combo : {codecCombo, bitrateCombo, artistCombo, albumCombo, genreCombos[0],
+	                      genreCombos[1], genreCombos[2], trackCombo, discCombo}) {
+		delete combo->message;
+		combo->message = nullptr;
+	}
 }
 
 int32 JBXGuiBeOSMusicImport::CandidateCount()

@@ -11,6 +11,7 @@
 
 #include "jbx_gui_music_import.h"
 
+#include <Messenger.h>
 #include <Window.h>
 
 class BBox;
@@ -64,6 +65,10 @@ public:
 	BTextControl* text;
 	BButton* cancelButton;
 	BButton* addButton;
+
+private:
+	// The owner may close before the dialog: replies go through this.
+	BMessenger fOwner;
 };
 
 class JBXGuiBeOSMusicImport : public BWindow, public JBXGuiMusicImport {
