@@ -124,7 +124,9 @@ protected:
 		player->ResizeTo(width, bounds.Height() - 42);
 		browser->UpdateSize();
 		player->UpdateSize();
-		window->AddChild(new Sentinel(&gone));
+		// The first child is the last to go: after it, the window's
+		// thread touches nothing of the test's.
+		window->AddChild(new Sentinel(&gone), main);
 		window->Unlock();
 		testing::internal::GetCapturedStdout();
 		window->Show();
