@@ -509,10 +509,10 @@ TEST_F(PlayerViewTest, RenameMessageRenamesTheCurrentPlaylist)
 TEST_F(PlayerViewTest, SlidersSeekAndSetTheVolumeOfALoadedSong)
 {
 	Add({MakeSong("Song", 195)});
-	YSliderView* position =
-	    new YSliderView(BRect(0, 0, 100, 5), new BMessage(YPPS), YSliderView::HORIZONTAL);
-	YSliderView* volume =
-	    new YSliderView(BRect(0, 10, 5, 50), new BMessage(YPPT), YSliderView::VERTICAL);
+	// The sliders only point to their messages.
+	BMessage seek(YPPS), loudness(YPPT);
+	YSliderView* position = new YSliderView(BRect(0, 0, 100, 5), &seek, YSliderView::HORIZONTAL);
+	YSliderView* volume = new YSliderView(BRect(0, 10, 5, 50), &loudness, YSliderView::VERTICAL);
 	Locked([&] {
 		window->Back()->AddChild(position);
 		window->Back()->AddChild(volume);

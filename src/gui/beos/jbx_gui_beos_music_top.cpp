@@ -48,7 +48,8 @@ JBXGuiBeOSMusicTop::JBXGuiBeOSMusicTop(BRect frame, JBXGuiBeOSMusicSearch* brows
                                        JBXGuiBeOSMusicPlayer* player)
     : BView(frame, "music_top", B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_FRAME_EVENTS),
       browserView(browser), playerView(player), displayLeft(0), controlsWidth(0),
-      background(nullptr), drawView(nullptr), searchEdit(nullptr), fPositionSlider(nullptr)
+      background(nullptr), drawView(nullptr), searchEdit(nullptr), fPositionSlider(nullptr),
+      fPositionMessage(new BMessage(YPPS)), fVolumeMessage(new BMessage(YPPT))
 {
 	SetViewColor(200, 200, 200);
 	BRect bounds = Bounds();
@@ -76,7 +77,7 @@ JBXGuiBeOSMusicTop::JBXGuiBeOSMusicTop(BRect frame, JBXGuiBeOSMusicSearch* brows
 	}
 
 	YSliderView* position =
-	    new YSliderView(BRect(10, 10, 100, 100), new BMessage(YPPS), YSliderView::HORIZONTAL,
+	    new YSliderView(BRect(10, 10, 100, 100), fPositionMessage, YSliderView::HORIZONTAL,
 	                    B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_FRAME_EVENTS);
 	AddChild(position);
 	position->target = player;
@@ -85,7 +86,7 @@ JBXGuiBeOSMusicTop::JBXGuiBeOSMusicTop(BRect frame, JBXGuiBeOSMusicSearch* brows
 	fPositionSlider = position;
 
 	YSliderView* volume =
-	    new YSliderView(BRect(W - 16, 3, W - 10, H - 3), new BMessage(YPPT), YSliderView::VERTICAL,
+	    new YSliderView(BRect(W - 16, 3, W - 10, H - 3), fVolumeMessage, YSliderView::VERTICAL,
 	                    B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_FRAME_EVENTS);
 	AddChild(volume);
 	volume->target = player;
@@ -133,6 +134,9 @@ JBXGuiBeOSMusicTop::~JBXGuiBeOSMusicTop()
 	ClearViewBitmap();
 	delete background;
 	background = nullptr;
+	// The sliders only point to their messages.
+	delete fPositionMessage;
+	delete fVolumeMessage;
 	// A lone library button is kept out of the view: it is not a child.
 	if (browserView != nullptr) {
 		for (YButton* button : browserView->locationButtons) {

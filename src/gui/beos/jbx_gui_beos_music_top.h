@@ -14,6 +14,7 @@
 #include <View.h>
 
 class BBitmap;
+class BMessage;
 class BPopUpMenu;
 class BWindow;
 class JBXGuiBeOSMusicSearch;
@@ -67,6 +68,8 @@ private:
 	float _SearchRight() const;
 
 	YSliderView* fPositionSlider;
+	BMessage* fPositionMessage;
+	BMessage* fVolumeMessage;
 };
 
 #endif
