@@ -8,15 +8,22 @@
 
 #include "jbx_gui_beos_music_search.h"
 #include "jbx_gui_beos_statusview.h"
+#include "jbx_gui_beos_win.h"
+#include "jbx_gui_button.h"
 #include "jbx_gui_music_searchlistbox.h"
 #include "jbx_gui_skin.h"
 
+#include <FilePanel.h>
 #include <MenuItem.h>
+#include <Messenger.h>
+#include <Path.h>
 #include <PopUpMenu.h>
+#include <Screen.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace cantobox_test;
@@ -59,7 +66,7 @@ protected:
 	{
 		setenv("SDL_AUDIODRIVER", "dummy", 0);
 		fOptions->SetStrValue("ShareDir", YString(CANTOBOX_BINARY_DIR) << "/share/jbx/");
-		skin = new JBXSkin();
+		new JBXSkin();
 		Open();
 		// An empty mount table with a CD drive in it: only what a test
 		// mounts is there.
@@ -77,7 +84,7 @@ protected:
 			window->Unlock();
 			cantobox_test::Close(window);
 		}
-		delete skin;
+		delete _skin;
 		_skin = nullptr;
 	}
 
@@ -155,7 +162,6 @@ protected:
 
 	MountTableFixture mounts;
 	std::string rootMount, rootLine;
-	JBXSkin* skin = nullptr;
 	RecordingWindow* window = nullptr;
 	TestPlayerView* player = nullptr;
 	AnsweredBrowser* browser = nullptr;
@@ -366,6 +372,34 @@ TEST_F(BrowserViewTest, RemoveFromLibraryTakesEveryEntryInOnePassAndSparesWhatPl
 	});
 }
 
+// Runs f on a thread of its own with the window locked (as a tool button's
+// message would) while the test answers the menu or alert it opens with
+// keys; true when a window of its own came up in time.
+bool AnswerWithKeys(BWindow* window, const std::function<void()>& f, const std::vector<char>& keys)
+{
+	std::atomic<bool> done{false};
+	BPrivate::server_window_id main = window->ServerWindow();
+	std::thread asking([&] {
+		window->Lock();
+		f();
+		window->Unlock();
+		done = true;
+	});
+	bool shown = WaitFor([&] {
+		BPrivate::server_window_id active = Server()->ActiveWindow();
+		return active != main && active != 0;
+	});
+	if (shown) {
+		snooze(100000);
+		for (char key : keys)
+			KeyByte(key);
+	}
+	if (!WaitFor([&] { return done.load(); }))
+		KeyByte(B_ESCAPE);
+	asking.join();
+	return shown;
+}
+
 TEST_F(BrowserViewTest, TheConfirmationIsAWarningThatEscapeCancels)
 {
 	Build();
@@ -374,24 +408,12 @@ TEST_F(BrowserViewTest, TheConfirmationIsAWarningThatEscapeCancels)
 		bool confirmed;
 	} cases[] = {{B_ESCAPE, false}, {B_ENTER, true}};
 	for (const Case& c : cases) {
-		std::atomic<int> answer{-1};
-		BPrivate::server_window_id main = window->ServerWindow();
-		std::thread asking(
-		    [&] { answer = browser->JBXGuiBeOSMusicSearch::Alert("Are you sure?") ? 1 : 0; });
-		bool shown = WaitFor([&] {
-			BPrivate::server_window_id active = Server()->ActiveWindow();
-			return active != main && active != 0;
-		});
-		if (shown) {
-			snooze(100000);
-			KeyByte(c.key);
-		}
-		bool answered = WaitFor([&] { return answer.load() >= 0; });
-		if (!answered)
-			KeyByte(B_ESCAPE);
-		asking.join();
-		ASSERT_TRUE(shown) << "no alert came up";
-		EXPECT_EQ(answer.load(), c.confirmed ? 1 : 0);
+		bool answer = !c.confirmed;
+		ASSERT_TRUE(AnswerWithKeys(
+		    window, [&] { answer = browser->JBXGuiBeOSMusicSearch::Alert("Are you sure?"); },
+		    {c.key}))
+		    << "no alert came up";
+		EXPECT_EQ(answer, c.confirmed);
 	}
 }
 
@@ -455,6 +477,148 @@ TEST_F(BrowserViewTest, QuitIsRefusedWhileAJobRunsOrAnImportWindowIsOpen)
 	status->RemoveStatusView(job);
 	status->Unlock();
 	EXPECT_TRUE(Locked([&] { return browser->Quit(); }));
+}
+
+TEST_F(BrowserViewTest, TheImportPopupOpensAFilePanelForFilesOrDirectories)
+{
+	Build();
+	std::string start = Outside("music");
+	mkdir(start.c_str(), 0755);
+	struct Case {
+		int downs;
+		uint32 flavors;
+	} cases[] = {{1, B_FILE_NODE}, {2, B_DIRECTORY_NODE}};
+	for (const Case& c : cases) {
+		Locked([&] { return browser->lastDirectory = start.c_str(), 0; });
+		std::vector<char> keys(c.downs, B_DOWN_ARROW);
+		keys.push_back(B_ENTER);
+		ASSERT_TRUE(AnswerWithKeys(
+		    window, [&] { browser->YMessageReceived("IMPORT_MSG", 0); }, keys))
+		    << "no popup";
+		Locked([&] {
+			BFilePanel* panel = browser->openPanel;
+			EXPECT_NE(panel, nullptr);
+			if (panel == nullptr)
+				return 0;
+			EXPECT_EQ(panel->PanelMode(), B_OPEN_PANEL);
+			EXPECT_EQ(panel->NodeFlavors(), c.flavors);
+			EXPECT_TRUE(panel->IsShowing());
+			entry_ref directory;
+			panel->GetPanelDirectory(&directory);
+			EXPECT_EQ(BPath(&directory).Path(), start);
+			return 0;
+		});
+	}
+	// Dismissed: no new panel.
+	BFilePanel* last = Locked([&] { return browser->openPanel; });
+	ASSERT_TRUE(
+	    AnswerWithKeys(window, [&] { browser->YMessageReceived("IMPORT_MSG", 0); }, {B_ESCAPE}));
+	EXPECT_EQ(Locked([&] { return browser->openPanel; }), last);
+}
+
+TEST_F(BrowserViewTest, LocationButtonsBrowseListedLocationsOnly)
+{
+	Wav("Ann", "One", "a1");
+	Build();
+	int cd = Locked([&] { return browser->AddLocation("Audio CD", JBX_LOCATION_AUDIOCD, 5); });
+	Song(Album("", ""), "Track 01", Outside("t1.wav"), cd);
+	// The buttons the top bar would have made: library, CD.
+	YButton* library = new YButton(BRect(0, 0, 20, 20), "Library", "LOCATION_MSG1_0", browser,
+	                               nullptr, nullptr, BRect());
+	YButton* disc = new YButton(BRect(30, 0, 50, 20), "Audio CD", "LOCATION_MSG2_1", browser,
+	                            nullptr, nullptr, BRect());
+	Locked([&] {
+		browser->AddChild(library);
+		browser->AddChild(disc);
+		browser->locationButtons = {library, disc};
+		return 0;
+	});
+	struct Case {
+		const char* message;
+		int location;
+		const char* marked; // the button marked afterwards
+		std::vector<std::string> songs;
+	} cases[] = {
+	    {"LOCATION_MSG2_1", 2, "disc", {"Track 01"}},
+	    {"LOCATION_MSG1_0", 1, "library", {"a1"}},
+	    {"LOCATION_MSG2_1", 2, "disc", {"Track 01"}},
+	    // Not listed, "All" (nothing adds it) and malformed: nothing changes.
+	    {"LOCATION_MSG3_2", 2, "disc", {"Track 01"}},
+	    {"LOCATION_MSG-1_0", 2, "disc", {"Track 01"}},
+	    {"LOCATION_MSG", 2, "disc", {"Track 01"}},
+	    {"LOCATION_MSG1_", 2, "disc", {"Track 01"}},
+	};
+	for (const Case& c : cases) {
+		Locked([&] {
+			browser->YMessageReceived(c.message, 0);
+			EXPECT_EQ(browser->location, c.location) << c.message;
+			EXPECT_EQ(library->marked, std::string(c.marked) == "library") << c.message;
+			EXPECT_EQ(disc->marked, std::string(c.marked) == "disc") << c.message;
+			EXPECT_EQ(SongTitles(browser->songList), c.songs) << c.message;
+			return 0;
+		});
+	}
+}
+
+TEST_F(BrowserViewTest, ClosingWindowsAreHeardByPostedMessages)
+{
+	Build();
+	// Stand-ins for the import and preferences windows: only their
+	// pointers are looked at.
+	RecordingWindow* other = new RecordingWindow(BRect(0, 0, 50, 50), "other");
+	Locked([&] {
+		browser->importWindow = other;
+		browser->optionsWindow = other;
+		return 0;
+	});
+	BMessenger view(browser, window);
+	ASSERT_EQ(view.SendMessage(YIWQ), B_OK);
+	ASSERT_TRUE(WaitFor([&] { return Locked([&] { return browser->importWindow == nullptr; }); }));
+	EXPECT_EQ(Locked([&] { return browser->optionsWindow; }), other);
+	ASSERT_EQ(view.SendMessage(YOWQ), B_OK);
+	ASSERT_TRUE(WaitFor([&] { return Locked([&] { return browser->optionsWindow == nullptr; }); }));
+	other->Lock();
+	other->Quit();
+}
+
+TEST_F(BrowserViewTest, FullscreenSwitchesTheMainWindowAndTheButtonsImage)
+{
+	delete _skin;
+	_skin = nullptr;
+	fOptions->SetDoubleValue("Win_Left", 100);
+	fOptions->SetDoubleValue("Win_Top", 80);
+	fOptions->SetDoubleValue("Win_Width", 900);
+	fOptions->SetDoubleValue("Win_Height", 600);
+	testing::internal::CaptureStdout();
+	JBXBeOSWin* main = new JBXBeOSWin();
+	testing::internal::GetCapturedStdout();
+	main->Lock();
+	AnsweredBrowser* view = new AnsweredBrowser();
+	main->MainView()->AddChild(view);
+	YButton* button = new YButton(BRect(0, 0, 20, 20), "Fullscreen", "FULLSCREEN_MSG", view,
+	                              _skin->images["tool_nofullscreen"],
+	                              _skin->images["tool_fullscreen"], nullptr, BRect());
+	main->MainView()->AddChild(button);
+	view->fullscreenButton = button;
+	main->Unlock();
+	main->Show();
+	Settle(main);
+	BRect screen = BScreen().Frame();
+	struct Case {
+		bool full;
+		uint32 image;
+	} cases[] = {{true, 1}, {false, 0}, {true, 1}, {false, 0}};
+	for (const Case& c : cases) {
+		main->Lock();
+		view->YMessageReceived("FULLSCREEN_MSG", 0);
+		EXPECT_EQ(main->Frame() == screen, c.full);
+		EXPECT_EQ(button->position, c.image);
+		main->Unlock();
+	}
+	main->Lock();
+	EXPECT_EQ(main->Frame(), BRect(100, 80, 1000, 680)) << "back to where it was";
+	main->Unlock();
+	cantobox_test::Close(main);
 }
 
 TEST_F(BrowserViewTest, ScreenshotOfAFilledLibrary)
