@@ -6,7 +6,9 @@
 #include "player_fixture.h"
 #include "volume_fixture.h"
 
+#include "jbx_gui_beos_music_player.h"
 #include "jbx_gui_beos_music_search.h"
+#include "jbx_gui_beos_music_top.h"
 #include "jbx_gui_beos_statusview.h"
 #include "jbx_gui_beos_win.h"
 #include "jbx_gui_button.h"
@@ -27,7 +29,6 @@
 #include <thread>
 
 using namespace cantobox_test;
-using player_test::TestPlayerView;
 using player_test::WriteSineWav;
 
 namespace {
@@ -88,20 +89,26 @@ protected:
 		_skin = nullptr;
 	}
 
-	// The window: browser view at the left, player view at the right.
+	// The window as the main window lays it out: the top bar across the
+	// top, the browser view at the left, the player view at the right.
 	void Build()
 	{
 		window = new RecordingWindow(BRect(40, 40, 1039, 739), "browser");
 		window->Lock();
-		player = new TestPlayerView();
-		player->MoveTo(680, 0);
-		player->ResizeTo(319, 699);
-		window->Back()->AddChild(player);
-		player->NewPlayList("Default");
 		browser = new AnsweredBrowser();
-		browser->ResizeTo(679, 699);
+		player = new JBXGuiBeOSMusicPlayer();
+		top = new JBXGuiBeOSMusicTop(BRect(0, 0, 999, 42), browser, player);
+		browser->topBar = top;
+		player->topBar = top;
+		browser->MoveTo(0, 42);
+		browser->ResizeTo(679, 657);
+		player->MoveTo(680, 42);
+		player->ResizeTo(319, 657);
 		window->Back()->AddChild(browser);
+		window->Back()->AddChild(player);
+		window->Back()->AddChild(top);
 		browser->UpdateSize();
+		player->UpdateSize();
 		window->Unlock();
 		window->Show();
 		Settle(window);
@@ -163,7 +170,8 @@ protected:
 	MountTableFixture mounts;
 	std::string rootMount, rootLine;
 	RecordingWindow* window = nullptr;
-	TestPlayerView* player = nullptr;
+	JBXGuiBeOSMusicPlayer* player = nullptr;
+	JBXGuiBeOSMusicTop* top = nullptr;
 	AnsweredBrowser* browser = nullptr;
 };
 
@@ -221,9 +229,17 @@ TEST_F(BrowserViewTest, AnAudioCDIsALocationOfItsListedTracksUntilItIsEjected)
 			EXPECT_EQ(browser->locations[0].type, JBX_LOCATION_AUDIOCD);
 			EXPECT_EQ(browser->locations[0].name, "Audio CD");
 			EXPECT_EQ(browser->locations[0].id, (int)makedev(11, 0));
-			// The location button the top bar made: index 2, position 1.
-			browser->YMessageReceived("LOCATION_MSG2_1", 0);
+			EXPECT_EQ(browser->locationButtons.size(), 2u) << "library and CD";
+			return 0;
+		});
+		// The CD's button in the top bar.
+		YButton* button = Locked([&] { return browser->locationButtons.back(); });
+		Click(ScreenCenter(button));
+		Settle(window);
+		Locked([&] {
 			EXPECT_EQ(browser->location, 2);
+			EXPECT_TRUE(button->marked);
+			EXPECT_FALSE(browser->locationButtons[0]->marked);
 			std::vector<std::string> expected;
 			for (int i = 1; i <= c.wavs; i++)
 				expected.push_back("Track 0" + std::to_string(i));
@@ -243,12 +259,15 @@ TEST_F(BrowserViewTest, AnAudioCDIsALocationOfItsListedTracksUntilItIsEjected)
 			          2u);
 			return 0;
 		});
+		if (!before)
+			Screenshot(window, "browser_view_audio_cd", "windows");
 		// Ejected while shown: back to the library.
 		mounts.WriteTable(rootLine);
 		ASSERT_TRUE(WaitFor([&] { return Locked([&] { return browser->locations.empty(); }); }))
 		    << "the disc's location stayed";
 		Locked([&] {
 			EXPECT_EQ(browser->location, 1);
+			EXPECT_EQ(browser->locationButtons.size(), 1u);
 			EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"a1", "a2"}));
 			return 0;
 		});
@@ -463,6 +482,30 @@ TEST_F(BrowserViewTest, PressingTheBackgroundDragsTheWindow)
 	EXPECT_FALSE(Locked([&] { return browser->dragging; }));
 }
 
+TEST_F(BrowserViewTest, ASecondaryPressOnTheBackgroundOpensTheWindowPopup)
+{
+	Build();
+	BPoint point = Locked([&] {
+		BRect genre = browser->genreList->Frame();
+		return browser->ConvertToScreen(BPoint(genre.right + 3, genre.top + 40));
+	});
+	BPrivate::server_window_id main = window->ServerWindow();
+	Press(point, B_SECONDARY_MOUSE_BUTTON);
+	ASSERT_TRUE(WaitFor([&] {
+		BPrivate::server_window_id active = Server()->ActiveWindow();
+		return active != main && active != 0;
+	})) << "no popup";
+	snooze(100000);
+	// From the end: "Exit", then (past the separator) "Fullscreen", which
+	// comes back to this view as its full-screen message.
+	for (char key : {B_UP_ARROW, B_UP_ARROW, B_ENTER})
+		KeyByte(key);
+	Release(B_SECONDARY_MOUSE_BUTTON);
+	ASSERT_NE(browser->fullscreenButton, nullptr);
+	EXPECT_TRUE(
+	    WaitFor([&] { return Locked([&] { return browser->fullscreenButton->position == 1; }); }));
+}
+
 TEST_F(BrowserViewTest, QuitIsRefusedWhileAJobRunsOrAnImportWindowIsOpen)
 {
 	Build();
@@ -522,17 +565,10 @@ TEST_F(BrowserViewTest, LocationButtonsBrowseListedLocationsOnly)
 	Build();
 	int cd = Locked([&] { return browser->AddLocation("Audio CD", JBX_LOCATION_AUDIOCD, 5); });
 	Song(Album("", ""), "Track 01", Outside("t1.wav"), cd);
-	// The buttons the top bar would have made: library, CD.
-	YButton* library = new YButton(BRect(0, 0, 20, 20), "Library", "LOCATION_MSG1_0", browser,
-	                               nullptr, nullptr, BRect());
-	YButton* disc = new YButton(BRect(30, 0, 50, 20), "Audio CD", "LOCATION_MSG2_1", browser,
-	                            nullptr, nullptr, BRect());
-	Locked([&] {
-		browser->AddChild(library);
-		browser->AddChild(disc);
-		browser->locationButtons = {library, disc};
-		return 0;
-	});
+	// The top bar's buttons: the library's, then the CD's.
+	ASSERT_EQ(Locked([&] { return browser->locationButtons.size(); }), 2u);
+	YButton* library = browser->locationButtons[0];
+	YButton* disc = browser->locationButtons[1];
 	struct Case {
 		const char* message;
 		int location;
