@@ -61,6 +61,13 @@ std::vector<std::string> EntryTitles(JBXGuiMusicSongListBox* list)
 	return out;
 }
 
+// The active window, read under the display server's lock.
+BPrivate::server_window_id Active()
+{
+	std::lock_guard<std::mutex> guard(Server()->Mutex());
+	return Server()->ActiveWindow();
+}
+
 class BrowserViewTest : public LibraryTest {
 protected:
 	void SetUp() override
@@ -405,7 +412,7 @@ bool AnswerWithKeys(BWindow* window, const std::function<void()>& f, const std::
 		done = true;
 	});
 	bool shown = WaitFor([&] {
-		BPrivate::server_window_id active = Server()->ActiveWindow();
+		BPrivate::server_window_id active = Active();
 		return active != main && active != 0;
 	});
 	if (shown) {
@@ -492,7 +499,7 @@ TEST_F(BrowserViewTest, ASecondaryPressOnTheBackgroundOpensTheWindowPopup)
 	BPrivate::server_window_id main = window->ServerWindow();
 	Press(point, B_SECONDARY_MOUSE_BUTTON);
 	ASSERT_TRUE(WaitFor([&] {
-		BPrivate::server_window_id active = Server()->ActiveWindow();
+		BPrivate::server_window_id active = Active();
 		return active != main && active != 0;
 	})) << "no popup";
 	snooze(100000);
