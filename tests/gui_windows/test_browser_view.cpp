@@ -6,21 +6,29 @@
 #include "player_fixture.h"
 #include "volume_fixture.h"
 
+#include "jbx_gui_beos_music_player.h"
 #include "jbx_gui_beos_music_search.h"
+#include "jbx_gui_beos_music_top.h"
 #include "jbx_gui_beos_statusview.h"
+#include "jbx_gui_beos_win.h"
+#include "jbx_gui_button.h"
 #include "jbx_gui_music_searchlistbox.h"
 #include "jbx_gui_skin.h"
 
+#include <FilePanel.h>
 #include <MenuItem.h>
+#include <Messenger.h>
+#include <Path.h>
 #include <PopUpMenu.h>
+#include <Screen.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace cantobox_test;
-using player_test::TestPlayerView;
 using player_test::WriteSineWav;
 
 namespace {
@@ -53,13 +61,20 @@ std::vector<std::string> EntryTitles(JBXGuiMusicSongListBox* list)
 	return out;
 }
 
+// The active window, read under the display server's lock.
+BPrivate::server_window_id Active()
+{
+	std::lock_guard<std::mutex> guard(Server()->Mutex());
+	return Server()->ActiveWindow();
+}
+
 class BrowserViewTest : public LibraryTest {
 protected:
 	void SetUp() override
 	{
 		setenv("SDL_AUDIODRIVER", "dummy", 0);
 		fOptions->SetStrValue("ShareDir", YString(CANTOBOX_BINARY_DIR) << "/share/jbx/");
-		skin = new JBXSkin();
+		new JBXSkin();
 		Open();
 		// An empty mount table with a CD drive in it: only what a test
 		// mounts is there.
@@ -77,24 +92,30 @@ protected:
 			window->Unlock();
 			cantobox_test::Close(window);
 		}
-		delete skin;
+		delete _skin;
 		_skin = nullptr;
 	}
 
-	// The window: browser view at the left, player view at the right.
+	// The window as the main window lays it out: the top bar across the
+	// top, the browser view at the left, the player view at the right.
 	void Build()
 	{
 		window = new RecordingWindow(BRect(40, 40, 1039, 739), "browser");
 		window->Lock();
-		player = new TestPlayerView();
-		player->MoveTo(680, 0);
-		player->ResizeTo(319, 699);
-		window->Back()->AddChild(player);
-		player->NewPlayList("Default");
 		browser = new AnsweredBrowser();
-		browser->ResizeTo(679, 699);
+		player = new JBXGuiBeOSMusicPlayer();
+		top = new JBXGuiBeOSMusicTop(BRect(0, 0, 999, 42), browser, player);
+		browser->topBar = top;
+		player->topBar = top;
+		browser->MoveTo(0, 42);
+		browser->ResizeTo(679, 657);
+		player->MoveTo(680, 42);
+		player->ResizeTo(319, 657);
 		window->Back()->AddChild(browser);
+		window->Back()->AddChild(player);
+		window->Back()->AddChild(top);
 		browser->UpdateSize();
+		player->UpdateSize();
 		window->Unlock();
 		window->Show();
 		Settle(window);
@@ -155,9 +176,9 @@ protected:
 
 	MountTableFixture mounts;
 	std::string rootMount, rootLine;
-	JBXSkin* skin = nullptr;
 	RecordingWindow* window = nullptr;
-	TestPlayerView* player = nullptr;
+	JBXGuiBeOSMusicPlayer* player = nullptr;
+	JBXGuiBeOSMusicTop* top = nullptr;
 	AnsweredBrowser* browser = nullptr;
 };
 
@@ -215,9 +236,17 @@ TEST_F(BrowserViewTest, AnAudioCDIsALocationOfItsListedTracksUntilItIsEjected)
 			EXPECT_EQ(browser->locations[0].type, JBX_LOCATION_AUDIOCD);
 			EXPECT_EQ(browser->locations[0].name, "Audio CD");
 			EXPECT_EQ(browser->locations[0].id, (int)makedev(11, 0));
-			// The location button the top bar made: index 2, position 1.
-			browser->YMessageReceived("LOCATION_MSG2_1", 0);
+			EXPECT_EQ(browser->locationButtons.size(), 2u) << "library and CD";
+			return 0;
+		});
+		// The CD's button in the top bar.
+		YButton* button = Locked([&] { return browser->locationButtons.back(); });
+		Click(ScreenCenter(button));
+		Settle(window);
+		Locked([&] {
 			EXPECT_EQ(browser->location, 2);
+			EXPECT_TRUE(button->marked);
+			EXPECT_FALSE(browser->locationButtons[0]->marked);
 			std::vector<std::string> expected;
 			for (int i = 1; i <= c.wavs; i++)
 				expected.push_back("Track 0" + std::to_string(i));
@@ -237,12 +266,15 @@ TEST_F(BrowserViewTest, AnAudioCDIsALocationOfItsListedTracksUntilItIsEjected)
 			          2u);
 			return 0;
 		});
+		if (!before)
+			Screenshot(window, "browser_view_audio_cd", "windows");
 		// Ejected while shown: back to the library.
 		mounts.WriteTable(rootLine);
 		ASSERT_TRUE(WaitFor([&] { return Locked([&] { return browser->locations.empty(); }); }))
 		    << "the disc's location stayed";
 		Locked([&] {
 			EXPECT_EQ(browser->location, 1);
+			EXPECT_EQ(browser->locationButtons.size(), 1u);
 			EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"a1", "a2"}));
 			return 0;
 		});
@@ -366,6 +398,34 @@ TEST_F(BrowserViewTest, RemoveFromLibraryTakesEveryEntryInOnePassAndSparesWhatPl
 	});
 }
 
+// Runs f on a thread of its own with the window locked (as a tool button's
+// message would) while the test answers the menu or alert it opens with
+// keys; true when a window of its own came up in time.
+bool AnswerWithKeys(BWindow* window, const std::function<void()>& f, const std::vector<char>& keys)
+{
+	std::atomic<bool> done{false};
+	BPrivate::server_window_id main = window->ServerWindow();
+	std::thread asking([&] {
+		window->Lock();
+		f();
+		window->Unlock();
+		done = true;
+	});
+	bool shown = WaitFor([&] {
+		BPrivate::server_window_id active = Active();
+		return active != main && active != 0;
+	});
+	if (shown) {
+		snooze(100000);
+		for (char key : keys)
+			KeyByte(key);
+	}
+	if (!WaitFor([&] { return done.load(); }))
+		KeyByte(B_ESCAPE);
+	asking.join();
+	return shown;
+}
+
 TEST_F(BrowserViewTest, TheConfirmationIsAWarningThatEscapeCancels)
 {
 	Build();
@@ -374,24 +434,12 @@ TEST_F(BrowserViewTest, TheConfirmationIsAWarningThatEscapeCancels)
 		bool confirmed;
 	} cases[] = {{B_ESCAPE, false}, {B_ENTER, true}};
 	for (const Case& c : cases) {
-		std::atomic<int> answer{-1};
-		BPrivate::server_window_id main = window->ServerWindow();
-		std::thread asking(
-		    [&] { answer = browser->JBXGuiBeOSMusicSearch::Alert("Are you sure?") ? 1 : 0; });
-		bool shown = WaitFor([&] {
-			BPrivate::server_window_id active = Server()->ActiveWindow();
-			return active != main && active != 0;
-		});
-		if (shown) {
-			snooze(100000);
-			KeyByte(c.key);
-		}
-		bool answered = WaitFor([&] { return answer.load() >= 0; });
-		if (!answered)
-			KeyByte(B_ESCAPE);
-		asking.join();
-		ASSERT_TRUE(shown) << "no alert came up";
-		EXPECT_EQ(answer.load(), c.confirmed ? 1 : 0);
+		bool answer = !c.confirmed;
+		ASSERT_TRUE(AnswerWithKeys(
+		    window, [&] { answer = browser->JBXGuiBeOSMusicSearch::Alert("Are you sure?"); },
+		    {c.key}))
+		    << "no alert came up";
+		EXPECT_EQ(answer, c.confirmed);
 	}
 }
 
@@ -441,6 +489,30 @@ TEST_F(BrowserViewTest, PressingTheBackgroundDragsTheWindow)
 	EXPECT_FALSE(Locked([&] { return browser->dragging; }));
 }
 
+TEST_F(BrowserViewTest, ASecondaryPressOnTheBackgroundOpensTheWindowPopup)
+{
+	Build();
+	BPoint point = Locked([&] {
+		BRect genre = browser->genreList->Frame();
+		return browser->ConvertToScreen(BPoint(genre.right + 3, genre.top + 40));
+	});
+	BPrivate::server_window_id main = window->ServerWindow();
+	Press(point, B_SECONDARY_MOUSE_BUTTON);
+	ASSERT_TRUE(WaitFor([&] {
+		BPrivate::server_window_id active = Active();
+		return active != main && active != 0;
+	})) << "no popup";
+	snooze(100000);
+	// From the end: "Exit", then (past the separator) "Fullscreen", which
+	// comes back to this view as its full-screen message.
+	for (char key : {B_UP_ARROW, B_UP_ARROW, B_ENTER})
+		KeyByte(key);
+	Release(B_SECONDARY_MOUSE_BUTTON);
+	ASSERT_NE(browser->fullscreenButton, nullptr);
+	EXPECT_TRUE(
+	    WaitFor([&] { return Locked([&] { return browser->fullscreenButton->position == 1; }); }));
+}
+
 TEST_F(BrowserViewTest, QuitIsRefusedWhileAJobRunsOrAnImportWindowIsOpen)
 {
 	Build();
@@ -455,6 +527,141 @@ TEST_F(BrowserViewTest, QuitIsRefusedWhileAJobRunsOrAnImportWindowIsOpen)
 	status->RemoveStatusView(job);
 	status->Unlock();
 	EXPECT_TRUE(Locked([&] { return browser->Quit(); }));
+}
+
+TEST_F(BrowserViewTest, TheImportPopupOpensAFilePanelForFilesOrDirectories)
+{
+	Build();
+	std::string start = Outside("music");
+	mkdir(start.c_str(), 0755);
+	struct Case {
+		int downs;
+		uint32 flavors;
+	} cases[] = {{1, B_FILE_NODE}, {2, B_DIRECTORY_NODE}};
+	for (const Case& c : cases) {
+		Locked([&] { return browser->lastDirectory = start.c_str(), 0; });
+		std::vector<char> keys(c.downs, B_DOWN_ARROW);
+		keys.push_back(B_ENTER);
+		ASSERT_TRUE(AnswerWithKeys(
+		    window, [&] { browser->YMessageReceived("IMPORT_MSG", 0); }, keys))
+		    << "no popup";
+		Locked([&] {
+			BFilePanel* panel = browser->openPanel;
+			EXPECT_NE(panel, nullptr);
+			if (panel == nullptr)
+				return 0;
+			EXPECT_EQ(panel->PanelMode(), B_OPEN_PANEL);
+			EXPECT_EQ(panel->NodeFlavors(), c.flavors);
+			EXPECT_TRUE(panel->IsShowing());
+			entry_ref directory;
+			panel->GetPanelDirectory(&directory);
+			EXPECT_EQ(BPath(&directory).Path(), start);
+			return 0;
+		});
+	}
+	// Dismissed: no new panel.
+	BFilePanel* last = Locked([&] { return browser->openPanel; });
+	ASSERT_TRUE(
+	    AnswerWithKeys(window, [&] { browser->YMessageReceived("IMPORT_MSG", 0); }, {B_ESCAPE}));
+	EXPECT_EQ(Locked([&] { return browser->openPanel; }), last);
+}
+
+TEST_F(BrowserViewTest, LocationButtonsBrowseListedLocationsOnly)
+{
+	Wav("Ann", "One", "a1");
+	Build();
+	int cd = Locked([&] { return browser->AddLocation("Audio CD", JBX_LOCATION_AUDIOCD, 5); });
+	Song(Album("", ""), "Track 01", Outside("t1.wav"), cd);
+	// The top bar's buttons: the library's, then the CD's.
+	ASSERT_EQ(Locked([&] { return browser->locationButtons.size(); }), 2u);
+	YButton* library = browser->locationButtons[0];
+	YButton* disc = browser->locationButtons[1];
+	struct Case {
+		const char* message;
+		int location;
+		const char* marked; // the button marked afterwards
+		std::vector<std::string> songs;
+	} cases[] = {
+	    {"LOCATION_MSG2_1", 2, "disc", {"Track 01"}},
+	    {"LOCATION_MSG1_0", 1, "library", {"a1"}},
+	    {"LOCATION_MSG2_1", 2, "disc", {"Track 01"}},
+	    // Not listed, "All" (nothing adds it) and malformed: nothing changes.
+	    {"LOCATION_MSG3_2", 2, "disc", {"Track 01"}},
+	    {"LOCATION_MSG-1_0", 2, "disc", {"Track 01"}},
+	    {"LOCATION_MSG", 2, "disc", {"Track 01"}},
+	    {"LOCATION_MSG1_", 2, "disc", {"Track 01"}},
+	};
+	for (const Case& c : cases) {
+		Locked([&] {
+			browser->YMessageReceived(c.message, 0);
+			EXPECT_EQ(browser->location, c.location) << c.message;
+			EXPECT_EQ(library->marked, std::string(c.marked) == "library") << c.message;
+			EXPECT_EQ(disc->marked, std::string(c.marked) == "disc") << c.message;
+			EXPECT_EQ(SongTitles(browser->songList), c.songs) << c.message;
+			return 0;
+		});
+	}
+}
+
+TEST_F(BrowserViewTest, ClosingWindowsAreHeardByPostedMessages)
+{
+	Build();
+	// Stand-ins for the import and preferences windows: only their
+	// pointers are looked at.
+	RecordingWindow* other = new RecordingWindow(BRect(0, 0, 50, 50), "other");
+	Locked([&] {
+		browser->importWindow = other;
+		browser->optionsWindow = other;
+		return 0;
+	});
+	BMessenger view(browser, window);
+	ASSERT_EQ(view.SendMessage(YIWQ), B_OK);
+	ASSERT_TRUE(WaitFor([&] { return Locked([&] { return browser->importWindow == nullptr; }); }));
+	EXPECT_EQ(Locked([&] { return browser->optionsWindow; }), other);
+	ASSERT_EQ(view.SendMessage(YOWQ), B_OK);
+	ASSERT_TRUE(WaitFor([&] { return Locked([&] { return browser->optionsWindow == nullptr; }); }));
+	other->Lock();
+	other->Quit();
+}
+
+TEST_F(BrowserViewTest, FullscreenSwitchesTheMainWindowAndTheButtonsImage)
+{
+	delete _skin;
+	_skin = nullptr;
+	fOptions->SetDoubleValue("Win_Left", 100);
+	fOptions->SetDoubleValue("Win_Top", 80);
+	fOptions->SetDoubleValue("Win_Width", 900);
+	fOptions->SetDoubleValue("Win_Height", 600);
+	testing::internal::CaptureStdout();
+	JBXBeOSWin* main = new JBXBeOSWin();
+	testing::internal::GetCapturedStdout();
+	main->Lock();
+	AnsweredBrowser* view = new AnsweredBrowser();
+	main->MainView()->AddChild(view);
+	YButton* button = new YButton(BRect(0, 0, 20, 20), "Fullscreen", "FULLSCREEN_MSG", view,
+	                              _skin->images["tool_nofullscreen"],
+	                              _skin->images["tool_fullscreen"], nullptr, BRect());
+	main->MainView()->AddChild(button);
+	view->fullscreenButton = button;
+	main->Unlock();
+	main->Show();
+	Settle(main);
+	BRect screen = BScreen().Frame();
+	struct Case {
+		bool full;
+		uint32 image;
+	} cases[] = {{true, 1}, {false, 0}, {true, 1}, {false, 0}};
+	for (const Case& c : cases) {
+		main->Lock();
+		view->YMessageReceived("FULLSCREEN_MSG", 0);
+		EXPECT_EQ(main->Frame() == screen, c.full);
+		EXPECT_EQ(button->position, c.image);
+		main->Unlock();
+	}
+	main->Lock();
+	EXPECT_EQ(main->Frame(), BRect(100, 80, 1000, 680)) << "back to where it was";
+	main->Unlock();
+	cantobox_test::Close(main);
 }
 
 TEST_F(BrowserViewTest, ScreenshotOfAFilledLibrary)

@@ -4,6 +4,7 @@
 #include "jbx_db_music.h"
 #include "jbx_ft_music.h"
 #include "jbx_globals.h"
+#include "jbx_gui_beos_music_top.h"
 #include "jbx_gui_beos_statusview.h"
 #include "jbx_gui_beos_win.h"
 #include "jbx_gui_button.h"
@@ -123,13 +124,14 @@ bool JBXGuiBeOSMusicSearch::Alert(YString text)
 
 void JBXGuiBeOSMusicSearch::AddLocationButton(YString name, JBX_LOCATION type)
 {
-	(void)name;
-	(void)type;
+	if (topBar != nullptr)
+		topBar->AddLocationButton(name, type);
 }
 
 void JBXGuiBeOSMusicSearch::RemoveLocationButton(int index)
 {
-	(void)index;
+	if (topBar != nullptr)
+		topBar->RemoveLocationButton(index);
 }
 
 void JBXGuiBeOSMusicSearch::YMessageReceived(YString name, long value)
@@ -219,6 +221,8 @@ void JBXGuiBeOSMusicSearch::MouseDown(BPoint where)
 		dragging = true;
 		dragPoint = ConvertToScreen(where);
 		SetMouseEventMask(B_POINTER_EVENTS, B_LOCK_WINDOW_FOCUS);
+	} else if (buttons & B_SECONDARY_MOUSE_BUTTON) {
+		JBXGuiBeOSMusicTop::RunWindowPopup(Window(), this, ConvertToScreen(where));
 	}
 }
 
