@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -175,6 +176,44 @@ protected:
 				out += std::string(out.empty() ? "" : ",") + sub->ItemAt(i)->Label();
 		}
 		return out;
+	}
+
+	// The windows the display server knows, front first.
+	static std::vector<BPrivate::server_window_id> Windows() { return Server()->StackingOrder(); }
+	// The shown windows of now that were not in before.
+	static std::vector<BPrivate::server_window_id>
+	NewWindows(const std::vector<BPrivate::server_window_id>& before)
+	{
+		std::vector<BPrivate::server_window_id> out;
+		for (BPrivate::server_window_id id : Windows()) {
+			if (std::find(before.begin(), before.end(), id) == before.end() &&
+			    Server()->IsShown(id))
+				out.push_back(id);
+		}
+		return out;
+	}
+	// Waits (at most 5 s) for count new windows to show.
+	static std::vector<BPrivate::server_window_id>
+	WaitForNewWindows(const std::vector<BPrivate::server_window_id>& before, size_t count)
+	{
+		WaitFor([&] { return NewWindows(before).size() >= count; }, 5000);
+		return NewWindows(before);
+	}
+	// Asks each window to close as its close box would; true when all went.
+	static bool CloseWindows(const std::vector<BPrivate::server_window_id>& ids)
+	{
+		for (BPrivate::server_window_id id : ids)
+			Server()->InputCloseRequested(id);
+		return WaitFor(
+		    [&] {
+			    std::vector<BPrivate::server_window_id> now = Windows();
+			    for (BPrivate::server_window_id id : ids) {
+				    if (std::find(now.begin(), now.end(), id) != now.end())
+					    return false;
+			    }
+			    return true;
+		    },
+		    5000);
 	}
 
 	RecordingWindow* window = nullptr;
@@ -504,6 +543,79 @@ TEST_F(PlayerViewTest, RenameMessageRenamesTheCurrentPlaylist)
 		EXPECT_EQ("Road \"trip\" mix", lists->items[0]->text.StdString());
 		return 0;
 	});
+}
+
+TEST_F(PlayerViewTest, DoubleClickOnAPlaylistOpensTheRenameDialogThatRenamesIt)
+{
+	auto before = Windows();
+	Locked([&] {
+		YValidListBox* lists = view->playlists->itemView;
+		view->ListBoxDClick(view->playlists, 0, lists->items[0]->data);
+		return 0;
+	});
+	auto opened = WaitForNewWindows(before, 1);
+	ASSERT_EQ(1u, opened.size());
+	BRect frame = Server()->Frame(opened[0]);
+	// The name is selected: typing replaces it.
+	Type({"M", "i", "x", " ", "2"});
+	// Its "Change" button.
+	Click(BPoint(frame.left + 155, frame.top + 47));
+	EXPECT_TRUE(
+	    WaitFor([&] { return Locked([&] { return view->ListItem()->name != "Default"; }); }));
+	Settle(window);
+	EXPECT_EQ("Mix 2", Locked([&] { return view->ListItem()->name.StdString(); }));
+	EXPECT_TRUE(WaitFor([&] { return NewWindows(before).empty(); }, 5000));
+}
+
+TEST_F(PlayerViewTest, InfoWindowsOpenForTheSelectedEntriesAndTheSongAMessageNames)
+{
+	JBXMusic* a = MakeSong("A", 3);
+	JBXMusic* b = MakeSong("B", 3);
+	JBXMusic* c = MakeSong("C", 3);
+	Add({a, b, c});
+
+	// One song info window per selected entry.
+	auto before = Windows();
+	Locked([&] {
+		SelectRows({0, 2});
+		view->on_pl_popup("Get info");
+		return 0;
+	});
+	auto opened = WaitForNewWindows(before, 2);
+	EXPECT_EQ(2u, opened.size());
+	EXPECT_TRUE(CloseWindows(opened));
+
+	// One change-info window for all of them.
+	Locked([&] {
+		view->on_pl_popup("Change info");
+		return 0;
+	});
+	opened = WaitForNewWindows(before, 1);
+	EXPECT_EQ(1u, opened.size());
+	EXPECT_TRUE(CloseWindows(opened));
+
+	// The song info window's "Change" names its song; a song that left the
+	// library since gets none.
+	BMessenger messenger(view);
+	BMessage change(YGIC);
+	change.AddPointer("music", b);
+	ASSERT_EQ(B_OK, messenger.SendMessage(&change));
+	opened = WaitForNewWindows(before, 1);
+	EXPECT_EQ(1u, opened.size());
+	EXPECT_TRUE(CloseWindows(opened));
+
+	Locked([&] {
+		testing::internal::CaptureStdout();
+		Db().RemoveMusic(c);
+		testing::internal::GetCapturedStdout();
+		return 0;
+	});
+	ASSERT_LT(c->db, 1);
+	BMessage gone(YGIC);
+	gone.AddPointer("music", c);
+	ASSERT_EQ(B_OK, messenger.SendMessage(&gone));
+	Settle(window);
+	EXPECT_TRUE(NewWindows(before).empty());
 }
 
 TEST_F(PlayerViewTest, SlidersSeekAndSetTheVolumeOfALoadedSong)

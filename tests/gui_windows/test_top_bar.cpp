@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -426,6 +427,28 @@ TEST_F(TopBarTest, WindowPopupOffersTheModesTheWindowIsNotIn)
 		EXPECT_NE(screen, window->Frame());
 		return 0;
 	});
+
+	// About: a window of its own, closed by a click in it.
+	std::vector<BPrivate::server_window_id> before = Server()->StackingOrder();
+	Locked([&] {
+		JBXGuiBeOSMusicTop::RunWindowPopupItem(window, browser, "About");
+		return 0;
+	});
+	auto shownNew = [&] {
+		std::vector<BPrivate::server_window_id> out;
+		for (BPrivate::server_window_id id : Server()->StackingOrder()) {
+			if (std::find(before.begin(), before.end(), id) == before.end() &&
+			    Server()->IsShown(id))
+				out.push_back(id);
+		}
+		return out;
+	};
+	EXPECT_TRUE(WaitFor([&] { return shownNew().size() == 1; }, 5000));
+	if (shownNew().size() == 1) {
+		BRect about = Server()->Frame(shownNew()[0]);
+		Click(BPoint(about.left + 20, about.top + 20));
+		EXPECT_TRUE(WaitFor([&] { return shownNew().empty(); }, 5000));
+	}
 
 	// Exit: the window asks the player and closes.
 	Locked([&] {

@@ -3,7 +3,10 @@
 #include "jbx_db_database.h"
 #include "jbx_db_music.h"
 #include "jbx_globals.h"
+#include "jbx_gui_beos_music_changeinfowin.h"
+#include "jbx_gui_beos_music_infowin.h"
 #include "jbx_gui_beos_music_top.h"
+#include "jbx_gui_beos_rename.h"
 #include "jbx_gui_beos_resizeview.h"
 #include "jbx_gui_beos_slider.h"
 #include "jbx_gui_button.h"
@@ -523,18 +526,19 @@ void JBXGuiBeOSMusicPlayer::OpenRename()
 	JBXMPListItem* list = ListItem();
 	if (list == nullptr)
 		return;
-	// The rename dialog is not part of this build yet.
-	(void)list;
+	(new JBXBeOSRename(list->name, this, new BMessage(JBX_RENAME_LIST_MSG)))->Show();
 }
 
 void JBXGuiBeOSMusicPlayer::OpenSongInfo(JBXMusic* song)
 {
-	(void)song;
+	(new JBXBeOSMusicInfoWin(this, song))->Show();
 }
 
 void JBXGuiBeOSMusicPlayer::OpenChangeInfo(const std::vector<JBXMusic*>& songs)
 {
-	(void)songs;
+	JBXBeOSMusicChangeInfoWin* window = new JBXBeOSMusicChangeInfoWin(this, songs);
+	window->SelectAllRows();
+	window->Show();
 }
 
 // #pragma mark - view hooks

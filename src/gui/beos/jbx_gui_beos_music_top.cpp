@@ -1,6 +1,7 @@
 #include "jbx_gui_beos_music_top.h"
 
 #include "jbx_globals.h"
+#include "jbx_gui_beos_about.h"
 #include "jbx_gui_beos_music_player.h"
 #include "jbx_gui_beos_music_search.h"
 #include "jbx_gui_beos_slider.h"
@@ -382,10 +383,7 @@ void JBXGuiBeOSMusicTop::MouseDown(BPoint where)
 BPopUpMenu* JBXGuiBeOSMusicTop::BuildWindowPopup(BWindow* window)
 {
 	BPopUpMenu* menu = new BPopUpMenu("window_popup", false, false);
-	// The About window is not part of this build yet.
-	BMenuItem* about = new BMenuItem("About", nullptr);
-	about->SetEnabled(false);
-	menu->AddItem(about);
+	menu->AddItem(new BMenuItem("About", nullptr));
 	menu->AddItem(new BMenuItem("Move back", nullptr));
 	BMenuItem* top = new BMenuItem("Always on top", nullptr);
 	top->SetMarked(window != nullptr && ((uint32)window->Feel() & 6u) != 0);
@@ -405,7 +403,9 @@ void JBXGuiBeOSMusicTop::RunWindowPopupItem(BWindow* window, JBXGuiBeOSMusicSear
 	if (window == nullptr)
 		return;
 	JBXBeOSWin* main = dynamic_cast<JBXBeOSWin*>(window);
-	if (label == "Move back") {
+	if (label == "About") {
+		(new JBXBeOSAbout())->Show();
+	} else if (label == "Move back") {
 		window->Activate(false);
 	} else if (label == "Always on top") {
 		if (((uint32)window->Feel() & 6u) != 0)
