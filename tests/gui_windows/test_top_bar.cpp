@@ -158,15 +158,6 @@ protected:
 	{
 		return Locked([&] { return player->positionSlider->Frame(); });
 	}
-	// The browser's library button, made as the browser makes it at start.
-	void EnsureLibraryButton()
-	{
-		Locked([&] {
-			if (browser->locationButtons.empty())
-				top->AddLocationButton("Library", JBX_LOCATION_LIBRARY);
-			return 0;
-		});
-	}
 	// A song in the shown playlist, loaded and paused at 75 s.
 	JBXMusic* LoadPaused(const char* artist, const char* album, const char* title)
 	{
@@ -214,11 +205,12 @@ protected:
 
 TEST_F(TopBarTest, LocationButtonsMoveTheDisplayAndTheSliderFollows)
 {
-	EnsureLibraryButton();
 	float W = Locked([&] { return top->Bounds().right; });
 	float controls = Locked([&] { return top->controlsWidth; });
+	// The browser hands the library's button over when it is attached.
 	ASSERT_EQ(1u, browser->locationButtons.size());
 	YButton* library = browser->locationButtons[0];
+	EXPECT_EQ("Library", std::string(library->Name()));
 
 	// The library alone: no button shows, the display starts after the search field.
 	EXPECT_EQ(nullptr, Locked([&] { return library->Parent(); }));
@@ -273,7 +265,6 @@ TEST_F(TopBarTest, LocationButtonsMoveTheDisplayAndTheSliderFollows)
 
 TEST_F(TopBarTest, ClickInTheTimeAreaSwitchesTheLargeTime)
 {
-	EnsureLibraryButton();
 	float left = Locked([&] { return top->displayLeft; });
 	struct Case {
 		float x;
@@ -295,7 +286,6 @@ TEST_F(TopBarTest, ClickInTheTimeAreaSwitchesTheLargeTime)
 
 TEST_F(TopBarTest, DisplayShowsTextsOnlyWithALoadedSong)
 {
-	EnsureLibraryButton();
 	// Texts set but nothing loaded: an empty panel, not even "Unknown".
 	Locked([&] {
 		player->artistText = "";
@@ -326,7 +316,6 @@ TEST_F(TopBarTest, DisplayShowsTextsOnlyWithALoadedSong)
 
 TEST_F(TopBarTest, FirstLineNamesUnknownArtistsAndIsCutToFit)
 {
-	EnsureLibraryButton();
 	struct Case {
 		const char* artist;
 		const char* album;
@@ -460,7 +449,6 @@ TEST_F(TopBarTest, WindowPopupOffersTheModesTheWindowIsNotIn)
 
 TEST_F(TopBarTest, PlayerButtonsSitRightToLeftBeforeTheVolume)
 {
-	EnsureLibraryButton();
 	Settle(window);
 	Locked([&] {
 		const char* order[] = {"Previous", "Play",         "Pause",      "Stop",
