@@ -35,14 +35,19 @@ using namespace controls_test;
 
 namespace {
 
-// A 16-bit mono WAV at 8 kHz: long songs stay small.
-void WriteLongWav(const std::string& path, int seconds)
+// A mono WAV at a low rate: long songs stay small. 16-bit samples, or
+// 8-bit ones for the longest songs.
+void WriteLongWav(const std::string& path, int seconds, int rate = 8000, int bits = 16)
 {
-	const int rate = 8000;
 	std::string data;
-	data.reserve((size_t)seconds * rate * 2);
+	data.reserve((size_t)seconds * rate * (bits / 8));
 	for (int n = 0; n < seconds * rate; n++) {
-		int16 s = (int16)std::lrint(2000 * std::sin(2 * M_PI * 440.0 * n / rate));
+		double v = std::sin(2 * M_PI * 110.0 * n / rate);
+		if (bits == 8) {
+			data.push_back((char)(uint8)(128 + std::lrint(20 * v)));
+			continue;
+		}
+		int16 s = (int16)std::lrint(2000 * v);
 		data.push_back((char)(s & 0xff));
 		data.push_back((char)((s >> 8) & 0xff));
 	}
@@ -57,9 +62,9 @@ void WriteLongWav(const std::string& path, int seconds)
 	le(out, 1, 2);
 	le(out, 1, 2);
 	le(out, rate, 4);
-	le(out, rate * 2, 4);
-	le(out, 2, 2);
-	le(out, 16, 2);
+	le(out, rate * (bits / 8), 4);
+	le(out, bits / 8, 2);
+	le(out, bits, 2);
 	out += "data";
 	le(out, (uint32)data.size(), 4);
 	out += data;
@@ -105,11 +110,10 @@ protected:
 		window->Unlock();
 		return result;
 	}
-	JBXMusic* MakeSong(const std::string& title, int seconds, bool file = true)
+	JBXMusic* MakeSong(const std::string& title, int seconds, int rate = 8000, int bits = 16)
 	{
 		std::string path = Outside(title + ".wav");
-		if (file)
-			WriteLongWav(path, seconds);
+		WriteLongWav(path, seconds, rate, bits);
 		JBXMusic* song = Song(Album("The Artist", "The Album"), title.c_str(), path);
 		song->type = 0;
 		song->SetLength((uint32)seconds);
@@ -277,6 +281,37 @@ TEST_F(PlayerViewTest, DisplayTextsOfAPausedSongAndTheirSwapWithTimeReverse)
 	EXPECT_EQ("", view->timeDetailText.StdString());
 	EXPECT_EQ("", view->artistText.StdString());
 	EXPECT_EQ("", view->titleText.StdString());
+}
+
+TEST(PlayerTimeText, MinutesTakeTwoDigitsAtLeast)
+{
+	struct Case {
+		char lead;
+		int64 seconds;
+		const char* text;
+	};
+	const Case cases[] = {
+	    {' ', 0, " 00:00"},   {' ', 5, " 00:05"},    {' ', 59, " 00:59"},
+	    {' ', 60, " 01:00"},  {'-', 75, "-01:15"},   {' ', 599, " 09:59"},
+	    {' ', 600, " 10:00"}, {'-', 3599, "-59:59"}, {' ', 6005, " 100:05"},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(c.text, jbx_player_time_text(c.lead, c.seconds).StdString()) << c.seconds;
+}
+
+TEST_F(PlayerViewTest, PausedTimeOfALongSongKeepsAllItsDigits)
+{
+	// 101 minutes and 40 seconds, 8-bit at 1 kHz.
+	Add({MakeSong("Long", 6100, 1000, 8)});
+	PlayPausedAt(6005);
+	Locked([&] {
+		for (int i = 0; i < 20; i++) {
+			view->UpdatePlayer();
+			EXPECT_EQ("100:05", view->timeText.StdString().substr(1));
+		}
+		EXPECT_EQ("-01:35/1:41:40", view->timeDetailText.StdString());
+		return 0;
+	});
 }
 
 TEST_F(PlayerViewTest, PausedTimeBlinksTenRefreshesBlankAndTenMarked)

@@ -205,7 +205,9 @@ void JBXGuiBeOSMusicPlayer::UpdatePlayer()
 
 		pause_blink++;
 		if (!player->Playing()) {
-			std::string rest = timeText.StdString().substr(1, 5);
+			// The whole rest is kept: a song of 100 minutes and more has
+			// more than five characters after the first.
+			std::string rest = timeText.StdString().substr(1);
 			if (pause_blink >= 1 && pause_blink <= 10)
 				timeText = YString(" ") << rest.c_str();
 			else
