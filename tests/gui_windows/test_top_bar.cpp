@@ -305,6 +305,14 @@ TEST_F(TopBarTest, DisplayShowsTextsOnlyWithALoadedSong)
 	EXPECT_GT(DisplayInk(), 100);
 	Screenshot(window, "top_bar_playing", "top_bar");
 	Screenshot(window, "player_view_playing", "player_view");
+	Locked([&] {
+		player->artistText = std::string(80, 'A').c_str();
+		player->albumText = std::string(80, 'b').c_str();
+		player->titleText = std::string(120, 't').c_str();
+		top->UpdateDisplay();
+		return 0;
+	});
+	Screenshot(window, "top_bar_long_texts", "top_bar");
 
 	// Stopped: the panel is empty again.
 	Locked([&] {
@@ -314,7 +322,7 @@ TEST_F(TopBarTest, DisplayShowsTextsOnlyWithALoadedSong)
 	EXPECT_EQ(0, DisplayInk());
 }
 
-TEST_F(TopBarTest, FirstLineNamesUnknownArtistsAndIsCutToFit)
+TEST_F(TopBarTest, DisplayLinesNameUnknownArtistsAndAreCutToFit)
 {
 	struct Case {
 		const char* artist;
@@ -336,23 +344,38 @@ TEST_F(TopBarTest, FirstLineNamesUnknownArtistsAndIsCutToFit)
 		});
 	}
 
+	// Long lines end in an ellipsis 85 pixels narrower than the display;
+	// the title too, so that it never runs over the large time.
 	std::string artist(150, 'A');
 	std::string album(150, 'b');
+	std::string title(300, 't');
 	Locked([&] {
 		player->artistText = artist.c_str();
 		player->albumText = album.c_str();
-		std::string line = top->DisplayLine1().StdString();
+		player->titleText = title.c_str();
 		BFont font(be_fixed_font);
 		font.SetSize(12);
 		float room = top->DisplayRight() - top->displayLeft - 85;
-		EXPECT_LE(font.StringWidth(line.c_str()), room) << line;
-		EXPECT_GT(font.StringWidth(line.c_str()), room - 2 * font.StringWidth("A")) << line;
 		std::string ellipsis = B_UTF8_ELLIPSIS;
-		EXPECT_GT(line.size(), ellipsis.size());
-		if (line.size() <= ellipsis.size())
-			return 0;
-		EXPECT_EQ(ellipsis, line.substr(line.size() - ellipsis.size()));
-		EXPECT_EQ(0u, artist.find(line.substr(0, line.size() - ellipsis.size())));
+		struct Line {
+			std::string shown;
+			std::string whole;
+		};
+		for (const Line& line : {Line{top->DisplayLine1().StdString(), artist},
+		                         Line{top->DisplayLine2().StdString(), title}}) {
+			EXPECT_LE(font.StringWidth(line.shown.c_str()), room) << line.shown;
+			EXPECT_GT(font.StringWidth(line.shown.c_str()), room - 2 * font.StringWidth("A"))
+			    << line.shown;
+			EXPECT_GT(line.shown.size(), ellipsis.size());
+			if (line.shown.size() <= ellipsis.size())
+				continue;
+			EXPECT_EQ(ellipsis, line.shown.substr(line.shown.size() - ellipsis.size()));
+			EXPECT_EQ(0u,
+			          line.whole.find(line.shown.substr(0, line.shown.size() - ellipsis.size())));
+		}
+		// A short title stays whole.
+		player->titleText = "Title (Live)";
+		EXPECT_EQ("Title (Live)", top->DisplayLine2().StdString());
 		return 0;
 	});
 }

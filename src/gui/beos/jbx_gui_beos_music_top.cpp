@@ -294,6 +294,18 @@ YString JBXGuiBeOSMusicTop::DisplayLine1()
 	return line;
 }
 
+YString JBXGuiBeOSMusicTop::DisplayLine2()
+{
+	if (playerView == nullptr)
+		return YString();
+	// Cut like the first line: a longer one would run over the large time.
+	YString line = playerView->titleText;
+	BFont font(be_fixed_font);
+	font.SetSize(12);
+	font.TruncateString(&line, B_TRUNCATE_END, DisplayRight() - displayLeft - 85);
+	return line;
+}
+
 float JBXGuiBeOSMusicTop::DisplayRight() const
 {
 	return Bounds().right - controlsWidth;
@@ -314,7 +326,7 @@ void JBXGuiBeOSMusicTop::UpdateDisplay()
 	float R = DisplayRight();
 	float H = Bounds().bottom;
 	YString line1 = DisplayLine1();
-	YString line2 = playerView != nullptr ? playerView->titleText : YString();
+	YString line2 = DisplayLine2();
 
 	SetFont(be_fixed_font);
 	SetFontSize(12);

@@ -50,6 +50,8 @@ public:
 
 	// The display's first line (artist, album) as drawn, cut to fit.
 	YString DisplayLine1();
+	// The second line (the title), cut the same way.
+	YString DisplayLine2();
 	// The display's right edge.
 	float DisplayRight() const;
 	// The display shows texts: a song is loaded in the engine.
