@@ -373,6 +373,12 @@ TEST_F(TopBarTest, DisplayLinesNameUnknownArtistsAndAreCutToFit)
 			EXPECT_EQ(0u,
 			          line.whole.find(line.shown.substr(0, line.shown.size() - ellipsis.size())));
 		}
+		// Bytes that are no UTF-8 are cut as well, without a crash.
+		std::string bad;
+		for (int i = 0; i < 100; i++)
+			bad += "\xff\xc3 \xe2\x80";
+		player->titleText = bad.c_str();
+		EXPECT_LE(font.StringWidth(top->DisplayLine2().String()), room);
 		// A short title stays whole.
 		player->titleText = "Title (Live)";
 		EXPECT_EQ("Title (Live)", top->DisplayLine2().StdString());
