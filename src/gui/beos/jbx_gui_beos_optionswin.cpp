@@ -18,6 +18,7 @@
 #include <TabView.h>
 #include <TextControl.h>
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -540,7 +541,7 @@ bool JBXBeOSOptionsWinLibrary::CheckLibraryPath(YString path, YString oldPath, Y
 	if (!S_ISDIR(st.st_mode))
 		return refuse(probe == wanted ? "the path is not a directory"
 		                              : "a part of the path is not a directory");
-	if (::access(probe.c_str(), W_OK | X_OK) != 0)
+	if (::faccessat(AT_FDCWD, probe.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
 		return refuse(probe == wanted ? "the directory is not writable"
 		                              : "the directory cannot be created");
 	return true;
@@ -570,6 +571,14 @@ void JBXBeOSOptionsWinLibrary::MessageReceived(BMessage* message)
 			BMessage choice(kPanelChoice);
 			panel = new BFilePanel(B_OPEN_PANEL, &target, nullptr, B_DIRECTORY_NODE, true, &choice,
 			                       nullptr, true, true);
+			// It opens beside the path shown, when that place exists.
+			std::string shown = BPath::Normalize(pathControl->Text());
+			std::string start = shown.empty() ? std::string() : shown.substr(0, shown.rfind('/'));
+			struct stat st;
+			if (start.empty())
+				start = "/";
+			if (::stat(start.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+				panel->SetPanelDirectory(start.c_str());
 			panel->Show();
 			break;
 		}
