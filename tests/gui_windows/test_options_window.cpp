@@ -155,16 +155,22 @@ protected:
 		gone = WaitFor([&] { return opener->Count(YOWQ) > 0; });
 		return gone;
 	}
+	// The active window, read under the display server's lock.
+	static BPrivate::server_window_id Active()
+	{
+		std::lock_guard<std::mutex> guard(Server()->Mutex());
+		return Server()->ActiveWindow();
+	}
 	// Presses "Ok" while the path shown will bring an alert: waits for the
 	// alert (the active window then), answers it with Enter, and returns
 	// what the window printed meanwhile.
 	std::string OkWithAlert()
 	{
 		testing::internal::CaptureStdout();
-		BPrivate::server_window_id before = Server()->ActiveWindow();
+		BPrivate::server_window_id before = Active();
 		Click(ScreenCenter(window->okButton));
 		bool shown = WaitFor([&] {
-			BPrivate::server_window_id now = Server()->ActiveWindow();
+			BPrivate::server_window_id now = Active();
 			return now != 0 && now != before && now != window->ServerWindow() &&
 			       now != opener->ServerWindow();
 		});
@@ -384,6 +390,14 @@ TEST_F(OptionsWindowTest, MovingAKeyBackKeepsTheRightListInTableOrder)
 	          (std::vector<std::string>{"Artist", "Title", "Rate", "Length"}));
 	EXPECT_EQ(Rows(window, gui->sortList),
 	          (std::vector<std::string>{"Album", "DiscNum", "TrackNum", "Version"}));
+	// Delete in the left list gives the key back to the right list.
+	ClickRow(gui->sortList, 2); // TrackNum
+	KeyByte(B_DELETE);
+	Settle(window);
+	EXPECT_EQ(Rows(window, gui->sortList),
+	          (std::vector<std::string>{"Album", "DiscNum", "Version"}));
+	EXPECT_EQ(Rows(window, gui->columnList),
+	          (std::vector<std::string>{"Artist", "Title", "TrackNum", "Rate", "Length"}));
 }
 
 TEST_F(OptionsWindowTest, RestoreSettingsShowsTheStoredValuesAgain)
@@ -549,9 +563,17 @@ TEST_F(OptionsWindowTest, OkRefusesABadLibraryPathAndTakesAGoodOneForTheNextStar
 	EXPECT_EQ(std::string(library->pathControl->Text()), other.File("a file"));
 	window->Unlock();
 
+	// Typed by the user, key by key.
 	std::string wanted = other.File("New Library $x");
 	window->Lock();
-	library->pathControl->SetText(wanted.c_str());
+	library->pathControl->SetText("");
+	window->Unlock();
+	ClickView(library->pathControl->TextView());
+	for (char c : wanted)
+		KeyByte(c);
+	Settle(window);
+	window->Lock();
+	EXPECT_EQ(std::string(library->pathControl->Text()), wanted);
 	window->Unlock();
 	out = OkWithAlert();
 	EXPECT_NE(out.find("used from the next start"), std::string::npos) << out;

@@ -107,10 +107,11 @@ BBox* NewBox(BView* parent, BRect frame, const char* name, const char* label)
 	return box;
 }
 
-YListBox* NewKeyList(BView* parent, const char* name, int32 left, const char* column)
+YListBox* NewKeyList(BView* parent, const char* name, int32 left, const char* column,
+                     YHandler* handler)
 {
 	YListBox* list =
-	    new YListBox(YRect(left, 20, 120, 215), name, nullptr, B_FOLLOW_LEFT | B_FOLLOW_TOP);
+	    new YListBox(YRect(left, 20, 120, 215), name, handler, B_FOLLOW_LEFT | B_FOLLOW_TOP);
 	list->itemView->AddColumn(YString(column), 190, true);
 	list->itemView->multiSelect = true;
 	parent->AddChild(list);
@@ -183,7 +184,7 @@ bool Below(const std::string& a, const std::string& b)
 // ---------------------------------------------------------------- GUI page
 
 JBXBeOSOptionsWinGui::JBXBeOSOptionsWinGui(BRect frame)
-    : BView(frame, "GUI", B_FOLLOW_ALL, B_WILL_DRAW)
+    : BView(frame, "GUI", B_FOLLOW_ALL, B_WILL_DRAW), fMoving(false)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	float W = Bounds().right;
@@ -207,9 +208,9 @@ JBXBeOSOptionsWinGui::JBXBeOSOptionsWinGui(BRect frame)
 	                                "...when player is stopped", kSongsOnlyWhenStopped);
 
 	sortBox = NewBox(this, BRect(270, 10, W - 10, 255), "sort", "Sort songs");
-	sortList = NewKeyList(sortBox, "short_list", 10, "sort");
+	sortList = NewKeyList(sortBox, "short_list", 10, "sort", this);
 	sortList->itemView->editable = true;
-	columnList = NewKeyList(sortBox, "column_list", 175, "columns");
+	columnList = NewKeyList(sortBox, "column_list", 175, "columns", nullptr);
 	toLeftButton = new BButton(BRect(140, 95, 165, 120), "to_left", "<<", new BMessage(kToLeft));
 	sortBox->AddChild(toLeftButton);
 	toRightButton =
@@ -317,21 +318,44 @@ void JBXBeOSOptionsWinGui::_PlaylistChoiceRule()
 	playlistStartWhenStopped->SetEnabled(!play);
 }
 
+uint JBXBeOSOptionsWinGui::_RightPlace(int index) const
+{
+	const std::vector<YListBoxItem*>& rows = columnList->itemView->items;
+	uint place = 0;
+	for (size_t row = 0; row < rows.size(); row++)
+		if (DataIndex(rows[row]->data) < index)
+			place = (uint)row + 1;
+	return place;
+}
+
 void JBXBeOSOptionsWinGui::MoveToLeft()
 {
+	fMoving = true;
 	MoveSelected(columnList, sortList,
 	             [](YValidListBox* target, int) { return (uint)target->items.size(); });
+	fMoving = false;
 }
 
 void JBXBeOSOptionsWinGui::MoveToRight()
 {
-	MoveSelected(sortList, columnList, [](YValidListBox* target, int index) {
-		uint place = 0;
-		for (size_t row = 0; row < target->items.size(); row++)
-			if (DataIndex(target->items[row]->data) < index)
-				place = (uint)row + 1;
-		return place;
-	});
+	fMoving = true;
+	MoveSelected(sortList, columnList,
+	             [this](YValidListBox*, int index) { return _RightPlace(index); });
+	fMoving = false;
+}
+
+void JBXBeOSOptionsWinGui::ListBoxDeleted(YListBox* listBox, int formerRow, void* data)
+{
+	(void)formerRow;
+	if (fMoving || listBox != sortList)
+		return;
+	int index = DataIndex(data);
+	if (index < 0 || index >= kKeyCount)
+		return;
+	columnList->itemView->InsertItem(_RightPlace(index), JBXOptionsValue::columns[index], data,
+	                                 true);
+	columnList->itemView->SelectNone();
+	columnList->ReDraw();
 }
 
 void JBXBeOSOptionsWinGui::Load()

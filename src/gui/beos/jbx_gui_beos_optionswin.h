@@ -9,6 +9,7 @@
 #define JBX_GUI_BEOS_OPTIONSWIN_H
 
 #include "jbx_utils_beos_string.h"
+#include "jbx_utils_handler.h"
 
 #include <Messenger.h>
 #include <View.h>
@@ -24,7 +25,9 @@ class BTabView;
 class BTextControl;
 class YListBox;
 
-class JBXBeOSOptionsWinGui : public BView {
+// The page is the left list's handler: a key deleted from it (Delete) goes
+// back into the right list instead of vanishing from both.
+class JBXBeOSOptionsWinGui : public BView, public YHandler {
 public:
 	explicit JBXBeOSOptionsWinGui(BRect frame);
 	~JBXBeOSOptionsWinGui() override;
@@ -42,6 +45,7 @@ public:
 
 	void MessageReceived(BMessage* message) override;
 	void AllAttached() override;
+	void ListBoxDeleted(YListBox* listBox, int formerRow, void* data) override;
 
 	BButton* restoreButton;
 	BBox* songsBox;
@@ -73,6 +77,11 @@ private:
 	void _SongsPlayRule();
 	void _PlaylistNothingRule();
 	void _PlaylistChoiceRule();
+	// The row place in the right list that keeps it in key order.
+	uint _RightPlace(int index) const;
+
+	// Set while "<<" and ">>" move rows, whose removal is no deletion.
+	bool fMoving;
 };
 
 class JBXBeOSOptionsWinLibrary : public BView {
