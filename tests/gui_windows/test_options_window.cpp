@@ -101,6 +101,7 @@ protected:
 	{
 		opener->Lock();
 		window = new JBXBeOSOptionsWin(opener);
+		gone = false;
 		opener->Unlock();
 		window->Show();
 		Settle(window);
@@ -252,7 +253,6 @@ TEST_F(OptionsWindowTest, ControlsStartFromTheSettings)
 		window->Unlock();
 		ASSERT_TRUE(CloseBy(window->cancelButton));
 		opener->Clear();
-		gone = false;
 	}
 }
 
@@ -285,7 +285,6 @@ TEST_F(OptionsWindowTest, OkWritesTheKeysOfTheControlsAndCancelWritesNothing)
 	EXPECT_EQ(opener->Count(YOWQ), 1);
 
 	opener->Clear();
-	gone = false;
 	OpenWindow();
 	Settings expected = FileSettings();
 	change();
@@ -363,7 +362,6 @@ TEST_F(OptionsWindowTest, AllEightKeysOrNoneEndTheListWithMinusOne)
 		// The keys after the end marker are not written.
 		EXPECT_EQ(file.count("GUI_SHORT_9"), 0u);
 		opener->Clear();
-		gone = false;
 	}
 	// Reopened, the window shows what was saved last.
 	OpenWindow();
