@@ -633,11 +633,16 @@ TEST_F(OptionsWindowTest, BrowseShowsDirectoriesAndPutsTheChoiceIntoTheField)
 
 	// A choice without a usable reference leaves the text as it is.
 	BMessage empty(B_REFS_RECEIVED);
-	BMessenger(library).SendMessage(&empty);
-	Settle(window);
-	window->Lock();
-	EXPECT_EQ(std::string(library->pathControl->Text()), other.File("Beta"));
-	window->Unlock();
+	BMessage unresolved(B_REFS_RECEIVED);
+	entry_ref nowhere;
+	unresolved.AddRef("refs", &nowhere);
+	for (BMessage* choice : {&empty, &unresolved}) {
+		BMessenger(library).SendMessage(choice);
+		Settle(window);
+		window->Lock();
+		EXPECT_EQ(std::string(library->pathControl->Text()), other.File("Beta"));
+		window->Unlock();
+	}
 }
 
 TEST_F(OptionsWindowTest, TheOpenerHearsOfEveryWayOfClosingOnce)
@@ -677,4 +682,18 @@ TEST_F(OptionsWindowTest, Screenshots)
 	rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
 	EXPECT_NE(ScreenPixel(window, (int32)icon.x, (int32)icon.y),
 	          RGB(panel.red, panel.green, panel.blue));
+}
+
+TEST_F(OptionsWindowTest, AnotherSpellingOfTheStoredPathClosesWithoutAQuestion)
+{
+	OpenWindow();
+	std::string spelled = LibDir() + "/./";
+	window->Lock();
+	library->pathControl->SetText(spelled.c_str());
+	window->Unlock();
+	testing::internal::CaptureStdout();
+	ASSERT_TRUE(CloseBy(window->okButton));
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(out.find("library path"), std::string::npos) << out;
+	EXPECT_EQ(FileSettings()["music_db_dir"], spelled);
 }

@@ -524,7 +524,15 @@ void JBXBeOSOptionsWinLibrary::Save()
 YString JBXBeOSOptionsWinLibrary::ChangedPath() const
 {
 	YString typed(pathControl->Text());
-	return typed == _opt->GS("music_db_dir") ? YString() : typed;
+	YString stored = _opt->GS("music_db_dir");
+	if (typed == stored)
+		return YString();
+	// Another spelling of the same place ("/a/b/", "/a/./b") is no change.
+	bool plain = typed.StdString().find_first_of("\n\r") == std::string::npos;
+	if (plain && !stored.StdString().empty() &&
+	    BPath::Normalize(typed.StdString()) == BPath::Normalize(stored.StdString()))
+		return YString();
+	return typed;
 }
 
 bool JBXBeOSOptionsWinLibrary::CheckLibraryPath(YString path, YString oldPath, YString* reason)

@@ -93,7 +93,7 @@ public:
 	void Load();
 	// The text control's text into "music_db_dir".
 	void Save();
-	// The typed path, or empty when it is the stored one.
+	// The typed path, or empty when it names the stored one.
 	YString ChangedPath() const;
 
 	// Whether path may become the library directory in place of oldPath:
