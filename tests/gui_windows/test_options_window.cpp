@@ -491,6 +491,7 @@ TEST_F(OptionsWindowTest, ALibraryPathIsCheckedBeforeItIsTaken)
 	mkdir(other.File("exists").c_str(), 0755);
 	mkdir(other.File("read-only").c_str(), 0555);
 	ASSERT_EQ(symlink((LibDir() + "/Queen").c_str(), other.File("link-inside").c_str()), 0);
+	ASSERT_EQ(symlink(other.File("gone").c_str(), other.File("dangling").c_str()), 0);
 	std::string lib = LibDir();
 	struct Case {
 		std::string path;
@@ -510,6 +511,8 @@ TEST_F(OptionsWindowTest, ALibraryPathIsCheckedBeforeItIsTaken)
 	    {lib + "/../Musics/Queen/", false},
 	    {other.File("link-inside"), false},
 	    {other.File("link-inside/new"), false},
+	    {other.File("dangling"), false},
+	    {other.File("dangling/new"), false},
 	    {fTemp.Path(), false},
 	    {"/", false},
 	    {"", false},

@@ -565,8 +565,11 @@ bool JBXBeOSOptionsWinLibrary::CheckLibraryPath(YString path, YString oldPath, Y
 	std::string probe = wanted;
 	struct stat st;
 	while (::stat(probe.c_str(), &st) != 0) {
-		if (errno != ENOENT)
+		if (errno != ENOENT && errno != ENOTDIR)
 			return refuse("the path cannot be reached");
+		struct stat link;
+		if (errno == ENOENT && ::lstat(probe.c_str(), &link) == 0)
+			return refuse("the path is a link to nowhere");
 		size_t slash = probe.rfind('/');
 		probe = slash == 0 ? "/" : probe.substr(0, slash);
 	}
