@@ -13,6 +13,8 @@
 #include "jbx_gui_beos_combo.h"
 #include "jbx_gui_beos_music_changeinfowin.h"
 #include "jbx_gui_beos_tooltip.h"
+#include "jbx_gui_music_search.h"
+#include "jbx_gui_music_searchlistbox.h"
 
 #include <Box.h>
 #include <Button.h>
@@ -84,6 +86,28 @@ void MakeDirs(const std::string& path)
 	}
 }
 
+// The browser's lists in the main window, as the browser view holds them.
+class BrowserView : public BView, public JBXGuiMusicSearch {
+public:
+	BrowserView() : BView(BRect(0, 0, 799, 599), "browser", B_FOLLOW_ALL, B_WILL_DRAW)
+	{
+		AddChild(genreList);
+		AddChild(artistList);
+		AddChild(albumList);
+		AddChild(songList);
+	}
+	YString GetSearchValue() override { return YString(); }
+	bool Alert(YString) override { return true; }
+
+	static std::vector<std::string> Texts(YListBox* list)
+	{
+		std::vector<std::string> out;
+		for (YListBoxItem* row : list->itemView->items)
+			out.push_back(row->text.String());
+		return out;
+	}
+};
+
 // A library in a temporary directory, a running stand-in for the main
 // window whose lock guards the library, and real MP3 files.
 class ChangeInfoTest : public LibraryTest {
@@ -91,8 +115,8 @@ protected:
 	void SetUp() override
 	{
 		Open();
-		fMain = new BLooper("main window");
-		fMain->Run();
+		fMain = new RecordingWindow(BRect(0, 0, 799, 599), "main window");
+		fMain->Show();
 		_jbx_looper = fMain;
 	}
 	void TearDown() override
@@ -100,8 +124,7 @@ protected:
 		if (YToolTipWin* tip = _tooltipwin)
 			cantobox_test::Close(tip);
 		_jbx_looper = nullptr;
-		fMain->Lock();
-		fMain->Quit();
+		cantobox_test::Close(fMain);
 	}
 
 	// An MP3 file with tags at path (its directories made).
@@ -223,7 +246,7 @@ protected:
 		fMain->Unlock();
 	}
 
-	BLooper* fMain = nullptr;
+	RecordingWindow* fMain = nullptr;
 	std::string fOutput;
 };
 
@@ -491,8 +514,8 @@ TEST_F(ChangeInfoTest, ASongRemovedFromTheLibraryWhileTheWindowIsOpenIsSkipped)
 	WithLibrary([&] {
 		testing::internal::CaptureStdout();
 		Db().RemoveMusic(goes);
-		testing::internal::GetCapturedStdout();
 		Db().Save();
+		testing::internal::GetCapturedStdout();
 	});
 	SetCombo(w, w->artistCombo, "Merged");
 	SetCombo(w, w->albumCombo, "Together");
@@ -508,6 +531,33 @@ TEST_F(ChangeInfoTest, ASongRemovedFromTheLibraryWhileTheWindowIsOpenIsSkipped)
 		EXPECT_EQ(together->songs->count, 1u);
 	});
 	EXPECT_EQ(ReadAll(LibFile()).find("Goes"), std::string::npos);
+}
+
+TEST_F(ChangeInfoTest, ChangeRefreshesTheBrowserInTheMainWindow)
+{
+	JBXAlbum* album = Album("Before", "Album", 2000, false);
+	JBXMusic* song = Mp3Song(album, "Song", InLib("Before/Album/Before - 01 Song.mp3"), 1);
+	ASSERT_NE(song, nullptr);
+	BrowserView* browser = nullptr;
+	testing::internal::CaptureStdout();
+	fMain->Lock();
+	browser = new BrowserView();
+	fMain->Back()->AddChild(browser);
+	std::vector<std::string> artists = BrowserView::Texts(browser->artistList);
+	fMain->Unlock();
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(artists, (std::vector<std::string>{"(All)", "Before"}));
+
+	JBXBeOSMusicChangeInfoWin* w = OpenWindow({song});
+	SetCombo(w, w->artistCombo, "After");
+	PressAndWaitClosed(w, w->changeButton);
+
+	WithLibrary([&] {
+		EXPECT_EQ(BrowserView::Texts(browser->artistList),
+		          (std::vector<std::string>{"(All)", "After"}));
+		EXPECT_EQ(_ms, static_cast<JBXGuiMusicSearch*>(browser));
+	});
+	EXPECT_NE(fOutput.find("OnDatabaseUpdate"), std::string::npos);
 }
 
 TEST_F(ChangeInfoTest, WideningTheWindowWidensTheListAndKeepsTheHeight)
