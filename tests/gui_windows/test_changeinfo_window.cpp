@@ -33,6 +33,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -98,6 +99,24 @@ public:
 	}
 	YString GetSearchValue() override { return YString(); }
 	bool Alert(YString) override { return true; }
+
+	// Opens the change-info window for songs on the main window's thread,
+	// with the main window locked, as the browser view does.
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != kOpenChangeInfo) {
+			BView::MessageReceived(message);
+			return;
+		}
+		JBXBeOSMusicChangeInfoWin* window = new JBXBeOSMusicChangeInfoWin(this, songs);
+		window->SelectAllRows();
+		window->Show();
+		opened.store(window);
+	}
+
+	static const uint32 kOpenChangeInfo = 'tOCI';
+	std::vector<JBXMusic*> songs;
+	std::atomic<JBXBeOSMusicChangeInfoWin*> opened{nullptr};
 
 	static std::vector<std::string> Texts(YListBox* list)
 	{
@@ -533,7 +552,7 @@ TEST_F(ChangeInfoTest, ASongRemovedFromTheLibraryWhileTheWindowIsOpenIsSkipped)
 	EXPECT_EQ(ReadAll(LibFile()).find("Goes"), std::string::npos);
 }
 
-TEST_F(ChangeInfoTest, ChangeRefreshesTheBrowserInTheMainWindow)
+TEST_F(ChangeInfoTest, OpenedFromTheMainWindowItsChangeRefreshesTheBrowser)
 {
 	JBXAlbum* album = Album("Before", "Album", 2000, false);
 	JBXMusic* song = Mp3Song(album, "Song", InLib("Before/Album/Before - 01 Song.mp3"), 1);
@@ -548,7 +567,12 @@ TEST_F(ChangeInfoTest, ChangeRefreshesTheBrowserInTheMainWindow)
 	testing::internal::GetCapturedStdout();
 	EXPECT_EQ(artists, (std::vector<std::string>{"(All)", "Before"}));
 
-	JBXBeOSMusicChangeInfoWin* w = OpenWindow({song});
+	// Opened from the main window's thread, which holds its own lock.
+	browser->songs = {song};
+	BMessenger(browser).SendMessage(BrowserView::kOpenChangeInfo);
+	ASSERT_TRUE(WaitFor([&] { return browser->opened.load() != nullptr; }, 5000));
+	JBXBeOSMusicChangeInfoWin* w = browser->opened.load();
+	Settle(w);
 	SetCombo(w, w->artistCombo, "After");
 	PressAndWaitClosed(w, w->changeButton);
 
