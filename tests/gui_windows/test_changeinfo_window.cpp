@@ -201,8 +201,8 @@ protected:
 	}
 
 	// Types text into a text control (its old text replaced) and confirms it
-	// with Enter.
-	void TypeInto(BTextControl* control, const std::string& text)
+	// with Enter unless told not to.
+	void TypeInto(BTextControl* control, const std::string& text, bool enter = true)
 	{
 		Click(ScreenCenter(control->TextView()));
 		Settle(control->Window());
@@ -213,7 +213,8 @@ protected:
 		for (char c : text)
 			keys.push_back(std::string(1, c));
 		Type(keys);
-		KeyByte(B_ENTER);
+		if (enter)
+			KeyByte(B_ENTER);
 		Settle(control->Window());
 	}
 
@@ -499,9 +500,10 @@ TEST_F(ChangeInfoTest, ASongBesideTheLibraryKeepsItsFileAndTags)
 	std::string bytes = ReadAll(beside);
 
 	JBXBeOSMusicChangeInfoWin* w = OpenWindow({song});
-	TypeInto(w->titleText, "Other Tune");
 	SetCombo(w, w->artistCombo, "Someone Else");
 	Choose(w, w->trackCombo, "9");
+	// Typed without Enter: "Change" still takes it.
+	TypeInto(w->titleText, "Other Tune", false);
 	PressAndWaitClosed(w, w->changeButton);
 
 	WithLibrary([&] {
