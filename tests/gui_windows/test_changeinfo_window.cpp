@@ -13,6 +13,8 @@
 #include "jbx_gui_beos_combo.h"
 #include "jbx_gui_beos_music_changeinfowin.h"
 #include "jbx_gui_beos_tooltip.h"
+#include "jbx_gui_music_search.h"
+#include "jbx_gui_music_searchlistbox.h"
 
 #include <Box.h>
 #include <Button.h>
@@ -31,6 +33,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -84,6 +87,46 @@ void MakeDirs(const std::string& path)
 	}
 }
 
+// The browser's lists in the main window, as the browser view holds them.
+class BrowserView : public BView, public JBXGuiMusicSearch {
+public:
+	BrowserView() : BView(BRect(0, 0, 799, 599), "browser", B_FOLLOW_ALL, B_WILL_DRAW)
+	{
+		AddChild(genreList);
+		AddChild(artistList);
+		AddChild(albumList);
+		AddChild(songList);
+	}
+	YString GetSearchValue() override { return YString(); }
+	bool Alert(YString) override { return true; }
+
+	// Opens the change-info window for songs on the main window's thread,
+	// with the main window locked, as the browser view does.
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != kOpenChangeInfo) {
+			BView::MessageReceived(message);
+			return;
+		}
+		JBXBeOSMusicChangeInfoWin* window = new JBXBeOSMusicChangeInfoWin(this, songs);
+		window->SelectAllRows();
+		window->Show();
+		opened.store(window);
+	}
+
+	static const uint32 kOpenChangeInfo = 'tOCI';
+	std::vector<JBXMusic*> songs;
+	std::atomic<JBXBeOSMusicChangeInfoWin*> opened{nullptr};
+
+	static std::vector<std::string> Texts(YListBox* list)
+	{
+		std::vector<std::string> out;
+		for (YListBoxItem* row : list->itemView->items)
+			out.push_back(row->text.String());
+		return out;
+	}
+};
+
 // A library in a temporary directory, a running stand-in for the main
 // window whose lock guards the library, and real MP3 files.
 class ChangeInfoTest : public LibraryTest {
@@ -91,8 +134,8 @@ protected:
 	void SetUp() override
 	{
 		Open();
-		fMain = new BLooper("main window");
-		fMain->Run();
+		fMain = new RecordingWindow(BRect(0, 0, 799, 599), "main window");
+		fMain->Show();
 		_jbx_looper = fMain;
 	}
 	void TearDown() override
@@ -100,8 +143,7 @@ protected:
 		if (YToolTipWin* tip = _tooltipwin)
 			cantobox_test::Close(tip);
 		_jbx_looper = nullptr;
-		fMain->Lock();
-		fMain->Quit();
+		cantobox_test::Close(fMain);
 	}
 
 	// An MP3 file with tags at path (its directories made).
@@ -159,8 +201,8 @@ protected:
 	}
 
 	// Types text into a text control (its old text replaced) and confirms it
-	// with Enter.
-	void TypeInto(BTextControl* control, const std::string& text)
+	// with Enter unless told not to.
+	void TypeInto(BTextControl* control, const std::string& text, bool enter = true)
 	{
 		Click(ScreenCenter(control->TextView()));
 		Settle(control->Window());
@@ -171,7 +213,8 @@ protected:
 		for (char c : text)
 			keys.push_back(std::string(1, c));
 		Type(keys);
-		KeyByte(B_ENTER);
+		if (enter)
+			KeyByte(B_ENTER);
 		Settle(control->Window());
 	}
 
@@ -223,7 +266,7 @@ protected:
 		fMain->Unlock();
 	}
 
-	BLooper* fMain = nullptr;
+	RecordingWindow* fMain = nullptr;
 	std::string fOutput;
 };
 
@@ -457,9 +500,10 @@ TEST_F(ChangeInfoTest, ASongBesideTheLibraryKeepsItsFileAndTags)
 	std::string bytes = ReadAll(beside);
 
 	JBXBeOSMusicChangeInfoWin* w = OpenWindow({song});
-	TypeInto(w->titleText, "Other Tune");
 	SetCombo(w, w->artistCombo, "Someone Else");
 	Choose(w, w->trackCombo, "9");
+	// Typed without Enter: "Change" still takes it.
+	TypeInto(w->titleText, "Other Tune", false);
 	PressAndWaitClosed(w, w->changeButton);
 
 	WithLibrary([&] {
@@ -491,8 +535,8 @@ TEST_F(ChangeInfoTest, ASongRemovedFromTheLibraryWhileTheWindowIsOpenIsSkipped)
 	WithLibrary([&] {
 		testing::internal::CaptureStdout();
 		Db().RemoveMusic(goes);
-		testing::internal::GetCapturedStdout();
 		Db().Save();
+		testing::internal::GetCapturedStdout();
 	});
 	SetCombo(w, w->artistCombo, "Merged");
 	SetCombo(w, w->albumCombo, "Together");
@@ -508,6 +552,38 @@ TEST_F(ChangeInfoTest, ASongRemovedFromTheLibraryWhileTheWindowIsOpenIsSkipped)
 		EXPECT_EQ(together->songs->count, 1u);
 	});
 	EXPECT_EQ(ReadAll(LibFile()).find("Goes"), std::string::npos);
+}
+
+TEST_F(ChangeInfoTest, OpenedFromTheMainWindowItsChangeRefreshesTheBrowser)
+{
+	JBXAlbum* album = Album("Before", "Album", 2000, false);
+	JBXMusic* song = Mp3Song(album, "Song", InLib("Before/Album/Before - 01 Song.mp3"), 1);
+	ASSERT_NE(song, nullptr);
+	BrowserView* browser = nullptr;
+	testing::internal::CaptureStdout();
+	fMain->Lock();
+	browser = new BrowserView();
+	fMain->Back()->AddChild(browser);
+	std::vector<std::string> artists = BrowserView::Texts(browser->artistList);
+	fMain->Unlock();
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(artists, (std::vector<std::string>{"(All)", "Before"}));
+
+	// Opened from the main window's thread, which holds its own lock.
+	browser->songs = {song};
+	BMessenger(browser).SendMessage(BrowserView::kOpenChangeInfo);
+	ASSERT_TRUE(WaitFor([&] { return browser->opened.load() != nullptr; }, 5000));
+	JBXBeOSMusicChangeInfoWin* w = browser->opened.load();
+	Settle(w);
+	SetCombo(w, w->artistCombo, "After");
+	PressAndWaitClosed(w, w->changeButton);
+
+	WithLibrary([&] {
+		EXPECT_EQ(BrowserView::Texts(browser->artistList),
+		          (std::vector<std::string>{"(All)", "After"}));
+		EXPECT_EQ(_ms, static_cast<JBXGuiMusicSearch*>(browser));
+	});
+	EXPECT_NE(fOutput.find("OnDatabaseUpdate"), std::string::npos);
 }
 
 TEST_F(ChangeInfoTest, WideningTheWindowWidensTheListAndKeepsTheHeight)

@@ -485,6 +485,20 @@ void JBXBeOSMusicChangeInfoWin::on_disc_change()
 	}
 }
 
+bool JBXBeOSMusicChangeInfoWin::_EndTextEdit()
+{
+	BView* focus = CurrentFocus();
+	if (focus == nullptr)
+		return false;
+	for (BView* v = focus; v != nullptr; v = v->Parent()) {
+		if (v == dataBox) {
+			focus->MakeFocus(false);
+			return true;
+		}
+	}
+	return false;
+}
+
 void JBXBeOSMusicChangeInfoWin::_ChangeAll()
 {
 	for (int32 row = 0; row < list->itemView->CountItems(); row++)
@@ -532,7 +546,12 @@ void JBXBeOSMusicChangeInfoWin::MessageReceived(BMessage* message)
 			Quit();
 			break;
 		case YGCChange:
-			_ChangeAll();
+			// A text still being typed is confirmed first (its message goes
+			// into the queue); the change then comes after it.
+			if (_EndTextEdit())
+				PostMessage(YGCChange);
+			else
+				_ChangeAll();
 			break;
 		default:
 			BWindow::MessageReceived(message);

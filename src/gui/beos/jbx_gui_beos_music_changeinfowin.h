@@ -124,6 +124,9 @@ private:
 	std::vector<JBXMCMusic*> _SelectedRecords() const;
 	JBXMCMusic* _Record(int32 row) const;
 	void _ChangeAll();
+	// Takes the focus from a field of the "Data" box, which confirms a text
+	// typed without Enter; false when no such field had it.
+	bool _EndTextEdit();
 
 	// Every row record made, owned here; rows the user deleted stay until the
 	// window goes.
