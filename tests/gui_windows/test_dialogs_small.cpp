@@ -17,6 +17,7 @@
 #include <Box.h>
 #include <Button.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <StringView.h>
 #include <TextControl.h>
 #include <View.h>
@@ -71,6 +72,16 @@ private:
 	std::mutex fLock;
 	std::vector<BMessage> fMessages;
 };
+
+// The screen point at the middle of the window's view named name.
+BPoint CenterOf(BWindow* window, const char* name)
+{
+	window->Lock();
+	BView* view = window->FindView(name);
+	window->Unlock();
+	EXPECT_NE(view, nullptr) << name;
+	return view != nullptr ? ScreenCenter(view) : BPoint(-1, -1);
+}
 
 struct Line {
 	std::string label, value, tip;
@@ -232,7 +243,7 @@ TEST_F(DialogTest, InfoSheetShowsTheSongsDataInOrder)
 	EXPECT_EQ(unknownLines[7].value, "Unknown");
 	cantobox_test::Close(unknown);
 
-	Click(ScreenCenter(window->FindView("ok_button")));
+	Click(CenterOf(window, "ok_button"));
 	EXPECT_TRUE(WaitUntilGone());
 }
 
@@ -246,7 +257,7 @@ TEST_F(DialogTest, ChangePostsTheSongToTheOpenerAndCloses)
 
 	JBXBeOSMusicInfoWin* window = new JBXBeOSMusicInfoWin(opener, song);
 	ShowWatched(window);
-	Click(ScreenCenter(window->FindView("change_button")));
+	Click(CenterOf(window, "change_button"));
 	ASSERT_TRUE(WaitUntilGone());
 	ASSERT_TRUE(WaitFor([&] { return opener->Count(YGIC) == 1; }));
 	for (const BMessage& m : opener->Messages()) {
@@ -260,7 +271,7 @@ TEST_F(DialogTest, ChangePostsTheSongToTheOpenerAndCloses)
 	// "Ok" sends nothing.
 	window = new JBXBeOSMusicInfoWin(opener, song);
 	ShowWatched(window);
-	Click(ScreenCenter(window->FindView("ok_button")));
+	Click(CenterOf(window, "ok_button"));
 	ASSERT_TRUE(WaitUntilGone());
 	Settle(opener);
 	EXPECT_EQ(opener->Count(YGIC), 1);
@@ -269,7 +280,7 @@ TEST_F(DialogTest, ChangePostsTheSongToTheOpenerAndCloses)
 	window = new JBXBeOSMusicInfoWin(opener, song);
 	ShowWatched(window);
 	cantobox_test::Close(opener);
-	Click(ScreenCenter(window->FindView("change_button")));
+	Click(CenterOf(window, "change_button"));
 	EXPECT_TRUE(WaitUntilGone());
 }
 
@@ -279,7 +290,7 @@ TEST_F(DialogTest, ChangeWithoutAnOpenerOnlyCloses)
 	ASSERT_NE(song, nullptr);
 	JBXBeOSMusicInfoWin* window = new JBXBeOSMusicInfoWin(nullptr, song);
 	ShowWatched(window);
-	Click(ScreenCenter(window->FindView("change_button")));
+	Click(CenterOf(window, "change_button"));
 	EXPECT_TRUE(WaitUntilGone());
 }
 
@@ -342,7 +353,7 @@ TEST_F(RenameTest, ChangePostsTheNameAsItStands)
 			KeyByte(B_BACKSPACE);
 		Type(c.keys);
 		Settle(window);
-		Click(ScreenCenter(window->FindView("change")));
+		Click(CenterOf(window, "change"));
 		ASSERT_TRUE(WaitUntilGone());
 		ASSERT_TRUE(WaitFor([&] { return recorder->Messages().size() == 1; }));
 		BMessage posted = recorder->Messages()[0];
@@ -372,11 +383,11 @@ TEST_F(RenameTest, CancelAndCloseSendNothing)
 	Screenshot(window, "rename", "dialogs");
 
 	KeyByte('x');
-	Click(ScreenCenter(window->FindView("cancel")));
+	Click(CenterOf(window, "cancel"));
 	ASSERT_TRUE(WaitUntilGone());
 
 	window = OpenRename("Mine");
-	window->PostMessage(B_QUIT_REQUESTED);
+	BMessenger(window).SendMessage(B_QUIT_REQUESTED);
 	ASSERT_TRUE(WaitUntilGone());
 	Settle(owner);
 	EXPECT_TRUE(recorder->Messages().empty());
@@ -388,7 +399,7 @@ TEST_F(RenameTest, ATargetThatHasGoneGetsNothing)
 	cantobox_test::Close(owner);
 	owner = new RecordingWindow(BRect(600, 100, 800, 200), "other");
 	owner->Show();
-	Click(ScreenCenter(window->FindView("change")));
+	Click(CenterOf(window, "change"));
 	EXPECT_TRUE(WaitUntilGone());
 }
 
@@ -468,7 +479,7 @@ TEST_F(DialogTest, AboutShowsTheVersionAndTheBuildOfThisBuild)
 	Screenshot(window, "about", "dialogs");
 
 	// A click anywhere closes it.
-	Click(ScreenPoint(window->FindView("about_view"), BPoint(20, 150)));
+	Click(CenterOf(window, "about_view"));
 	EXPECT_TRUE(WaitUntilGone());
 }
 
