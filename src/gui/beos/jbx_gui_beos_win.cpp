@@ -12,6 +12,9 @@
 #include <View.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int32 JBXBeOSWin::player_width = 320;
 
@@ -154,6 +157,17 @@ void JBXBeOSWin::DispatchMessage(BMessage* message, BHandler* handler)
 
 void JBXBeOSWin::MessageReceived(BMessage* message)
 {
+	if (message->what == JBX_FIRST_FRAME_MSG) {
+		// CANTOBOX_EXIT_AFTER_START=1 ends the program once it has shown
+		// itself: start-up checks and start-up time measurements.
+		const char* exitAfterStart = getenv("CANTOBOX_EXIT_AFTER_START");
+		if (exitAfterStart != nullptr && strcmp(exitAfterStart, "1") == 0) {
+			printf("Cantobox: first frame drawn\n");
+			fflush(stdout);
+			PostQuitRequest();
+		}
+		return;
+	}
 	BWindow::MessageReceived(message);
 }
 

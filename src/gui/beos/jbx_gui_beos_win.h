@@ -9,6 +9,9 @@
 
 class BView;
 
+// Reaches the main window right after its first frame is drawn.
+enum : uint32 { JBX_FIRST_FRAME_MSG = 'JBXF' };
+
 class JBXBeOSWin : public BWindow {
 public:
 	// Builds the window from the settings; stores itself in _jbx_looper and
