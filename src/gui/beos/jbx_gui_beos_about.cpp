@@ -9,22 +9,30 @@
 #include <Message.h>
 #include <StringView.h>
 
+#include <algorithm>
+
 JBXBeOSAboutView::JBXBeOSAboutView(BRect frame)
     : BView(frame, "about_view", B_FOLLOW_ALL, B_WILL_DRAW)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 }
 
+BBitmap* JBXBeOSAboutView::Logo()
+{
+	if (_skin == nullptr)
+		return nullptr;
+	auto it = _skin->images.find(YString("cantobox"));
+	return it == _skin->images.end() ? nullptr : it->second;
+}
+
 void JBXBeOSAboutView::Draw(BRect updateRect)
 {
 	(void)updateRect;
-	if (_skin == nullptr)
-		return;
-	auto it = _skin->images.find(YString("cantobox"));
-	if (it == _skin->images.end() || it->second == nullptr)
+	BBitmap* logo = Logo();
+	if (logo == nullptr)
 		return;
 	SetDrawingMode(B_OP_ALPHA);
-	DrawBitmap(it->second, BPoint(0, 0));
+	DrawBitmap(logo, BPoint(0, 0));
 	SetDrawingMode(B_OP_COPY);
 }
 
@@ -36,8 +44,13 @@ JBXBeOSAbout::JBXBeOSAbout()
 	view = new JBXBeOSAboutView(Bounds());
 	AddChild(view);
 	float width = Bounds().Width();
-	AddStringView(BRect(0, 60, width, 75), VersionText(), be_bold_font, 10, B_ALIGN_CENTER);
-	AddStringView(BRect(0, 75, width, 90), BuildText(), be_bold_font, 10, B_ALIGN_CENTER);
+	// The texts go under a logo that reaches below their usual place.
+	float top = 60;
+	if (BBitmap* logo = JBXBeOSAboutView::Logo())
+		top = std::max(top, logo->Bounds().bottom + 5);
+	AddStringView(BRect(0, top, width, top + 15), VersionText(), be_bold_font, 10, B_ALIGN_CENTER);
+	AddStringView(BRect(0, top + 15, width, top + 30), BuildText(), be_bold_font, 10,
+	              B_ALIGN_CENTER);
 }
 
 void JBXBeOSAbout::AddStringView(BRect frame, const YString& text, const BFont* font, uint32 size,

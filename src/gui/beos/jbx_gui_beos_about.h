@@ -9,14 +9,19 @@
 #include <View.h>
 #include <Window.h>
 
+class BBitmap;
 class BFont;
 
 // Draws the skin's "cantobox" image at the top left (nothing without it).
+// The two text lines sit at y = 60 and 75, or under a taller logo.
 class JBXBeOSAboutView : public BView {
 public:
 	JBXBeOSAboutView(BRect frame);
 
 	void Draw(BRect updateRect) override;
+
+	// The skin's logo, or null.
+	static BBitmap* Logo();
 };
 
 class JBXBeOSAbout : public BWindow {
