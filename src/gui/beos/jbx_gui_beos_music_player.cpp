@@ -22,7 +22,6 @@
 #include <Message.h>
 #include <PopUpMenu.h>
 #include <Screen.h>
-#include <ScrollView.h>
 #include <Window.h>
 
 #include <string>
