@@ -440,6 +440,34 @@ TEST_F(PlayerViewTest, SongPopupItemsFollowTheSelection)
 	});
 }
 
+TEST_F(PlayerViewTest, RightClickOnASongOpensThePopupAndItsItemActs)
+{
+	Add({MakeSong("A", 3), MakeSong("B", 3)});
+	// Where "Mark played" lies in the menu, laid out as it will be shown.
+	BPoint row;
+	BRect item;
+	Locked([&] {
+		view->shuffle = 1;
+		SelectRows({1});
+		view->FillSongPopup();
+		float width, height;
+		view->popup->GetPreferredSize(&width, &height);
+		item = view->popup->FindItem("Mark played")->Frame();
+		YValidListBox* list = view->shownList->itemView;
+		row = list->ConvertToScreen(BPoint(40, list->itemHeight * 1.5f));
+		return 0;
+	});
+	ASSERT_TRUE(item.IsValid());
+	Click(row, B_SECONDARY_MOUSE_BUTTON);
+	// The menu opens 5 pixels up and left of the pointer.
+	BPoint target =
+	    row - BPoint(5, 5) + BPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+	EXPECT_TRUE(WaitFor([&] { return Server()->WindowAt(target) != window->ServerWindow(); }));
+	Click(target);
+	EXPECT_TRUE(WaitFor([&] { return Locked([&] { return Entry(1)->played; }); }));
+	EXPECT_FALSE(Locked([&] { return Entry(0)->played; }));
+}
+
 TEST_F(PlayerViewTest, RatingThreeEntriesSavesTheLibraryOnce)
 {
 	JBXMusic* a = MakeSong("A", 3);
