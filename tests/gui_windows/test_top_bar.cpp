@@ -109,22 +109,9 @@ protected:
 		window = new JBXBeOSWin();
 		window->Lock();
 		BView* main = window->MainView();
-		BRect bounds = main->Bounds();
-		browser = new JBXGuiBeOSMusicSearch();
-		player = new JBXGuiBeOSMusicPlayer();
-		top = new JBXGuiBeOSMusicTop(BRect(0, 0, bounds.right, 42), browser, player);
-		browser->topBar = top;
-		player->topBar = top;
-		main->AddChild(browser);
-		main->AddChild(player);
-		main->AddChild(top);
-		float width = (float)JBXBeOSWin::player_width;
-		browser->MoveTo(0, 42);
-		browser->ResizeTo(bounds.Width() - width - 1, bounds.Height() - 42);
-		player->MoveTo(bounds.right - width, 42);
-		player->ResizeTo(width, bounds.Height() - 42);
-		browser->UpdateSize();
-		player->UpdateSize();
+		browser = window->BrowserView();
+		player = window->PlayerView();
+		top = window->TopBar();
 		// The first child is the last to go: after it, the window's
 		// thread touches nothing of the test's.
 		window->AddChild(new Sentinel(&gone), main);

@@ -72,8 +72,9 @@ TEST(Startup, KeepsEarlierSettings)
 	EXPECT_EQ(RunCommand({BinaryDir() + "/cantobox"}, &output), 0) << output;
 	std::string conf = ReadFile(dir + "/cantobox.conf");
 	// The directories are brought up to date, the other settings are kept, and
-	// the main window's frame is saved when it closes.
+	// the main window's frame and the time display are saved when it closes.
 	EXPECT_EQ(conf, "InstallDir=" + BinaryDir() + "/\nShareDir=" + BinaryDir() +
 	                    "/share/jbx/\nTempDir=/tmp/\nWin_Height=550.000000\nWin_Left=100.000000\n"
-	                    "Win_Top=100.000000\nWin_Width=800.000000\nlast=1\nmusic_db_dir=/data/m\n");
+	                    "Win_Top=100.000000\nWin_Width=800.000000\nlast=1\nmusic_db_dir=/data/m\n"
+	                    "time_reverse=0\n");
 }
