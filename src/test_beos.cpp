@@ -2,6 +2,7 @@
 // runs the application and tears them down in reverse order.
 #include "jbx_db_database.h"
 #include "jbx_globals.h"
+#include "jbx_gui_beos_app.h"
 #include "jbx_utils_options.h"
 
 int main(int argc, char** argv, char** envp)
@@ -16,9 +17,13 @@ int main(int argc, char** argv, char** envp)
 	//    library file (or makes an empty library directory).
 	JBXDataBase* database = new JBXDataBase(YPath(options->GS("music_db_dir")));
 
-	// 3. The application object, then its message loop.
+	// 3. The application object opens the main window; its message loop runs
+	//    until the program quits.
+	JBXBeOSApp* application = new JBXBeOSApp();
+	application->Run();
 
 	// 4. Tear down: the application, the library, then the settings store.
+	delete application;
 	delete database;
 	delete options;
 	return 0;

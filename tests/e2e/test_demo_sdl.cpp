@@ -2,6 +2,7 @@
 // a real X pointer (xdotool). A header click sorts the song list and a drag
 // moves a row from one list to the other; the demo reports both on its
 // standard output, and screenshots go to build/screenshots/demo/.
+#include "child_process.h"
 #include "xvfb_support.h"
 
 #include <OS.h>
@@ -10,110 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <mutex>
-#include <poll.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-// The demo as a child process whose output lines are collected.
-class Demo {
-public:
-	Demo() : fPid(-1), fOut(-1) {}
-	~Demo()
-	{
-		Stop();
-		if (fReader.joinable())
-			fReader.join();
-		if (fOut >= 0)
-			close(fOut);
-	}
-
-	bool Start(const std::string& program)
-	{
-		int fds[2];
-		if (pipe(fds) != 0)
-			return false;
-		pid_t pid = fork();
-		if (pid < 0)
-			return false;
-		if (pid == 0) {
-			prctl(PR_SET_PDEATHSIG, SIGTERM);
-			close(fds[0]);
-			dup2(fds[1], 1);
-			dup2(fds[1], 2);
-			execl(program.c_str(), program.c_str(), (char*)nullptr);
-			_exit(127);
-		}
-		close(fds[1]);
-		fPid = pid;
-		fOut = fds[0];
-		fReader = std::thread([this] {
-			std::string line;
-			char c;
-			while (read(fOut, &c, 1) == 1) {
-				if (c != '\n') {
-					line += c;
-					continue;
-				}
-				std::lock_guard<std::mutex> guard(fLock);
-				fLines.push_back(line);
-				line.clear();
-			}
-		});
-		return true;
-	}
-
-	// The first line beginning with prefix, waiting at most seconds.
-	std::string WaitForLine(const std::string& prefix, int seconds = 20)
-	{
-		for (int i = 0; i < seconds * 50; i++) {
-			{
-				std::lock_guard<std::mutex> guard(fLock);
-				for (const std::string& l : fLines)
-					if (l.compare(0, prefix.size(), prefix) == 0)
-						return l;
-			}
-			usleep(20000);
-		}
-		return "";
-	}
-
-	std::string Output()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		std::string all;
-		for (const std::string& l : fLines)
-			all += l + "\n";
-		return all;
-	}
-
-	bool Running() { return fPid > 0 && waitpid(fPid, nullptr, WNOHANG) == 0; }
-
-	void Stop()
-	{
-		if (fPid <= 0)
-			return;
-		kill(fPid, SIGTERM);
-		waitpid(fPid, nullptr, 0);
-		fPid = -1;
-	}
-
-private:
-	pid_t fPid;
-	int fOut;
-	std::thread fReader;
-	std::mutex fLock;
-	std::vector<std::string> fLines;
-};
 
 std::string ShotDir()
 {
@@ -145,7 +48,7 @@ TEST(DemoSDL, AClickSortsAndADragMovesRowsBetweenLists)
 	setenv("SDL_VIDEODRIVER", "x11", 1);
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
 
-	Demo demo;
+	cantobox_test::ChildProcess demo;
 	ASSERT_TRUE(demo.Start(std::string(CANTOBOX_BINARY_DIR) + "/cantobox_demo"));
 	ASSERT_NE(demo.WaitForLine("ready"), "") << demo.Output();
 

@@ -93,7 +93,7 @@ TEST(Install, PutsProgramShareEntryAndIconInPlaceAndTheLinkFindsTheSkins)
 	ASSERT_NE(real, nullptr);
 	std::string install = std::string(real) + "/lib/cantobox/";
 	free(real);
-	// Each start runs headless with its own HOME and exits; the settings file
+	// Each start runs headless with its own HOME and exits after its first frame; the settings file
 	// it writes records the directories it found.
 	struct Start {
 		const char* how;
@@ -106,8 +106,10 @@ TEST(Install, PutsProgramShareEntryAndIconInPlaceAndTheLinkFindsTheSkins)
 	};
 	for (const Start& start : starts) {
 		cantobox_test::TempDir home;
-		std::string run = "env -u XDG_CONFIG_HOME HOME='" + home.Path() +
-		                  "' CANTOBOX_HEADLESS=1 SDL_AUDIODRIVER=disk " + start.command;
+		std::string run =
+		    "env -u XDG_CONFIG_HOME HOME='" + home.Path() +
+		    "' CANTOBOX_HEADLESS=1 CANTOBOX_EXIT_AFTER_START=1 SDL_AUDIODRIVER=disk " +
+		    start.command;
 		ASSERT_EQ(Shell(run, &out), 0) << start.how << ": " << out;
 		std::string conf = Read(home.Path() + "/.config/cantobox/cantobox.conf");
 		EXPECT_EQ(ConfValue(conf, "InstallDir"), install) << start.how << "\n" << conf;

@@ -13,6 +13,7 @@ namespace {
 
 int Start(std::string* output)
 {
+	ExitAfterStart();
 	return RunCommand({std::string(CANTOBOX_BINARY_DIR) + "/cantobox"}, output);
 }
 

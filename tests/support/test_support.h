@@ -3,10 +3,19 @@
 #define CANTOBOX_TEST_SUPPORT_H
 
 #include <functional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace cantobox_test {
+
+// The program started by a test runs headless and quits once its main window
+// has drawn its first frame.
+inline void ExitAfterStart()
+{
+	setenv("CANTOBOX_HEADLESS", "1", 1);
+	setenv("CANTOBOX_EXIT_AFTER_START", "1", 1);
+}
 
 // A fresh directory below $TMPDIR (or /tmp), removed with everything in it
 // when the object goes away.

@@ -22,6 +22,7 @@ std::string BinaryDir()
 void StartAndCheck(const std::vector<std::string>& argv, const std::string& cwd)
 {
 	TempHome h;
+	ExitAfterStart();
 	char* old = getcwd(nullptr, 0);
 	ASSERT_EQ(chdir(cwd.c_str()), 0);
 	std::string output;
@@ -67,8 +68,13 @@ TEST(Startup, KeepsEarlierSettings)
 	ASSERT_EQ(RunCommand({"mkdir", "-p", dir}), 0);
 	WriteFile(dir + "/cantobox.conf", "InstallDir=/stale/\nmusic_db_dir=/data/m\r\nlast=1");
 	std::string output;
+	ExitAfterStart();
 	EXPECT_EQ(RunCommand({BinaryDir() + "/cantobox"}, &output), 0) << output;
 	std::string conf = ReadFile(dir + "/cantobox.conf");
+	// The directories are brought up to date, the other settings are kept, and
+	// the main window's frame and the time display are saved when it closes.
 	EXPECT_EQ(conf, "InstallDir=" + BinaryDir() + "/\nShareDir=" + BinaryDir() +
-	                    "/share/jbx/\nTempDir=/tmp/\nlast=1\nmusic_db_dir=/data/m\n");
+	                    "/share/jbx/\nTempDir=/tmp/\nWin_Height=550.000000\nWin_Left=100.000000\n"
+	                    "Win_Top=100.000000\nWin_Width=800.000000\nlast=1\nmusic_db_dir=/data/m\n"
+	                    "time_reverse=0\n");
 }

@@ -98,8 +98,14 @@ void BApplication::QuitOtherLoopers()
 			if (BPrivate::AppEventSource* source = fEventSource.load())
 				source->WaitForEvents(1000);
 		}
-		if (status != B_OK)
-			continue; // gone, quitting already, or held by a thread that never lets go
+		if (status != B_OK) {
+			// A looper that quits on its own thread is still tearing down:
+			// wait for it below, so that its destructor never runs after
+			// Run has returned and the program has freed what it uses.
+			if (status == B_BAD_VALUE && port->IsAlive())
+				closing.push_back(port);
+			continue; // gone, or held by a thread that never lets go
+		}
 		BLooper* looper = port->Looper();
 		if (!looper) {
 			port->Unlock();

@@ -38,6 +38,9 @@ JBXBeOSApp::JBXBeOSApp() : BApplication("application/x-vnd.JBX.Cantobox"), mainW
 	mainWindow = new JBXBeOSWin();
 	mainWindowMessenger = BMessenger(mainWindow);
 	mainWindow->Show();
+	// Posted after the window's first update, so it is handled once the first
+	// frame is drawn.
+	mainWindowMessenger.SendMessage(JBX_FIRST_FRAME_MSG);
 }
 
 void JBXBeOSApp::DispatchMessage(BMessage* message, BHandler* handler)

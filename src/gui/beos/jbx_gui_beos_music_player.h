@@ -14,7 +14,11 @@
 
 #include <View.h>
 
+#include <vector>
+
 class BPopUpMenu;
+class JBXGuiBeOSResizeView;
+class JBXMusic;
 class JBXGuiBeOSMusicTop;
 class YButton;
 class YSliderView;
@@ -44,6 +48,15 @@ public:
 
 	void UpdateSize();
 	void on_pl_popup(YString label);
+	// The playlists list's popup commands ("Add list", "Rename list",
+	// "Remove list").
+	void on_list_popup(YString label);
+	// Empty popup and fill it for the shown song list's selection, or for
+	// the playlists list; ListBoxRightClick then opens it.
+	void FillSongPopup();
+	void FillListPopup();
+	// The playlist in the current row of the playlists list takes name.
+	void RenameList(YString name);
 
 	YButton* shuffleButton;
 	YButton* repeatButton;
@@ -59,6 +72,20 @@ public:
 	bool dragging;
 	BPoint dragPoint;
 	JBXGuiBeOSMusicTop* topBar;
+	JBXGuiBeOSResizeView* resizeGrip;
+
+private:
+	void _PlaceGrip();
+	void _ToggleRepeat();
+	void _ToggleShuffle();
+	BPoint _PopupPoint();
+	void OpenRename();
+	void OpenSongInfo(JBXMusic* song);
+	void OpenChangeInfo(const std::vector<JBXMusic*>& songs);
 };
+
+// A time of the display: lead, then minutes (two digits at least) and
+// seconds, as " 01:15" or "-02:00".
+YString jbx_player_time_text(char lead, int64 seconds);
 
 #endif

@@ -13,12 +13,14 @@
 #include "jbx_gui_music_search.h"
 #include "jbx_utils_beos_string.h"
 
+#include <Messenger.h>
 #include <View.h>
 #include <Volume.h>
 
 #include <vector>
 
 class BFilePanel;
+class BPopUpMenu;
 class BWindow;
 class JBXBeOSStatusView;
 class JBXGuiBeOSMusicTop;
@@ -53,6 +55,15 @@ public:
 	// False while a job runs or an import window is open.
 	bool Quit();
 
+	// The song list's popup with each item enabled as the selection allows;
+	// the caller owns it.
+	BPopUpMenu* BuildSearchPopup();
+
+	// Gaps between the lists (the skin's "list_space" replaces space) and
+	// above them.
+	static int32 space;
+	static int32 top_space;
+
 	YButton* fullscreenButton;
 	YEdit* searchEdit;
 	BFilePanel* openPanel;
@@ -64,6 +75,22 @@ public:
 	bool dragging;
 	BPoint dragPoint;
 	JBXGuiBeOSMusicTop* topBar;
+
+private:
+	void _RunImportPopup();
+	void _OpenPanel(uint32 flavors, uint32 what);
+	void _ImportPanelChoice(BMessage* message);
+	void _RemoveFromLibrary();
+	void _PlayNow();
+	void _OnMount(BMessage* message);
+	// The mouse position in screen coordinates, 5 pixels up and left.
+	BPoint _PopupPoint();
+
+	// The preferences window's messenger: it stays safe to use while the
+	// window goes away on its own thread.
+	BMessenger fOptionsMessenger;
+	// This view as the target of mount watching.
+	BMessenger fMountMessenger;
 };
 
 #endif

@@ -14,10 +14,14 @@
 #include <View.h>
 
 class BBitmap;
+class BMessage;
+class BPopUpMenu;
 class BWindow;
 class JBXGuiBeOSMusicSearch;
 class JBXGuiBeOSMusicPlayer;
 class YButton;
+class YEdit;
+class YSliderView;
 
 class JBXGuiBeOSMusicTop : public BView {
 public:
@@ -39,6 +43,19 @@ public:
 	// The window popup (about, move back, always on top, border, full screen,
 	// exit), opened at screenPoint; the browser view opens the same one.
 	static void RunWindowPopup(BWindow* window, JBXGuiBeOSMusicSearch* browser, BPoint screenPoint);
+	// The popup's items for window (the caller deletes the menu), and what
+	// choosing the item labelled label does.
+	static BPopUpMenu* BuildWindowPopup(BWindow* window);
+	static void RunWindowPopupItem(BWindow* window, JBXGuiBeOSMusicSearch* browser, YString label);
+
+	// The display's first line (artist, album) as drawn, cut to fit.
+	YString DisplayLine1();
+	// The second line (the title), cut the same way.
+	YString DisplayLine2();
+	// The display's right edge.
+	float DisplayRight() const;
+	// The display shows texts: a song is loaded in the engine.
+	bool ShowsSong() const;
 
 	JBXGuiBeOSMusicSearch* browserView;
 	JBXGuiBeOSMusicPlayer* playerView;
@@ -46,10 +63,15 @@ public:
 	float controlsWidth;
 	BBitmap* background;
 	BView* drawView;
+	YEdit* searchEdit;
 
 private:
 	void _LayoutPositionSlider();
 	float _SearchRight() const;
+
+	YSliderView* fPositionSlider;
+	BMessage* fPositionMessage;
+	BMessage* fVolumeMessage;
 };
 
 #endif

@@ -1,6 +1,9 @@
 #include "jbx_gui_beos_win.h"
 
 #include "jbx_globals.h"
+#include "jbx_gui_beos_music_player.h"
+#include "jbx_gui_beos_music_search.h"
+#include "jbx_gui_beos_music_top.h"
 #include "jbx_gui_music_player.h"
 #include "jbx_gui_skin.h"
 #include "jbx_mp_musicplayer.h"
@@ -12,6 +15,9 @@
 #include <View.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int32 JBXBeOSWin::player_width = 320;
 
@@ -26,7 +32,8 @@ const float kTopBarHeight = 42;
 
 JBXBeOSWin::JBXBeOSWin()
     : BWindow(BRect(100, 100, 900, 650), "JBX_BeOS", B_TITLED_WINDOW, 0, B_CURRENT_WORKSPACE),
-      mainView(nullptr), restoreFrame(0, 0, -1, -1)
+      browserView(nullptr), playerView(nullptr), topBar(nullptr), mainView(nullptr),
+      restoreFrame(0, 0, -1, -1)
 {
 	_jbx_looper = this;
 	new JBXSkin();
@@ -42,6 +49,23 @@ JBXBeOSWin::JBXBeOSWin()
 		player_width = *width->second;
 
 	SetTitle("Cantobox");
+
+	// The browser on the left, the player on the right, the top bar across
+	// the top; the top bar makes the controls both views use.
+	BRect main = mainView->Bounds();
+	browserView = new JBXGuiBeOSMusicSearch();
+	playerView = new JBXGuiBeOSMusicPlayer();
+	topBar = new JBXGuiBeOSMusicTop(BRect(0, 0, main.right, kTopBarHeight), browserView, playerView);
+	browserView->topBar = topBar;
+	playerView->topBar = topBar;
+	mainView->AddChild(browserView);
+	mainView->AddChild(playerView);
+	mainView->AddChild(topBar);
+	browserView->MoveTo(0, kTopBarHeight);
+	browserView->ResizeTo(main.Width() - player_width - 1, main.Height() - kTopBarHeight);
+	playerView->MoveTo(main.right - player_width, kTopBarHeight);
+	playerView->ResizeTo(player_width, main.Height() - kTopBarHeight);
+
 	SetSizeLimits(750, 5000, 550, 5000);
 
 	BRect saved(_opt->GD("Win_Left"), _opt->GD("Win_Top"),
@@ -124,11 +148,13 @@ void JBXBeOSWin::SetBorder(bool on)
 
 void JBXBeOSWin::UpdateAreas(float width, float height)
 {
-	// The browser, player and top bar areas are laid out here once they are
-	// added to the main view.
+	// The areas follow the main view's edges; their insides are laid out anew.
 	(void)width;
 	(void)height;
-	(void)kTopBarHeight;
+	if (browserView != nullptr)
+		browserView->UpdateSize();
+	if (playerView != nullptr)
+		playerView->UpdateSize();
 }
 
 void JBXBeOSWin::PostQuitRequest()
@@ -154,11 +180,24 @@ void JBXBeOSWin::DispatchMessage(BMessage* message, BHandler* handler)
 
 void JBXBeOSWin::MessageReceived(BMessage* message)
 {
+	if (message->what == JBX_FIRST_FRAME_MSG) {
+		// CANTOBOX_EXIT_AFTER_START=1 ends the program once it has shown
+		// itself: start-up checks and start-up time measurements.
+		const char* exitAfterStart = getenv("CANTOBOX_EXIT_AFTER_START");
+		if (exitAfterStart != nullptr && strcmp(exitAfterStart, "1") == 0) {
+			printf("Cantobox: first frame drawn\n");
+			fflush(stdout);
+			PostQuitRequest();
+		}
+		return;
+	}
 	BWindow::MessageReceived(message);
 }
 
 bool JBXBeOSWin::QuitRequested()
 {
+	if (browserView != nullptr && !browserView->Quit())
+		return false;
 	if (_mp != nullptr && !_mp->Quit())
 		return false;
 	if (be_app != nullptr)

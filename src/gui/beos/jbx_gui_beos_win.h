@@ -8,6 +8,12 @@
 #include <Window.h>
 
 class BView;
+class JBXGuiBeOSMusicPlayer;
+class JBXGuiBeOSMusicSearch;
+class JBXGuiBeOSMusicTop;
+
+// Reaches the main window right after its first frame is drawn.
+enum : uint32 { JBX_FIRST_FRAME_MSG = 'JBXF' };
 
 class JBXBeOSWin : public BWindow {
 public:
@@ -36,6 +42,9 @@ public:
 	static BRect OntoScreen(BRect frame, BRect screen);
 
 	BView* MainView() const { return mainView; }
+	JBXGuiBeOSMusicSearch* BrowserView() const { return browserView; }
+	JBXGuiBeOSMusicPlayer* PlayerView() const { return playerView; }
+	JBXGuiBeOSMusicTop* TopBar() const { return topBar; }
 	BRect RestoreFrame() const { return restoreFrame; }
 	// The width of the player area (the skin's "player_width", else 320).
 	static int32 player_width;
@@ -45,6 +54,9 @@ private:
 	void UpdateAreas(float width, float height);
 	bool CoversScreen() const;
 
+	JBXGuiBeOSMusicSearch* browserView;
+	JBXGuiBeOSMusicPlayer* playerView;
+	JBXGuiBeOSMusicTop* topBar;
 	BView* mainView;
 	BRect restoreFrame;
 };

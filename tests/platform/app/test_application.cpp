@@ -121,6 +121,34 @@ TEST(Application, QuittingClosesTheOtherLoopers)
 	EXPECT_EQ(BLooper::CountLoopers(), 1); // the application itself
 }
 
+// Like the main window: it agrees to quit, asks the application to quit too,
+// and then tears down on its own thread, slowly.
+class SelfQuittingLooper : public RecordingLooper {
+public:
+	using RecordingLooper::RecordingLooper;
+	~SelfQuittingLooper() override { snooze(100000); }
+	bool QuitRequested() override
+	{
+		be_app->PostMessage(B_QUIT_REQUESTED);
+		return true;
+	}
+};
+
+TEST(Application, RunWaitsForALooperThatQuitsOnItsOwnToFinishTearingDown)
+{
+	TestApp app;
+	auto journal = std::make_shared<Journal>();
+	auto* window = new SelfQuittingLooper(journal, "main window");
+	window->Run();
+	app.onReady = [&] { window->PostMessage(B_QUIT_REQUESTED); };
+	app.Run();
+	// The destructor has run to its end before Run returned: the program may
+	// free what that destructor uses right after Run.
+	std::lock_guard<std::mutex> guard(journal->lock);
+	EXPECT_TRUE(journal->destroyed);
+	EXPECT_EQ(BLooper::CountLoopers(), 1);
+}
+
 TEST(Application, QuitDoesNotHangOnALooperThatIsNeverLetGo)
 {
 	TestApp app;
