@@ -607,10 +607,35 @@ TEST_F(ImportWindowTest, OkImportsInPlaceOrConvertedWithTheRealEncoders)
 	EXPECT_EQ(Songs().size(), 6u);
 }
 
+TEST_F(ImportWindowTest, TheTitleNamesTheSource)
+{
+	struct Case {
+		int source;
+		const char* title;
+	} cases[] = {
+	    {3, "Import files to library"}, {4, "Import files to library"}, {1, "ERROR: unknown type"}};
+	for (const Case& c : cases) {
+		gone = false;
+		OpenWindow((JBXImportSource)c.source, false);
+		EXPECT_STREQ(window->Title(), c.title);
+		cantobox_test::Close(window);
+		window = nullptr;
+		EXPECT_TRUE(gone.load());
+	}
+}
+
 TEST_F(ImportWindowTest, TheListFollowsTheWindowWithinItsSizeLimits)
 {
 	Wav("a.wav");
 	OpenWindow();
+	window->Lock();
+	float minWidth, maxWidth, minHeight, maxHeight;
+	window->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
+	EXPECT_EQ(minWidth, 600);
+	EXPECT_EQ(maxWidth, 5000);
+	EXPECT_EQ(minHeight, window->libraryBox->Frame().bottom + 40);
+	EXPECT_EQ(maxHeight, 5000);
+	window->Unlock();
 	struct Case {
 		float width, height;
 	} cases[] = {{900, 700}, {300, 200}, {640, 480}};
