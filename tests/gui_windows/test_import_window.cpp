@@ -218,6 +218,13 @@ protected:
 		for (int i = 0; i < ups; i++)
 			KeyByte(B_UP_ARROW);
 		KeyByte(B_ENTER);
+		if (!WaitFor([&] { return !Server()->IsShown(menu); })) {
+			// Close it, or the window stays blocked in the menu.
+			KeyByte(B_ESCAPE);
+			WaitFor([&] { return !Server()->IsShown(menu); });
+			ADD_FAILURE() << "the menu did not take the keys";
+			return 0;
+		}
 		return menu;
 	}
 	std::string FieldLabel()

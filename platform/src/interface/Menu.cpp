@@ -94,10 +94,13 @@ public:
 		menu->fHighlight = -1;
 		window->AddChild(menu);
 		fLevels.push_back(Level{menu, window, frame});
+		// Focused before it shows (this thread holds the new window until
+		// then), so that keys pressed as soon as it is on screen reach it.
+		if (root)
+			menu->MakeFocus(true);
 		window->Show();
 		if (root) {
 			window->Lock();
-			menu->MakeFocus(true);
 			// Hold the pointer: clicks outside the menus close them.
 			menu->SetMouseEventMask(B_POINTER_EVENTS, 0);
 			window->Unlock();

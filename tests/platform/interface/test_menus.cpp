@@ -219,6 +219,33 @@ TEST(PopUpMenu, KeyboardAndEscape)
 	EXPECT_EQ(rate->FindMarked(), rate->ItemAt(1)); // radio mode marked it
 }
 
+TEST(PopUpMenu, KeysPressedAsSoonAsTheMenuIsActiveReachIt)
+{
+	PopUpFixture f;
+	for (int round = 0; round < 20; round++) {
+		BMessage open(kOpen);
+		open.AddPoint("where", f.where);
+		f.window->finished = false;
+		f.window->PostMessage(&open);
+		// No settling: the keys come the moment the menu is the active window.
+		ASSERT_TRUE(WaitFor([&] {
+			BPrivate::server_window_id id = Server()->WindowAt(f.where + BPoint(3, 3));
+			return id != 0 && id != f.window->ServerWindow() && Server()->IsActive(id);
+		}));
+		KeyByte(B_DOWN_ARROW);
+		KeyByte(B_ENTER);
+		bool chosen = WaitFor([&] { return f.window->finished.load(); });
+		if (!chosen) {
+			// The keys were lost: close the menu, or the window stays blocked.
+			KeyByte(B_ESCAPE);
+			WaitFor([&] { return f.window->finished.load(); });
+		}
+		ASSERT_TRUE(chosen) << "the keys did not reach the menu in round " << round;
+		Settle(f.window);
+		EXPECT_EQ(f.window->result, "Play now") << "round " << round;
+	}
+}
+
 TEST(PopUpMenu, SubmenuOpensOnHover)
 {
 	PopUpFixture f;
