@@ -683,6 +683,27 @@ TEST_F(ImportWindowTest, ClosingWhileHoldingTheMainWindowDoesNotHang)
 	EXPECT_TRUE(WaitFor([&] { return opener->quits.load() == quits + 1; }));
 }
 
+TEST_F(ImportWindowTest, AnEmptyWindowIsClosedByItsOpenerWithoutBeingShown)
+{
+	int quits = opener->quits.load();
+	// As the browser view does on the main window's thread, that window
+	// locked: nothing found, so the window is closed at once.
+	main->Lock();
+	testing::internal::CaptureStdout();
+	window = new JBXGuiBeOSMusicImport(JBX_IMPORT_FILES, nullptr, opener);
+	window->AddChild(new Sentinel(&gone));
+	window->AddDir(YString(in.c_str()));
+	int32 count = window->CandidateCount();
+	window->Quit();
+	std::string out = testing::internal::GetCapturedStdout();
+	main->Unlock();
+	window = nullptr;
+	EXPECT_EQ(count, 0);
+	EXPECT_TRUE(gone.load());
+	EXPECT_EQ(out.find("import window closed without refreshing"), std::string::npos) << out;
+	EXPECT_TRUE(WaitFor([&] { return opener->quits.load() == quits + 1; }));
+}
+
 TEST_F(ImportWindowTest, CancelAndOkOnAnEmptyListImportNothing)
 {
 	struct Case {
