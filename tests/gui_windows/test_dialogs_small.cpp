@@ -372,6 +372,7 @@ TEST_F(RenameTest, CancelAndCloseSendNothing)
 	EXPECT_STREQ(window->Title(), "Change playlist name");
 	EXPECT_EQ(window->Look(), B_FLOATING_WINDOW_LOOK);
 	EXPECT_EQ(window->Feel(), B_MODAL_APP_WINDOW_FEEL);
+	EXPECT_TRUE(window->Flags() & B_NOT_RESIZABLE);
 	BTextControl* tc = dynamic_cast<BTextControl*>(window->FindView("tc"));
 	ASSERT_NE(tc, nullptr);
 	EXPECT_STREQ(tc->Label(), "Playlist name:");
@@ -430,7 +431,9 @@ TEST_F(DialogTest, AboutShowsTheVersionAndTheBuildOfThisBuild)
 	window->Lock();
 	EXPECT_STREQ(window->Title(), "Cantobox");
 	EXPECT_EQ(window->Bounds(), BRect(0, 0, 175, 200));
+	EXPECT_EQ(window->Look(), B_FLOATING_WINDOW_LOOK);
 	EXPECT_EQ(window->Feel(), B_MODAL_APP_WINDOW_FEEL);
+	EXPECT_TRUE(window->Flags() & B_NOT_RESIZABLE);
 	window->Unlock();
 
 	std::smatch m;
