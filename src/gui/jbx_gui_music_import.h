@@ -66,6 +66,9 @@ private:
 	           std::unordered_set<std::string>& visited, std::vector<YPath>& files);
 	// Lists a filled candidate unless it is listed or in the library.
 	void _AddCandidate(JBXMIMusic* candidate);
+	// Lists a filled candidate that is not listed yet, unless known (in the
+	// library).
+	void _ListCandidate(JBXMIMusic* candidate, bool known);
 
 	// The paths of the listed candidates, for the duplicate test.
 	std::unordered_set<std::string> fListed;
