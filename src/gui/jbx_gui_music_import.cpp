@@ -243,7 +243,7 @@ void JBXGuiMusicImport::AddDir(YString directory)
 	if (!root.valid)
 		return;
 	std::unordered_set<std::string> visited;
-	std::vector<YPath> files;
+	std::vector<std::string> files;
 	_Walk(root.text.StdString(), root, visited, files);
 
 	// The files are read on a few threads (reading a file's data is most of
@@ -253,7 +253,7 @@ void JBXGuiMusicImport::AddDir(YString directory)
 	auto reader = [&]() {
 		for (size_t i; (i = nextFile++) < files.size();) {
 			JBXMIMusic* c = new JBXMIMusic();
-			c->path = files[i];
+			c->path = YPath(YString(files[i]));
 			if (Initalize(c))
 				read[i] = c;
 			else
@@ -308,7 +308,8 @@ void JBXGuiMusicImport::AddDir(YString directory)
 }
 
 void JBXGuiMusicImport::_Walk(const std::string& directory, const YPath& root,
-                              std::unordered_set<std::string>& visited, std::vector<YPath>& files)
+                              std::unordered_set<std::string>& visited,
+                              std::vector<std::string>& files)
 {
 	struct stat st;
 	if (stat(directory.c_str(), &st) != 0)
@@ -329,23 +330,31 @@ void JBXGuiMusicImport::_Walk(const std::string& directory, const YPath& root,
 	closedir(dir);
 	for (const auto& e : entries) {
 		std::string path = directory + "/" + e.first;
-		struct stat link;
-		if (lstat(path.c_str(), &link) != 0)
-			continue;
-		YPath entryPath{YString(path.c_str())};
-		if (S_ISDIR(link.st_mode)) {
-			if (e.first[0] != '.' && root.IsSubDir(entryPath))
+		// The kind of entry as the directory gives it; asked of the entry
+		// itself where the file system does not say.
+		unsigned char kind = e.second;
+		if (kind == DT_UNKNOWN) {
+			struct stat link;
+			if (lstat(path.c_str(), &link) != 0)
+				continue;
+			kind = S_ISDIR(link.st_mode)   ? DT_DIR
+			       : S_ISLNK(link.st_mode) ? DT_LNK
+			       : S_ISREG(link.st_mode) ? DT_REG
+			                               : DT_UNKNOWN;
+		}
+		if (kind == DT_DIR) {
+			if (e.first[0] != '.' && root.IsSubDir(YPath(YString(path))))
 				_Walk(path, root, visited, files);
-		} else if (S_ISLNK(link.st_mode)) {
+		} else if (kind == DT_LNK) {
 			struct stat target;
 			if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
-				if (root.IsSubDir(entryPath))
+				if (root.IsSubDir(YPath(YString(path))))
 					_Walk(path, root, visited, files);
 			} else {
-				files.push_back(entryPath);
+				files.push_back(path);
 			}
-		} else if (S_ISREG(link.st_mode)) {
-			files.push_back(entryPath);
+		} else if (kind == DT_REG) {
+			files.push_back(path);
 		}
 	}
 }
