@@ -1,6 +1,7 @@
 // The import batch filling from a tree of N small tagged MP3 files (100 files
 // a directory) against a library of L songs, beside reading the same files'
-// tags with TagLib alone, in the same run; and an in-place import of N of
+// tags with TagLib alone (on one thread, and on as many as the batch uses),
+// in the same run; and an in-place import of N of
 // those files into a library of L songs through the import worker, with the
 // library file written as it goes.
 // Files per second are in the "items_per_second" column (wall-clock time:
@@ -18,12 +19,16 @@
 #include <fileref.h>
 #include <tag.h>
 
+#include <sched.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -123,6 +128,37 @@ void BM_TagLibAlone(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * files.count);
 }
 
+// The same on as many threads as the batch reads on (the processors the
+// process may use, at most 8), each taking the next file.
+void BM_TagLibAloneThreads(benchmark::State& state)
+{
+	Files& files = Get((int)state.range(0), (int)state.range(1));
+	cpu_set_t set;
+	unsigned threads = 1;
+	if (sched_getaffinity(0, sizeof set, &set) == 0)
+		threads = (unsigned)std::min(8, std::max(1, CPU_COUNT(&set)));
+	for (auto _ : state) {
+		std::atomic<size_t> next(0);
+		std::atomic<long> n(0);
+		auto read = [&]() {
+			for (size_t i; (i = next++) < files.paths.size();) {
+				TagLib::FileRef ref(files.paths[i].c_str(), true, TagLib::AudioProperties::Average);
+				if (!ref.isNull() && ref.tag() != nullptr)
+					n += (long)ref.tag()->title().size();
+			}
+		};
+		std::vector<std::thread> pool;
+		for (unsigned t = 1; t < threads; t++)
+			pool.emplace_back(read);
+		read();
+		for (std::thread& t : pool)
+			t.join();
+		benchmark::DoNotOptimize(n.load());
+	}
+	state.counters["threads"] = threads;
+	state.SetItemsProcessed(state.iterations() * files.count);
+}
+
 void BM_BatchAddDir(benchmark::State& state)
 {
 	Files& files = Get((int)state.range(0), (int)state.range(1));
@@ -174,6 +210,7 @@ void BM_ImportInPlace(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_TagLibAlone)->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TagLibAloneThreads)->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchAddDir)
     ->Args({10000, 0})
     ->Args({10000, 100000})
@@ -185,6 +222,11 @@ BENCHMARK(BM_ImportInPlace)
     ->UseRealTime()
     ->Iterations(2);
 BENCHMARK(BM_TagLibAlone)
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_TagLibAloneThreads)
     ->Args({100000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
