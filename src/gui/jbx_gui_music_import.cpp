@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -262,8 +263,14 @@ void JBXGuiMusicImport::AddDir(YString directory)
 	};
 	unsigned threads = reader_count(files.size());
 	std::vector<std::thread> pool;
-	for (unsigned t = 1; t < threads; t++)
-		pool.emplace_back(reader);
+	for (unsigned t = 1; t < threads; t++) {
+		// Without another thread this one reads the rest.
+		try {
+			pool.emplace_back(reader);
+		} catch (const std::system_error&) {
+			break;
+		}
+	}
 	reader();
 	for (std::thread& t : pool)
 		t.join();

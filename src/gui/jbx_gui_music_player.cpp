@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <thread>
 
 void JBXMPListItem::SetName(const YString& text)
@@ -750,8 +751,14 @@ public:
 	void Start()
 	{
 		unsigned threads = worker_count(fEntries.size(), 512);
-		for (unsigned t = 1; t < threads; t++)
-			fPool.emplace_back([this]() { Work(); });
+		for (unsigned t = 1; t < threads; t++) {
+			// Without another thread Join does the rest.
+			try {
+				fPool.emplace_back([this]() { Work(); });
+			} catch (const std::system_error&) {
+				break;
+			}
+		}
 	}
 	void Join()
 	{
