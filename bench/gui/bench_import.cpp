@@ -5,7 +5,9 @@
 // those files into a library of L songs through the import worker, with the
 // library file written as it goes.
 // Files per second are in the "items_per_second" column (wall-clock time:
-// the batch reads on several threads). Arguments: N, then L. Run under
+// the batch reads on several threads). Arguments: N, L, then the kind of
+// file: 0 for 0.2 s with every tag (TagLib cannot tell whole seconds), 1 for
+// 3 s without a track number (the demuxer is asked for the missing tag). Run under
 // taskset -c 0 and -c 0-3 for the one- and four-core figures.
 #include "jbx_db_database.h"
 #include "jbx_db_music_import.h"
@@ -41,16 +43,19 @@ public:
 };
 
 struct Files {
-	Files(int count, int librarySongs) : count(count), librarySongs(librarySongs)
+	Files(int count, int librarySongs, int kind)
+	    : count(count), librarySongs(librarySongs), kind(kind)
 	{
 		char pattern[] = "/tmp/cantobox-bench-import-XXXXXX";
 		root = mkdtemp(pattern);
 		setenv("HOME", root.c_str(), 1);
 		setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
 		std::string one = root + "/one.mp3";
-		std::string command = "ffmpeg -v quiet -f lavfi -i sine=d=0.2 -metadata artist=Bench "
-		                      "-metadata title=Song -metadata album=Set -metadata track=3 '" +
-		                      one + "'";
+		// Kind 0: 0.2 s with every tag; kind 1: 3 s without a track number.
+		std::string command = std::string("ffmpeg -v quiet -f lavfi -i sine=d=") +
+		                      (kind == 0 ? "0.2" : "3") +
+		                      " -metadata artist=Bench -metadata title=Song -metadata album=Set " +
+		                      (kind == 0 ? "-metadata track=3 '" : "'") + one + "'";
 		if (system(command.c_str()) != 0)
 			std::cerr << "ffmpeg failed\n";
 		dir = root + "/songs";
@@ -97,25 +102,29 @@ struct Files {
 	}
 	int count;
 	int librarySongs;
+	int kind;
 	std::string root, dir;
 	std::vector<std::string> paths;
 	std::unique_ptr<JBXOptions> options;
 	std::unique_ptr<JBXDataBase> db;
 };
 
-Files& Get(int count, int librarySongs)
+Files& Get(const benchmark::State& state)
 {
+	int count = (int)state.range(0), librarySongs = (int)state.range(1);
+	int kind = (int)state.range(2);
 	static std::unique_ptr<Files> files;
-	if (!files || files->count != count || files->librarySongs != librarySongs) {
+	if (!files || files->count != count || files->librarySongs != librarySongs ||
+	    files->kind != kind) {
 		files.reset();
-		files.reset(new Files(count, librarySongs));
+		files.reset(new Files(count, librarySongs, kind));
 	}
 	return *files;
 }
 
 void BM_TagLibAlone(benchmark::State& state)
 {
-	Files& files = Get((int)state.range(0), (int)state.range(1));
+	Files& files = Get(state);
 	for (auto _ : state) {
 		long n = 0;
 		for (const std::string& path : files.paths) {
@@ -132,7 +141,7 @@ void BM_TagLibAlone(benchmark::State& state)
 // process may use, at most 8), each taking the next file.
 void BM_TagLibAloneThreads(benchmark::State& state)
 {
-	Files& files = Get((int)state.range(0), (int)state.range(1));
+	Files& files = Get(state);
 	cpu_set_t set;
 	unsigned threads = 1;
 	if (sched_getaffinity(0, sizeof set, &set) == 0)
@@ -161,7 +170,7 @@ void BM_TagLibAloneThreads(benchmark::State& state)
 
 void BM_BatchAddDir(benchmark::State& state)
 {
-	Files& files = Get((int)state.range(0), (int)state.range(1));
+	Files& files = Get(state);
 	Quiet quiet;
 	for (auto _ : state) {
 		Batch batch;
@@ -189,7 +198,7 @@ void RemoveImported(Files& files)
 
 void BM_ImportInPlace(benchmark::State& state)
 {
-	Files& files = Get((int)state.range(0), (int)state.range(1));
+	Files& files = Get(state);
 	Quiet quiet;
 	for (auto _ : state) {
 		state.PauseTiming();
@@ -209,30 +218,33 @@ void BM_ImportInPlace(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TagLibAlone)->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TagLibAloneThreads)->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TagLibAlone)->Args({10000, 0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TagLibAloneThreads)->Args({10000, 0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchAddDir)
-    ->Args({10000, 0})
-    ->Args({10000, 100000})
+    ->Args({10000, 0, 0})
+    ->Args({10000, 100000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ImportInPlace)
-    ->Args({10000, 100000})
+    ->Args({10000, 100000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
 BENCHMARK(BM_TagLibAlone)
-    ->Args({100000, 0})
+    ->Args({100000, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK(BM_TagLibAloneThreads)
-    ->Args({100000, 0})
+    ->Args({100000, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK(BM_BatchAddDir)
-    ->Args({100000, 0})
+    ->Args({100000, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+BENCHMARK(BM_TagLibAlone)->Args({10000, 0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TagLibAloneThreads)->Args({10000, 0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchAddDir)->Args({10000, 0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
