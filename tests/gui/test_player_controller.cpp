@@ -371,10 +371,13 @@ TEST_F(PlayerTest, ALoadedPlaylistEqualsTheSameEntriesAddedOneByOne)
 		return copy;
 	});
 	std::vector<bool> alerts;
-	for (JBXMusic* song : songs) {
-		alerts.push_back(song->alert);
-		song->alert = !song->alert;
-	}
+	Locked([&] {
+		for (JBXMusic* song : songs) {
+			alerts.push_back(song->alert);
+			song->alert = !song->alert;
+		}
+		return 0;
+	});
 	EXPECT_EQ(alerts, (std::vector<bool>{false, true, false}));
 
 	Locked([&] {
@@ -396,8 +399,11 @@ TEST_F(PlayerTest, ALoadedPlaylistEqualsTheSameEntriesAddedOneByOne)
 		EXPECT_EQ(same, expected.size()) << "the first differing row";
 		return 0;
 	});
-	for (size_t i = 0; i < songs.size(); i++)
-		EXPECT_EQ(songs[i]->alert, alerts[i]) << songs[i]->title.String();
+	Locked([&] {
+		for (size_t i = 0; i < songs.size(); i++)
+			EXPECT_EQ(songs[i]->alert, alerts[i]) << songs[i]->title.String();
+		return 0;
+	});
 }
 
 TEST_F(PlayerTest, SongListShowsMarkersAndCounters)
