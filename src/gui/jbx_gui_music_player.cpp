@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -741,6 +743,11 @@ unsigned worker_count(size_t work, size_t minimum)
 // few threads while the caller goes on: Start starts them, Join helps with
 // what is left, waits, and stores each answer in its song. Until Join the
 // songs are only read, so the caller may read them meanwhile.
+//
+// The songs are taken album by album (an album's files mostly share a
+// directory): each group's directory is opened once and its files are asked
+// about by name relative to it, so the path is walked once per directory.
+// A song outside its group's directory is asked about by its whole path.
 class AlertCheck {
 public:
 	explicit AlertCheck(const std::vector<std::pair<JBXMusic*, bool>>& entries)
@@ -752,9 +759,16 @@ public:
 	{
 		unsigned threads = worker_count(fEntries.size(), 512);
 		for (unsigned t = 1; t < threads; t++) {
-			// Without another thread Join does the rest.
+			// The first thread groups the songs while the caller goes on;
+			// the others wait for the groups. Without another thread Join
+			// does the rest.
 			try {
-				fPool.emplace_back([this]() { Work(); });
+				fPool.emplace_back([this, t]() {
+					if (t == 1)
+						Organize();
+					WaitForGroups();
+					Work();
+				});
 			} catch (const std::system_error&) {
 				break;
 			}
@@ -762,32 +776,100 @@ public:
 	}
 	void Join()
 	{
+		if (fStored)
+			return;
+		if (fPool.empty())
+			Organize();
+		WaitForGroups();
 		Work();
 		for (std::thread& t : fPool)
 			t.join();
 		fPool.clear();
-		if (fStored)
-			return;
 		fStored = true;
 		for (size_t i = 0; i < fEntries.size(); i++)
 			fEntries[i].first->alert = fAlerts[i] != 0;
 	}
 
 private:
-	static const size_t kBlock = 64;
+	// Groups taken at a time by one thread.
+	static const size_t kBlock = 8;
+	static bool WholePath(const char* path)
+	{
+		return ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0;
+	}
+	void Check(size_t group)
+	{
+		size_t first = fGroups[group], last = fGroups[group + 1];
+		const std::string& lead = fEntries[fOrder[first]].first->path.text.StdString();
+		size_t slash = lead.rfind('/');
+		int dir = -1;
+		std::string directory;
+		if (slash != std::string::npos && slash > 0 && lead[0] == '/') {
+			directory = lead.substr(0, slash);
+			dir = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+		}
+		for (size_t k = first; k < last; k++) {
+			uint32 i = fOrder[k];
+			const std::string& path = fEntries[i].first->path.text.StdString();
+			bool inside = dir >= 0 && path.size() > directory.size() + 1 &&
+			              path[directory.size()] == '/' &&
+			              path.compare(0, directory.size(), directory) == 0 &&
+			              path.find('/', directory.size() + 1) == std::string::npos;
+			if (inside) {
+				const char* name = path.c_str() + directory.size() + 1;
+				fAlerts[i] = ::faccessat(dir, name, R_OK, AT_EACCESS) != 0;
+			} else {
+				fAlerts[i] = WholePath(path.c_str());
+			}
+		}
+		if (dir >= 0)
+			::close(dir);
+	}
+	void Organize()
+	{
+		std::vector<std::pair<const void*, uint32>> keys(fEntries.size());
+		const size_t ahead = 16;
+		for (size_t i = 0; i < fEntries.size(); i++) {
+			if (i + ahead < fEntries.size())
+				__builtin_prefetch(fEntries[i + ahead].first);
+			keys[i] = {fEntries[i].first->album, (uint32)i};
+		}
+		std::sort(keys.begin(), keys.end());
+		fOrder.resize(keys.size());
+		for (size_t i = 0; i < keys.size(); i++) {
+			fOrder[i] = keys[i].second;
+			if (i == 0 || keys[i].first != keys[i - 1].first)
+				fGroups.push_back(i);
+		}
+		fGroups.push_back(keys.size());
+		std::lock_guard<std::mutex> guard(fLock);
+		fReady = true;
+		fReadyChanged.notify_all();
+	}
+	void WaitForGroups()
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		fReadyChanged.wait(guard, [this]() { return fReady; });
+	}
 	void Work()
 	{
-		for (size_t first; (first = fNext.fetch_add(kBlock)) < fEntries.size();) {
-			size_t last = std::min(first + kBlock, fEntries.size());
-			for (size_t i = first; i < last; i++) {
-				const char* path = fEntries[i].first->path.text.String();
-				fAlerts[i] = ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0;
-			}
+		size_t groups = fGroups.size() - 1;
+		for (size_t first; (first = fNext.fetch_add(kBlock)) < groups;) {
+			size_t last = std::min(first + kBlock, groups);
+			for (size_t g = first; g < last; g++)
+				Check(g);
 		}
 	}
 	const std::vector<std::pair<JBXMusic*, bool>>& fEntries;
 	std::vector<char> fAlerts;
+	// Entry indexes grouped by album; fGroups holds each group's first
+	// position in fOrder, and the end.
+	std::vector<uint32> fOrder;
+	std::vector<size_t> fGroups;
 	std::atomic<size_t> fNext;
+	std::mutex fLock;
+	std::condition_variable fReadyChanged;
+	bool fReady = false;
 	std::vector<std::thread> fPool;
 	bool fStored = false;
 };

@@ -347,11 +347,20 @@ TEST_F(PlayerTest, TenThousandEntriesSaveAndLoad)
 
 TEST_F(PlayerTest, ALoadedPlaylistEqualsTheSameEntriesAddedOneByOne)
 {
-	// Songs with and without their file, many times over (enough entries to
-	// be checked on several threads), with their alert flags stale.
+	// Songs with and without their file, one album's songs in several
+	// directories (one missing, one reached through a link), many times over
+	// (enough entries to be checked on several threads), with their alert
+	// flags stale.
 	std::vector<JBXMusic*> songs = {MakeSong("here", 3), MakeSong("gone", 2, true),
 	                                MakeSong("long", 125)};
 	songs[1]->size = 7;
+	ASSERT_EQ(mkdir(Outside("real").c_str(), 0755), 0);
+	ASSERT_EQ(symlink(Outside("real").c_str(), Outside("linked").c_str()), 0);
+	WriteSineWav(Outside("real/through link.wav"), 0.1);
+	JBXAlbum* album = Album("Artist", "Album");
+	songs.push_back(Song(album, "through link", Outside("linked/through link.wav")));
+	songs.push_back(Song(album, "no directory", Outside("nowhere/x.wav")));
+	songs.push_back(Song(album, "directory", Outside("real")));
 	struct Row {
 		JBXMusic* music;
 		bool played;
@@ -360,7 +369,7 @@ TEST_F(PlayerTest, ALoadedPlaylistEqualsTheSameEntriesAddedOneByOne)
 	std::vector<Row> expected;
 	JBXMPListItem built = Locked([&] {
 		for (int i = 0; i < 3000; i++) {
-			JBXMusic* song = songs[(i * 7) % 3];
+			JBXMusic* song = songs[(i * 7) % songs.size()];
 			view->shownList->AddMusic((uint)i, song, false);
 			Entry(i)->played = i % 5 == 0;
 			expected.push_back(Row{song, i % 5 == 0, song->title.String()});
@@ -378,7 +387,7 @@ TEST_F(PlayerTest, ALoadedPlaylistEqualsTheSameEntriesAddedOneByOne)
 		}
 		return 0;
 	});
-	EXPECT_EQ(alerts, (std::vector<bool>{false, true, false}));
+	EXPECT_EQ(alerts, (std::vector<bool>{false, true, false, false, true, false}));
 
 	Locked([&] {
 		view->LoadPlayLists();
