@@ -12,6 +12,10 @@
 
 namespace {
 
+// Milliseconds below which two measurements of one file never disagree on
+// its whole seconds (they differ by a few frames of encoder delay at most).
+const int kSureUnderASecond = 900;
+
 YString FromTag(const TagLib::String& text)
 {
 	return YString(text.to8Bit(true).c_str()).RemoveSpace();
@@ -92,8 +96,11 @@ bool YMusicType::InitalizeTagLib(bool fillEmptyOnly)
 		if (!fillEmptyOnly || tracknum == 0)
 			tracknum = tags.track;
 	}
+	// Milliseconds of audio TagLib measured; 0 when it could not tell.
+	int measured = 0;
 	if (!file.isNull() && file.audioProperties() != nullptr) {
 		TagLib::AudioProperties* properties = file.audioProperties();
+		measured = std::max(properties->lengthInMilliseconds(), 0);
 		if (!fillEmptyOnly || length == 0)
 			length = static_cast<uint32>(std::max(properties->lengthInSeconds(), 0));
 		if (!fillEmptyOnly || bitrate == 0)
@@ -103,7 +110,11 @@ bool YMusicType::InitalizeTagLib(bool fillEmptyOnly)
 		if (!fillEmptyOnly || channels == 0)
 			channels = static_cast<uint32>(std::max(properties->channels(), 0));
 	}
-	if (!fillEmptyOnly || length == 0)
+	// A length still 0 is measured by the media decoder, unless TagLib
+	// measured clearly less than a second: whole seconds are 0 either way,
+	// and the decoder's probe costs several times the tag reading.
+	bool underASecond = measured > 0 && measured < kSureUnderASecond;
+	if (!fillEmptyOnly || (length == 0 && !underASecond))
 		length = GetLength();
 	return true;
 }

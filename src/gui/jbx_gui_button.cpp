@@ -113,30 +113,37 @@ void YButton::UpdateBitmap(bool hover)
 
 void YButton::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
 {
-	if (Window() != nullptr && Window()->IsActive()) {
-		if (Bounds().Contains(where)) {
-			if (EventMask() == 0)
-				SetMouseEventMask(B_POINTER_EVENTS);
-			if (!fHover)
-				UpdateBitmap(true);
-		} else {
-			if (EventMask() != 0)
-				SetMouseEventMask(0);
-			if (fHover)
-				UpdateBitmap(false);
-		}
+	bool active = Window() != nullptr && Window()->IsActive();
+	if (active && Bounds().Contains(where)) {
+		if (EventMask() == 0)
+			SetMouseEventMask(B_POINTER_EVENTS);
+		if (!fHover)
+			UpdateBitmap(true);
+	} else if (Window() != nullptr) {
+		// The hover's pointer capture ends outside and whenever another window
+		// is active, so that it never takes that window's clicks.
+		if (EventMask() != 0)
+			SetMouseEventMask(0);
+		if (fHover)
+			UpdateBitmap(false);
 	}
 	YToolTipView::MouseMoved(where, transit, dragMessage);
 }
 
 void YButton::MouseDown(BPoint where)
 {
-	(void)where;
 	int32 buttons = B_PRIMARY_MOUSE_BUTTON;
 	if (Window() != nullptr && Window()->CurrentMessage() != nullptr)
 		Window()->CurrentMessage()->FindInt32("buttons", &buttons);
 	if ((buttons & B_PRIMARY_MOUSE_BUTTON) == 0)
 		return;
+	// A press the hover capture brought from outside is not a press of this
+	// button.
+	if (!Bounds().Contains(where)) {
+		SetMouseEventMask(0);
+		UpdateBitmap(false);
+		return;
+	}
 	position = (position + 1 < 4 && states[position + 1] != nullptr) ? position + 1 : 0;
 	SetMouseEventMask(0);
 	UpdateBitmap(false);

@@ -10,14 +10,34 @@
 #include <VolumeRoster.h>
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <thread>
 #include <cstdlib>
 #include <fstream>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// Threads worth reading files on: the processors this process may run on,
+// at most 8, and one per 16 files.
+unsigned reader_count(size_t files)
+{
+	cpu_set_t set;
+	unsigned cpus;
+	if (sched_getaffinity(0, sizeof set, &set) == 0)
+		cpus = (unsigned)std::max(1, CPU_COUNT(&set));
+	else
+		cpus = std::max(1u, std::thread::hardware_concurrency());
+	unsigned threads = std::min(8u, cpus);
+	return (unsigned)std::min<size_t>(threads, std::max<size_t>(1, files / 16));
+}
+
+} // namespace
 
 JBXMusicImportList::JBXMusicImportList(YHandler* handler)
     : YListBox(YRect(0, 0, 700, 300), "JBXMusicImport::List", handler, 0)
@@ -64,10 +84,11 @@ bool JBXMusicImportList::GetColumnCompare(int column, void* a, void* b)
 	const std::string& pa = static_cast<JBXMIMusic*>(a)->path.text.StdString();
 	const std::string& pb = static_cast<JBXMIMusic*>(b)->path.text.StdString();
 	size_t da = pa.rfind('/'), db = pb.rfind('/');
-	std::string dirA = pa.substr(0, da == std::string::npos ? 0 : da);
-	std::string dirB = pb.substr(0, db == std::string::npos ? 0 : db);
-	if (dirA != dirB)
-		return dirA < dirB;
+	size_t lengthA = da == std::string::npos ? 0 : da;
+	size_t lengthB = db == std::string::npos ? 0 : db;
+	int directories = pa.compare(0, lengthA, pb, 0, lengthB);
+	if (directories != 0)
+		return directories < 0;
 	return pa.compare(da + 1, std::string::npos, pb, db + 1, std::string::npos) < 0;
 }
 
@@ -204,6 +225,11 @@ void JBXGuiMusicImport::_AddCandidate(JBXMIMusic* c)
 	YLock();
 	bool known = _db != nullptr && _db->HasMusicPath(c->path);
 	YUnlock();
+	_ListCandidate(c, known);
+}
+
+void JBXGuiMusicImport::_ListCandidate(JBXMIMusic* c, bool known)
+{
 	if (known) {
 		delete c;
 		return;
@@ -218,7 +244,7 @@ void JBXGuiMusicImport::AddDir(YString directory)
 	if (!root.valid)
 		return;
 	std::unordered_set<std::string> visited;
-	std::vector<YPath> files;
+	std::vector<std::string> files;
 	_Walk(root.text.StdString(), root, visited, files);
 
 	// The files are read on a few threads (reading a file's data is most of
@@ -228,29 +254,69 @@ void JBXGuiMusicImport::AddDir(YString directory)
 	auto reader = [&]() {
 		for (size_t i; (i = nextFile++) < files.size();) {
 			JBXMIMusic* c = new JBXMIMusic();
-			c->path = files[i];
+			c->path = YPath(YString(files[i]));
 			if (Initalize(c))
 				read[i] = c;
 			else
 				delete c;
 		}
 	};
-	unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-	threads = (unsigned)std::min<size_t>(threads, std::max<size_t>(1, files.size() / 16));
+	unsigned threads = reader_count(files.size());
 	std::vector<std::thread> pool;
-	for (unsigned t = 1; t < threads; t++)
-		pool.emplace_back(reader);
+	for (unsigned t = 1; t < threads; t++) {
+		// Without another thread this one reads the rest.
+		try {
+			pool.emplace_back(reader);
+		} catch (const std::system_error&) {
+			break;
+		}
+	}
 	reader();
 	for (std::thread& t : pool)
 		t.join();
+
+	// Listed already (or twice in this walk): dropped, the first one kept.
+	std::vector<JBXMIMusic*> fresh;
+	fresh.reserve(read.size());
+	std::unordered_set<std::string> walked;
 	for (JBXMIMusic* c : read) {
-		if (c != nullptr)
-			_AddCandidate(c);
+		if (c == nullptr)
+			continue;
+		const std::string& text = c->path.text.StdString();
+		if (fListed.count(text) != 0 || !walked.insert(text).second)
+			delete c;
+		else
+			fresh.push_back(c);
+	}
+	// A sorted list takes them in its own order, so each lands behind the
+	// rows before it instead of moving the rows after it.
+	YValidListBox* view = list->itemView;
+	if (view->sortColumn != -1) {
+		bool reversed = view->sortable != view->sortDescending;
+		int column = view->sortColumn;
+		std::stable_sort(fresh.begin(), fresh.end(), [&](JBXMIMusic* a, JBXMIMusic* b) {
+			return reversed ? list->GetColumnCompare(column, b, a)
+			                : list->GetColumnCompare(column, a, b);
+		});
+	}
+	// The library is asked about a block of candidates per lock.
+	const size_t block = 256;
+	std::vector<char> known;
+	for (size_t first = 0; first < fresh.size(); first += block) {
+		size_t last = std::min(first + block, fresh.size());
+		known.assign(last - first, 0);
+		YLock();
+		for (size_t i = first; i < last; i++)
+			known[i - first] = _db != nullptr && _db->HasMusicPath(fresh[i]->path);
+		YUnlock();
+		for (size_t i = first; i < last; i++)
+			_ListCandidate(fresh[i], known[i - first] != 0);
 	}
 }
 
 void JBXGuiMusicImport::_Walk(const std::string& directory, const YPath& root,
-                              std::unordered_set<std::string>& visited, std::vector<YPath>& files)
+                              std::unordered_set<std::string>& visited,
+                              std::vector<std::string>& files)
 {
 	struct stat st;
 	if (stat(directory.c_str(), &st) != 0)
@@ -271,23 +337,31 @@ void JBXGuiMusicImport::_Walk(const std::string& directory, const YPath& root,
 	closedir(dir);
 	for (const auto& e : entries) {
 		std::string path = directory + "/" + e.first;
-		struct stat link;
-		if (lstat(path.c_str(), &link) != 0)
-			continue;
-		YPath entryPath{YString(path.c_str())};
-		if (S_ISDIR(link.st_mode)) {
-			if (e.first[0] != '.' && root.IsSubDir(entryPath))
+		// The kind of entry as the directory gives it; asked of the entry
+		// itself where the file system does not say.
+		unsigned char kind = e.second;
+		if (kind == DT_UNKNOWN) {
+			struct stat link;
+			if (lstat(path.c_str(), &link) != 0)
+				continue;
+			kind = S_ISDIR(link.st_mode)   ? DT_DIR
+			       : S_ISLNK(link.st_mode) ? DT_LNK
+			       : S_ISREG(link.st_mode) ? DT_REG
+			                               : DT_UNKNOWN;
+		}
+		if (kind == DT_DIR) {
+			if (e.first[0] != '.' && root.IsSubDir(YPath(YString(path))))
 				_Walk(path, root, visited, files);
-		} else if (S_ISLNK(link.st_mode)) {
+		} else if (kind == DT_LNK) {
 			struct stat target;
 			if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
-				if (root.IsSubDir(entryPath))
+				if (root.IsSubDir(YPath(YString(path))))
 					_Walk(path, root, visited, files);
 			} else {
-				files.push_back(entryPath);
+				files.push_back(path);
 			}
-		} else if (S_ISREG(link.st_mode)) {
-			files.push_back(entryPath);
+		} else if (kind == DT_REG) {
+			files.push_back(path);
 		}
 	}
 }

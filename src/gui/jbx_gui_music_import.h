@@ -63,9 +63,12 @@ private:
 	// Walks directory below root; visited holds the directories (device and
 	// inode) already walked.
 	void _Walk(const std::string& directory, const YPath& root,
-	           std::unordered_set<std::string>& visited, std::vector<YPath>& files);
+	           std::unordered_set<std::string>& visited, std::vector<std::string>& files);
 	// Lists a filled candidate unless it is listed or in the library.
 	void _AddCandidate(JBXMIMusic* candidate);
+	// Lists a filled candidate that is not listed yet, unless known (in the
+	// library).
+	void _ListCandidate(JBXMIMusic* candidate, bool known);
 
 	// The paths of the listed candidates, for the duplicate test.
 	std::unordered_set<std::string> fListed;

@@ -9,15 +9,21 @@
 #include "jbx_utils_options.h"
 #include "jbx_utils_timer.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 
 void JBXMPListItem::SetName(const YString& text)
 {
@@ -640,98 +646,337 @@ void JBXGuiMusicPlayer::SavePlayLists()
 	file.Commit();
 }
 
-static void refresh_alerts(const std::vector<std::pair<JBXMusic*, bool>>& entries)
-{
-	std::vector<JBXMusic*> songs;
-	std::unordered_set<JBXMusic*> seen;
-	for (const auto& entry : entries) {
-		if (seen.insert(entry.first).second)
-			songs.push_back(entry.first);
+namespace {
+
+// Song pointers by ID in one open-addressing table, built once per load.
+class SongsById {
+public:
+	explicit SongsById(size_t count)
+	{
+		size_t size = 16;
+		while (size < count * 2)
+			size *= 2;
+		fSlots.assign(size, Slot{0, nullptr});
+		fMask = size - 1;
 	}
-	std::atomic<size_t> next(0);
-	auto check = [&]() {
-		for (size_t i; (i = next++) < songs.size();)
-			songs[i]->GetAlert();
+	void Add(JBXMusic* song)
+	{
+		size_t i = Hash(song->id) & fMask;
+		while (fSlots[i].song != nullptr) {
+			// The first song of an ID wins, as in a walk of the library.
+			if (fSlots[i].id == song->id)
+				return;
+			i = (i + 1) & fMask;
+		}
+		fSlots[i] = Slot{song->id, song};
+	}
+	JBXMusic* Find(uint32 id) const
+	{
+		for (size_t i = Hash(id) & fMask; fSlots[i].song != nullptr; i = (i + 1) & fMask) {
+			if (fSlots[i].id == id)
+				return fSlots[i].song;
+		}
+		return nullptr;
+	}
+
+private:
+	struct Slot {
+		uint32 id;
+		JBXMusic* song;
 	};
-	unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-	threads = (unsigned)std::min<size_t>(threads, std::max<size_t>(1, songs.size() / 256));
-	std::vector<std::thread> pool;
-	for (unsigned t = 1; t < threads; t++)
-		pool.emplace_back(check);
-	check();
-	for (std::thread& t : pool)
-		t.join();
+	static size_t Hash(uint32 id) { return (size_t)(id * 2654435761u); }
+	std::vector<Slot> fSlots;
+	size_t fMask = 0;
+};
+
+// The lines of a whole file read at once. Next gives each line without its
+// line feed (and a final carriage return); false at the end of the file.
+class LineReader {
+public:
+	explicit LineReader(std::string text) : fText(std::move(text)) {}
+	bool Next(std::string& line)
+	{
+		if (fPos >= fText.size()) {
+			fEnd = true;
+			return false;
+		}
+		size_t feed = fText.find('\n', fPos);
+		size_t stop = feed == std::string::npos ? fText.size() : feed;
+		line.assign(fText, fPos, stop - fPos);
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		fPos = feed == std::string::npos ? fText.size() : feed + 1;
+		if (feed == std::string::npos)
+			fEnd = true;
+		return true;
+	}
+	// The end was met: by a last line without a line feed, or by a read
+	// after the last line.
+	bool AtEnd() const { return fEnd; }
+
+private:
+	std::string fText;
+	size_t fPos = 0;
+	bool fEnd = false;
+};
+
+long parse_count(const std::string& line)
+{
+	return strtol(line.c_str(), nullptr, 10);
 }
 
-static long parse_count(const std::string& line)
+// The number of threads worth starting for work items: the processors this
+// process may run on, at most 8, and one per minimum items.
+unsigned worker_count(size_t work, size_t minimum)
 {
-	char* end = nullptr;
-	long value = strtol(line.c_str(), &end, 10);
-	return value;
+	cpu_set_t set;
+	unsigned cpus = 1;
+	if (sched_getaffinity(0, sizeof set, &set) == 0)
+		cpus = (unsigned)std::max(1, CPU_COUNT(&set));
+	else
+		cpus = std::max(1u, std::thread::hardware_concurrency());
+	unsigned threads = std::min(8u, cpus);
+	return (unsigned)std::min<size_t>(threads, std::max<size_t>(1, work / minimum));
 }
+
+// Whether the files of songs may be read (what GetAlert asks), asked on a
+// few threads while the caller goes on: Start starts them, Join helps with
+// what is left, waits, and stores each answer in its song. Until Join the
+// songs are only read, so the caller may read them meanwhile.
+//
+// The songs are taken album by album (an album's files mostly share a
+// directory): each group's directory is opened once and its files are asked
+// about by name relative to it, so the path is walked once per directory.
+// A song outside its group's directory is asked about by its whole path.
+class AlertCheck {
+public:
+	explicit AlertCheck(const std::vector<std::pair<JBXMusic*, bool>>& entries)
+	    : fEntries(entries), fAlerts(entries.size(), 0), fNext(0)
+	{
+	}
+	~AlertCheck() { Join(); }
+	void Start()
+	{
+		unsigned threads = worker_count(fEntries.size(), 512);
+		for (unsigned t = 1; t < threads; t++) {
+			// The first thread groups the songs while the caller goes on;
+			// the others wait for the groups. Without another thread Join
+			// does the rest.
+			try {
+				fPool.emplace_back([this, t]() {
+					if (t == 1)
+						Organize();
+					WaitForGroups();
+					Work();
+				});
+			} catch (const std::system_error&) {
+				break;
+			}
+		}
+	}
+	void Join()
+	{
+		if (fStored)
+			return;
+		if (fPool.empty())
+			Organize();
+		WaitForGroups();
+		Work();
+		for (std::thread& t : fPool)
+			t.join();
+		fPool.clear();
+		fStored = true;
+		for (size_t i = 0; i < fEntries.size(); i++)
+			fEntries[i].first->alert = fAlerts[i] != 0;
+	}
+
+private:
+	// Groups taken at a time by one thread.
+	static const size_t kBlock = 8;
+	static bool WholePath(const char* path)
+	{
+		return ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0;
+	}
+	void Check(size_t group)
+	{
+		size_t first = fGroups[group], last = fGroups[group + 1];
+		const std::string& lead = fEntries[fOrder[first]].first->path.text.StdString();
+		size_t slash = lead.rfind('/');
+		int dir = -1;
+		std::string directory;
+		if (slash != std::string::npos && slash > 0 && lead[0] == '/') {
+			directory = lead.substr(0, slash);
+			dir = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+		}
+		for (size_t k = first; k < last; k++) {
+			uint32 i = fOrder[k];
+			const std::string& path = fEntries[i].first->path.text.StdString();
+			bool inside = dir >= 0 && path.size() > directory.size() + 1 &&
+			              path[directory.size()] == '/' &&
+			              path.compare(0, directory.size(), directory) == 0 &&
+			              path.find('/', directory.size() + 1) == std::string::npos;
+			if (inside) {
+				const char* name = path.c_str() + directory.size() + 1;
+				fAlerts[i] = ::faccessat(dir, name, R_OK, AT_EACCESS) != 0;
+			} else {
+				fAlerts[i] = WholePath(path.c_str());
+			}
+		}
+		if (dir >= 0)
+			::close(dir);
+	}
+	void Organize()
+	{
+		std::vector<std::pair<const void*, uint32>> keys(fEntries.size());
+		const size_t ahead = 16;
+		for (size_t i = 0; i < fEntries.size(); i++) {
+			if (i + ahead < fEntries.size())
+				__builtin_prefetch(fEntries[i + ahead].first);
+			keys[i] = {fEntries[i].first->album, (uint32)i};
+		}
+		std::sort(keys.begin(), keys.end());
+		fOrder.resize(keys.size());
+		for (size_t i = 0; i < keys.size(); i++) {
+			fOrder[i] = keys[i].second;
+			if (i == 0 || keys[i].first != keys[i - 1].first)
+				fGroups.push_back(i);
+		}
+		fGroups.push_back(keys.size());
+		std::lock_guard<std::mutex> guard(fLock);
+		fReady = true;
+		fReadyChanged.notify_all();
+	}
+	void WaitForGroups()
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		fReadyChanged.wait(guard, [this]() { return fReady; });
+	}
+	void Work()
+	{
+		size_t groups = fGroups.size() - 1;
+		for (size_t first; (first = fNext.fetch_add(kBlock)) < groups;) {
+			size_t last = std::min(first + kBlock, groups);
+			for (size_t g = first; g < last; g++)
+				Check(g);
+		}
+	}
+	const std::vector<std::pair<JBXMusic*, bool>>& fEntries;
+	std::vector<char> fAlerts;
+	// Entry indexes grouped by album; fGroups holds each group's first
+	// position in fOrder, and the end.
+	std::vector<uint32> fOrder;
+	std::vector<size_t> fGroups;
+	std::atomic<size_t> fNext;
+	std::mutex fLock;
+	std::condition_variable fReadyChanged;
+	bool fReady = false;
+	std::vector<std::thread> fPool;
+	bool fStored = false;
+};
+
+// Appends the songs to the end of the playlist as the song list's AddMusic
+// does one by one (without refreshing their alert flags or redrawing), with
+// their played marks; the length text is made once at the end.
+void append_entries(JBXMPListItem* list, const std::vector<std::pair<JBXMusic*, bool>>& entries)
+{
+	YValidListBox* view = list->songs->itemView;
+	view->items.reserve(view->items.size() + entries.size());
+	// The songs lie anywhere in memory: each one and its title are fetched
+	// a few entries ahead.
+	const size_t ahead = 16;
+	for (size_t i = 0; i < entries.size(); i++) {
+		if (i + ahead < entries.size())
+			__builtin_prefetch(entries[i + ahead].first);
+		if (i + ahead / 2 < entries.size())
+			__builtin_prefetch(entries[i + ahead / 2].first->title.String());
+		const auto& entry = entries[i];
+		JBXMusic* song = entry.first;
+		view->InsertItem((uint)view->items.size(), song->title, new JBXMPLItem{song, entry.second},
+		                 false);
+		list->count += 1;
+		list->seconds += (int32)song->length;
+		list->bytes += song->size;
+	}
+	list->songs->SetLength((uint32)std::max<int32>(list->seconds, 0));
+}
+
+std::string read_whole_file(const char* path, bool* opened)
+{
+	std::string text;
+	int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+	*opened = fd >= 0;
+	if (fd < 0)
+		return text;
+	struct stat st;
+	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+		text.reserve((size_t)st.st_size);
+	char buffer[1 << 16];
+	for (;;) {
+		ssize_t got = ::read(fd, buffer, sizeof buffer);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0)
+			break;
+		text.append(buffer, (size_t)got);
+	}
+	::close(fd);
+	return text;
+}
+
+} // namespace
 
 void JBXGuiMusicPlayer::LoadPlayLists()
 {
 	if (_opt == nullptr)
 		return;
-	std::ifstream in(_opt->GS("playlists_config").String(), std::ios::binary);
-	if (!in.is_open())
+	bool opened = false;
+	LineReader in(read_whole_file(_opt->GS("playlists_config").String(), &opened));
+	if (!opened)
 		return;
 	// Each value is one whole line; the end of the file ends everything,
 	// whatever the counts say.
-	auto next = [&in](std::string& line) -> bool {
-		if (!std::getline(in, line))
-			return false;
-		if (!line.empty() && line.back() == '\r')
-			line.pop_back();
-		return true;
-	};
-	std::unordered_map<uint32, JBXMusic*> byId;
+	size_t librarySize = _db != nullptr ? (size_t)_db->musicDBs[1]->count : 0;
+	SongsById byId(librarySize);
 	if (_db != nullptr) {
-		byId.reserve((size_t)_db->musicDBs[1]->count);
 		MusicNode* cursor = _db->FirstMusic(1);
 		for (; cursor->node != nullptr; _db->NextMusic(cursor))
-			byId.emplace(cursor->node->item->id, cursor->node->item);
+			byId.Add(cursor->node->item);
 		delete cursor;
 	}
 	std::string line;
-	if (!next(line))
+	if (!in.Next(line))
 		return;
 	long lists = parse_count(line);
 	for (long l = 0; l < lists; l++) {
 		std::string name;
-		if (!next(name))
+		if (!in.Next(name))
 			return;
 		NewPlayList(YString(name.c_str()));
 		JBXMPListItem* list = static_cast<JBXMPListItem*>(playlists->itemView->items.back()->data);
-		if (!next(line))
+		if (!in.Next(line))
 			break;
 		long entries = parse_count(line);
 		std::vector<std::pair<JBXMusic*, bool>> found;
+		std::string id, played;
 		for (long e = 0; e < entries; e++) {
-			std::string id, played;
-			if (!next(id))
+			if (!in.Next(id))
 				break;
-			bool mark = next(played) && parse_count(played) != 0;
+			bool mark = in.Next(played) && parse_count(played) != 0;
 			uint32 key = (uint32)strtoul(id.c_str(), nullptr, 10);
-			auto song = byId.find(key);
-			if (song == byId.end())
-				list->unknown.push_back(JBXMPLUnknown{key, mark});
+			if (JBXMusic* song = byId.Find(key))
+				found.emplace_back(song, mark);
 			else
-				found.emplace_back(song->second, mark);
+				list->unknown.push_back(JBXMPLUnknown{key, mark});
 		}
-		// Whether each song's file opens is asked of the file system for all
-		// of them at once, on a few threads, before they are listed.
-		refresh_alerts(found);
-		uint inserted = 0;
-		for (const auto& entry : found) {
-			list->songs->AddMusic(inserted, entry.first, false, false);
-			if (JBXMPLItem* item = entry_at(list, (int)inserted))
-				item->played = entry.second;
-			inserted++;
-		}
+		// Whether each song's file opens is asked of the file system on a
+		// few threads while the songs are listed; the flags are set before
+		// anything is drawn.
+		AlertCheck alerts(found);
+		alerts.Start();
+		append_entries(list, found);
+		alerts.Join();
 		list->songs->ReDraw();
-		if (in.eof())
+		if (in.AtEnd())
 			break;
 	}
 	playlists->ReDraw();

@@ -114,6 +114,34 @@ TEST(MusicType, TagsFillFilesWithoutAttributes)
 	EXPECT_EQ(b.length, 2u);
 }
 
+// The length the tag reader and the media decoder together give: TagLib's
+// whole seconds, or the decoder's measure when those are 0.
+uint32 FullProbeLength(const std::string& path)
+{
+	TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Average);
+	int seconds = file.isNull() || file.audioProperties() == nullptr
+	                  ? 0
+	                  : file.audioProperties()->lengthInSeconds();
+	if (seconds > 0)
+		return (uint32)seconds;
+	YMusicType probe{YPath(YString(path.c_str()))};
+	return probe.GetLength();
+}
+
+TEST(MusicType, ShortFilesGetTheLengthOfTheFullProbe)
+{
+	TempDir dir;
+	for (const char* ext : {"mp3", "ogg"}) {
+		for (double seconds : {0.05, 0.2, 0.8, 0.93, 0.99, 1.0, 1.04, 1.6, 2.2}) {
+			std::string name = std::to_string(seconds) + "." + ext;
+			std::string path = Make(dir, name, kTags, seconds);
+			YMusicType music{YPath(YString(path.c_str()))};
+			EXPECT_TRUE(music.valid) << name;
+			EXPECT_EQ(music.length, FullProbeLength(path)) << name;
+		}
+	}
+}
+
 TEST(MusicType, VersionSplit)
 {
 	TempDir dir;

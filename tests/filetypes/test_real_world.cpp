@@ -7,6 +7,8 @@
 #include "decode_probe.h"
 #include "test_support.h"
 
+#include <fileref.h>
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -111,4 +113,29 @@ TEST(RealWorldSet, IsComplete)
 	CANTOBOX_NEED_REAL_WORLD("");
 	EXPECT_GT(RealWorldFiles().size(), 50u)
 	    << "the shared collection is missing: " << RealWorldDataDir();
+}
+
+// Where the tags give no whole second of length, the length is the media
+// decoder's, as if it had been asked for every such file.
+TEST(RealWorldSet, LengthIsTheTagsOrElseTheMediaDecoders)
+{
+	CANTOBOX_NEED_REAL_WORLD("");
+	TempDir dir;
+	int checked = 0;
+	for (const std::string& name : RealWorldFiles()) {
+		std::string path = dir.File(name);
+		WriteFile(path, ReadFile(RealWorldDataDir() + "/" + name));
+		YMusicType music{YPath(YString(path.c_str()))};
+		if (!music.valid || (music.type != JBX_MUSIC_MP3 && music.type != JBX_MUSIC_OGG &&
+		                     music.type != JBX_MUSIC_APE))
+			continue;
+		TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Average);
+		int seconds = file.isNull() || file.audioProperties() == nullptr
+		                  ? 0
+		                  : file.audioProperties()->lengthInSeconds();
+		uint32 expected = seconds > 0 ? (uint32)seconds : music.GetLength();
+		EXPECT_EQ(music.length, expected) << name;
+		checked++;
+	}
+	EXPECT_GT(checked, 10);
 }

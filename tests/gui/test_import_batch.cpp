@@ -175,6 +175,55 @@ TEST_F(ImportBatchTest, DirectoriesSkipHiddenOnesAndVisitEachDirectoryOnce)
 	EXPECT_EQ(none->list->itemView->CountItems(), 0);
 }
 
+TEST_F(ImportBatchTest, ADirectoryIsListedAsItsFilesAddedOneByOne)
+{
+	// Rows already listed, files the library has, a second directory, in
+	// each order the list can be sorted in.
+	std::vector<std::string> files;
+	for (const char* f : {"d/y/m.wav", "d/y/a.wav", "d/y/Z.wav", "d/x/b.wav", "d/x/q.wav",
+	                      "d/x/c.wav", "d/y/n.wav", "d/k.wav", "d/x/sub/e.wav"})
+		files.push_back(Wav(f));
+	Song(Album("X", "Y"), "known", files[4]);
+	auto paths = [](Batch& batch) {
+		std::vector<std::string> out;
+		for (YListBoxItem* row : batch.list->itemView->items)
+			out.push_back(static_cast<JBXMIMusic*>(row->data)->path.text.String());
+		return out;
+	};
+	for (int column : {0, 3, -1}) {
+		for (bool descending : {false, true}) {
+			for (bool sortable : {false, true}) {
+				std::unique_ptr<Batch> walked = MakeBatch(), single = MakeBatch();
+				for (Batch* batch : {walked.get(), single.get()}) {
+					batch->list->itemView->sortColumn = column;
+					batch->list->itemView->sortDescending = descending;
+					batch->list->itemView->sortable = sortable;
+					batch->AddFile(YPath(files[0].c_str()));
+					batch->AddFile(YPath(files[7].c_str()));
+				}
+				walked->AddDir(Outside("d").c_str());
+				std::vector<std::string> order = files;
+				std::shuffle(order.begin(), order.end(), std::mt19937(column + 7 * descending));
+				for (const std::string& f : order)
+					single->AddFile(YPath(f.c_str()));
+				std::vector<std::string> got = paths(*walked);
+				EXPECT_EQ(got.size(), files.size() - 1);
+				if (column != -1) {
+					EXPECT_EQ(got, paths(*single))
+					    << "column " << column << " descending " << descending;
+				} else {
+					// An unsorted list keeps the order of adding.
+					std::sort(got.begin(), got.end());
+					std::vector<std::string> expected = paths(*single);
+					std::sort(expected.begin(), expected.end());
+					EXPECT_EQ(got, expected);
+				}
+				EXPECT_EQ(walked->locks, 0);
+			}
+		}
+	}
+}
+
 TEST_F(ImportBatchTest, PatternsApplyToSelectedRowsOnly)
 {
 	std::string one = Wav("p/07 Song Name.wav"), two = Wav("p/08 Other.wav");

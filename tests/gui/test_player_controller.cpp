@@ -345,6 +345,76 @@ TEST_F(PlayerTest, TenThousandEntriesSaveAndLoad)
 	});
 }
 
+TEST_F(PlayerTest, ALoadedPlaylistEqualsTheSameEntriesAddedOneByOne)
+{
+	// Songs with and without their file, one album's songs in several
+	// directories (one missing, one reached through a link), many times over
+	// (enough entries to be checked on several threads), with their alert
+	// flags stale.
+	std::vector<JBXMusic*> songs = {MakeSong("here", 3), MakeSong("gone", 2, true),
+	                                MakeSong("long", 125)};
+	songs[1]->size = 7;
+	ASSERT_EQ(mkdir(Outside("real").c_str(), 0755), 0);
+	ASSERT_EQ(symlink(Outside("real").c_str(), Outside("linked").c_str()), 0);
+	WriteSineWav(Outside("real/through link.wav"), 0.1);
+	JBXAlbum* album = Album("Artist", "Album");
+	songs.push_back(Song(album, "through link", Outside("linked/through link.wav")));
+	songs.push_back(Song(album, "no directory", Outside("nowhere/x.wav")));
+	songs.push_back(Song(album, "directory", Outside("real")));
+	struct Row {
+		JBXMusic* music;
+		bool played;
+		std::string text;
+	};
+	std::vector<Row> expected;
+	JBXMPListItem built = Locked([&] {
+		for (int i = 0; i < 3000; i++) {
+			JBXMusic* song = songs[(i * 7) % songs.size()];
+			view->shownList->AddMusic((uint)i, song, false);
+			Entry(i)->played = i % 5 == 0;
+			expected.push_back(Row{song, i % 5 == 0, song->title.String()});
+		}
+		view->SavePlayLists();
+		JBXMPListItem copy = *view->PlayListOf(view->shownList);
+		view->RemovePlayList(0);
+		return copy;
+	});
+	std::vector<bool> alerts;
+	Locked([&] {
+		for (JBXMusic* song : songs) {
+			alerts.push_back(song->alert);
+			song->alert = !song->alert;
+		}
+		return 0;
+	});
+	EXPECT_EQ(alerts, (std::vector<bool>{false, true, false, false, true, false}));
+
+	Locked([&] {
+		view->LoadPlayLists();
+		JBXMPListItem* list = view->PlayListOf(view->shownList);
+		EXPECT_EQ(list->count, built.count);
+		EXPECT_EQ(list->seconds, built.seconds);
+		EXPECT_EQ(list->bytes, built.bytes);
+		EXPECT_EQ(list->lengthText, built.lengthText);
+		YValidListBox* rows = view->shownList->itemView;
+		EXPECT_EQ(rows->CountItems(), (int)expected.size());
+		size_t same = 0;
+		for (; same < expected.size() && same < rows->items.size(); same++) {
+			JBXMPLItem* entry = static_cast<JBXMPLItem*>(rows->items[same]->data);
+			if (entry->music != expected[same].music || entry->played != expected[same].played ||
+			    rows->items[same]->text != YString(expected[same].text.c_str()))
+				break;
+		}
+		EXPECT_EQ(same, expected.size()) << "the first differing row";
+		return 0;
+	});
+	Locked([&] {
+		for (size_t i = 0; i < songs.size(); i++)
+			EXPECT_EQ(songs[i]->alert, alerts[i]) << songs[i]->title.String();
+		return 0;
+	});
+}
+
 TEST_F(PlayerTest, SongListShowsMarkersAndCounters)
 {
 	JBXMusic* a = MakeSong("a", 3);

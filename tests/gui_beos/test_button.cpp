@@ -186,3 +186,27 @@ TEST_F(ButtonTest, MarkedShowsThePressedLookWithoutAMessage)
 }
 
 } // namespace
+
+// The hover captures the pointer; once another window is active (a dialog
+// opened by the button's own message), that window's clicks are its own.
+TEST_F(ButtonTest, HoverCaptureNeverTakesTheClicksOfAnotherActiveWindow)
+{
+	MoveMouse(ScreenCenter(fPlay));
+	Settle(fWindow);
+	fWindow->Lock();
+	ASSERT_EQ(fPlay->EventMask(), (uint32)B_POINTER_EVENTS);
+	fWindow->Unlock();
+	RecordingWindow* dialog = new RecordingWindow(BRect(600, 200, 799, 399), "dialog");
+	dialog->Show();
+	Settle(dialog);
+	ASSERT_TRUE(WaitFor([dialog] { return dialog->IsActive(); }));
+	Click(BPoint(700, 300));
+	Click(BPoint(700, 300));
+	Settle(fWindow);
+	Settle(dialog);
+	EXPECT_EQ(fHandler.Count(), 0u);
+	fWindow->Lock();
+	EXPECT_EQ(fPlay->EventMask(), 0u);
+	fWindow->Unlock();
+	Close(dialog);
+}

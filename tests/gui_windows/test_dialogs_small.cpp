@@ -26,8 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -81,6 +81,17 @@ BPoint CenterOf(BWindow* window, const char* name)
 	window->Unlock();
 	EXPECT_NE(view, nullptr) << name;
 	return view != nullptr ? ScreenCenter(view) : BPoint(-1, -1);
+}
+
+// Whether text has the shape of pattern, where each 9 stands for a digit.
+bool Shaped(const std::string& text, const std::string& pattern)
+{
+	if (text.size() != pattern.size())
+		return false;
+	for (size_t i = 0; i < text.size(); i++)
+		if (pattern[i] == '9' ? !isdigit((unsigned char)text[i]) : text[i] != pattern[i])
+			return false;
+	return true;
 }
 
 struct Line {
@@ -372,6 +383,7 @@ TEST_F(RenameTest, CancelAndCloseSendNothing)
 	EXPECT_STREQ(window->Title(), "Change playlist name");
 	EXPECT_EQ(window->Look(), B_FLOATING_WINDOW_LOOK);
 	EXPECT_EQ(window->Feel(), B_MODAL_APP_WINDOW_FEEL);
+	EXPECT_TRUE(window->Flags() & B_NOT_RESIZABLE);
 	BTextControl* tc = dynamic_cast<BTextControl*>(window->FindView("tc"));
 	ASSERT_NE(tc, nullptr);
 	EXPECT_STREQ(tc->Label(), "Playlist name:");
@@ -430,15 +442,23 @@ TEST_F(DialogTest, AboutShowsTheVersionAndTheBuildOfThisBuild)
 	window->Lock();
 	EXPECT_STREQ(window->Title(), "Cantobox");
 	EXPECT_EQ(window->Bounds(), BRect(0, 0, 175, 200));
+	EXPECT_EQ(window->Look(), B_FLOATING_WINDOW_LOOK);
 	EXPECT_EQ(window->Feel(), B_MODAL_APP_WINDOW_FEEL);
+	EXPECT_TRUE(window->Flags() & B_NOT_RESIZABLE);
 	window->Unlock();
 
-	std::smatch m;
+	// "Version x.y.z", or "Version x.y.z (commit)".
 	std::string version = TextOf(window, 0);
-	ASSERT_TRUE(std::regex_match(version, m, std::regex("Version (\\S+)(?: \\(([0-9a-f]+)\\))?")))
-	    << version;
-	EXPECT_EQ(m[1].str(), CANTOBOX_VERSION_EXPECTED);
-	std::string commit = m[2].str();
+	ASSERT_EQ(version.rfind("Version ", 0), 0u) << version;
+	std::string number = version.substr(8), commit;
+	size_t paren = number.find(" (");
+	if (paren != std::string::npos) {
+		ASSERT_EQ(number.back(), ')') << version;
+		commit = number.substr(paren + 2, number.size() - paren - 3);
+		number.resize(paren);
+		EXPECT_EQ(commit.find_first_not_of("0123456789abcdef"), std::string::npos) << version;
+	}
+	EXPECT_EQ(number, CANTOBOX_VERSION_EXPECTED);
 	if (FileExists(std::string(CANTOBOX_SOURCE_DIR) + "/.git")) {
 		// A commit of this repository (the build may be older than HEAD).
 		EXPECT_FALSE(commit.empty());
@@ -450,11 +470,9 @@ TEST_F(DialogTest, AboutShowsTheVersionAndTheBuildOfThisBuild)
 		EXPECT_EQ(commit, "");
 	}
 	std::string build = TextOf(window, 1);
-	ASSERT_TRUE(std::regex_match(
-	    build, m, std::regex("\\((\\d{4})-(\\d\\d)-(\\d\\d) - \\d\\d:\\d\\d:\\d\\d UTC\\)")))
-	    << build;
-	EXPECT_GE(std::stoi(m[1].str()), 2024);
-	EXPECT_LE(std::stoi(m[2].str()), 12);
+	ASSERT_TRUE(Shaped(build, "(9999-99-99 - 99:99:99 UTC)")) << build;
+	EXPECT_GE(std::stoi(build.substr(1, 4)), 2024);
+	EXPECT_LE(std::stoi(build.substr(6, 2)), 12);
 
 	// The logo is drawn at the top left, the texts below it.
 	uint32 panel = ScreenPixel(window, 170, 195);
@@ -512,10 +530,12 @@ std::string Identity(const std::string& tree, const std::string& header,
 
 std::string Define(const std::string& header, const std::string& name)
 {
-	std::smatch m;
-	if (std::regex_search(header, m, std::regex("#define " + name + " \"([^\"]*)\"")))
-		return m[1].str();
-	return "<missing>";
+	std::string key = "#define " + name + " \"";
+	size_t start = header.find(key);
+	if (start == std::string::npos)
+		return "<missing>";
+	start += key.size();
+	return header.substr(start, header.find('"', start) - start);
 }
 
 } // namespace
@@ -543,8 +563,7 @@ TEST(BuildIdentity, CommitOnlyFromTheTreesOwnCheckout)
 		std::string header = Identity(tree, temp.File("none.h"));
 		EXPECT_EQ(Define(header, "JBX_VERSION"), "4.5.6");
 		EXPECT_EQ(Define(header, "JBX_BUILD_COMMIT"), "");
-		EXPECT_TRUE(
-		    std::regex_match(Define(header, "JBX_BUILD_DATE"), std::regex("\\d{4}-\\d\\d-\\d\\d")));
+		EXPECT_TRUE(Shaped(Define(header, "JBX_BUILD_DATE"), "9999-99-99"));
 		RunCommand({"rm", "-f", temp.File("none.h")});
 	}
 
@@ -564,7 +583,10 @@ TEST(BuildIdentity, StampKeptWhileTheIdentityHoldsAndRenewedWhenItChanges)
 	EXPECT_EQ(Define(header, "JBX_BUILD_TIME"), "00:00:00 UTC");
 
 	// Same identity: the file is left as it is.
-	std::string marked = std::regex_replace(header, std::regex("1970-01-02"), "kept");
+	std::string marked = header;
+	size_t date = marked.find("1970-01-02");
+	ASSERT_NE(date, std::string::npos);
+	marked.replace(date, 10, "kept");
 	WriteFile(path, marked);
 	EXPECT_EQ(Identity(tree, path, {"SOURCE_DATE_EPOCH=86400"}), marked);
 

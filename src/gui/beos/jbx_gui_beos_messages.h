@@ -8,7 +8,7 @@ enum : uint32 {
 	// Position and volume sliders of the top bar, to the player view.
 	YPPS = 'YPPS',
 	YPPT = 'YPPT',
-	// The rename dialog's answer: pointer field "new_name" (a YString).
+	// The rename dialog's answer: the string field "new_name".
 	JBX_RENAME_LIST_MSG = 'rnl',
 	// The song info window asks its opener for the change-info window; the
 	// pointer field "music" names the song it shows.
