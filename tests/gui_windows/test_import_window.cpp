@@ -614,7 +614,7 @@ TEST_F(ImportWindowTest, OkImportsInPlaceOrConvertedWithTheRealEncoders)
 	EXPECT_EQ(Songs().size(), 6u);
 }
 
-TEST_F(ImportWindowTest, TheTitleNamesTheSource)
+TEST_F(ImportWindowTest, TheTitleNamesTheSourceAndItOpensInFront)
 {
 	struct Case {
 		int source;
@@ -625,6 +625,8 @@ TEST_F(ImportWindowTest, TheTitleNamesTheSource)
 		gone = false;
 		OpenWindow((JBXImportSource)c.source, false);
 		EXPECT_STREQ(window->Title(), c.title);
+		// It opens in front of the main window, with the focus.
+		EXPECT_TRUE(WaitFor([this] { return window->IsActive(); }));
 		cantobox_test::Close(window);
 		window = nullptr;
 		EXPECT_TRUE(gone.load());

@@ -109,7 +109,9 @@ void NewFormat::MessageReceived(BMessage* message)
 
 JBXGuiBeOSMusicImport::JBXGuiBeOSMusicImport(JBXImportSource kind, JBXMusicPlayer* player_,
                                              BHandler* opener_)
-    : BWindow(BRect(100, 100, 700, 635), "JBX_BeOS_IMPORT", B_TITLED_WINDOW, B_AVOID_FRONT,
+    // Opened by the user's own choice: it comes to the front and takes the
+    // focus (a window that avoids the front would open behind the main one).
+    : BWindow(BRect(100, 100, 700, 635), "JBX_BeOS_IMPORT", B_TITLED_WINDOW, 0,
               B_CURRENT_WORKSPACE),
       JBXGuiMusicImport(kind), player(player_), opener(opener_), currentFilter(nullptr)
 {
