@@ -660,7 +660,7 @@ TEST_F(BrowserViewTest, ClosingWindowsAreHeardByPostedMessages)
 	other->Quit();
 }
 
-TEST_F(BrowserViewTest, FullscreenSwitchesTheMainWindowAndTheButtonsImage)
+TEST_F(BrowserViewTest, TheFullscreenButtonSwitchesTheMainWindow)
 {
 	delete _skin;
 	_skin = nullptr;
@@ -671,25 +671,22 @@ TEST_F(BrowserViewTest, FullscreenSwitchesTheMainWindowAndTheButtonsImage)
 	testing::internal::CaptureStdout();
 	JBXBeOSWin* main = new JBXBeOSWin();
 	testing::internal::GetCapturedStdout();
-	main->Lock();
-	AnsweredBrowser* view = new AnsweredBrowser();
-	main->MainView()->AddChild(view);
-	YButton* button = new YButton(BRect(0, 0, 20, 20), "Fullscreen", "FULLSCREEN_MSG", view,
-	                              _skin->images["tool_nofullscreen"],
-	                              _skin->images["tool_fullscreen"], nullptr, BRect());
-	main->MainView()->AddChild(button);
-	view->fullscreenButton = button;
-	main->Unlock();
 	main->Show();
 	Settle(main);
+	main->Lock();
+	JBXGuiBeOSMusicSearch* view = main->BrowserView();
+	YButton* button = view != nullptr ? view->fullscreenButton : nullptr;
+	main->Unlock();
+	ASSERT_NE(button, nullptr);
 	BRect screen = BScreen().Frame();
 	struct Case {
 		bool full;
 		uint32 image;
 	} cases[] = {{true, 1}, {false, 0}, {true, 1}, {false, 0}};
 	for (const Case& c : cases) {
+		Click(ScreenCenter(button));
+		Settle(main);
 		main->Lock();
-		view->YMessageReceived("FULLSCREEN_MSG", 0);
 		EXPECT_EQ(main->Frame() == screen, c.full);
 		EXPECT_EQ(button->position, c.image);
 		main->Unlock();
