@@ -6,15 +6,21 @@
 #include "player_fixture.h"
 #include "volume_fixture.h"
 
+#include "audio_fixtures.h"
+#include "jbx_gui_beos_music_changeinfowin.h"
+#include "jbx_gui_beos_music_import.h"
+#include "jbx_gui_beos_music_infowin.h"
 #include "jbx_gui_beos_music_player.h"
 #include "jbx_gui_beos_music_search.h"
 #include "jbx_gui_beos_music_top.h"
+#include "jbx_gui_beos_optionswin.h"
 #include "jbx_gui_beos_statusview.h"
 #include "jbx_gui_beos_win.h"
 #include "jbx_gui_button.h"
 #include "jbx_gui_music_searchlistbox.h"
 #include "jbx_gui_skin.h"
 
+#include <Entry.h>
 #include <FilePanel.h>
 #include <MenuItem.h>
 #include <Messenger.h>
@@ -41,8 +47,22 @@ public:
 		asked.push_back(text.String());
 		return answer;
 	}
+	BWindow* OpenSongInfo(JBXMusic* song) override
+	{
+		infoWindows.push_back(JBXGuiBeOSMusicSearch::OpenSongInfo(song));
+		return infoWindows.back();
+	}
+	BWindow* OpenChangeInfo(std::vector<JBXMusic*> songs) override
+	{
+		changeWindows.push_back(JBXGuiBeOSMusicSearch::OpenChangeInfo(songs));
+		return changeWindows.back();
+	}
+
 	bool answer = true;
 	std::vector<std::string> asked;
+	// The windows opened, for the test to look into and close.
+	std::vector<BWindow*> infoWindows;
+	std::vector<BWindow*> changeWindows;
 };
 
 std::vector<std::string> SongTitles(YListBox* list)
@@ -92,6 +112,7 @@ protected:
 			window->Unlock();
 			cantobox_test::Close(window);
 		}
+		_jbx_looper = nullptr;
 		delete _skin;
 		_skin = nullptr;
 	}
@@ -116,6 +137,7 @@ protected:
 		window->Back()->AddChild(top);
 		browser->UpdateSize();
 		player->UpdateSize();
+		_jbx_looper = window;
 		window->Unlock();
 		window->Show();
 		Settle(window);
@@ -399,31 +421,45 @@ TEST_F(BrowserViewTest, RemoveFromLibraryTakesEveryEntryInOnePassAndSparesWhatPl
 }
 
 // Runs f on a thread of its own with the window locked (as a tool button's
-// message would) while the test answers the menu or alert it opens with
-// keys; true when a window of its own came up in time.
-bool AnswerWithKeys(BWindow* window, const std::function<void()>& f, const std::vector<char>& keys)
+// message would) while the test answers the menus and alerts it opens, one
+// after the other, with keys: each stage waits for a new active window and
+// types its keys. Returns how many of the stages' windows came up in time.
+int AnswerInStages(BWindow* window, const std::function<void()>& f,
+                   const std::vector<std::vector<char>>& stages)
 {
 	std::atomic<bool> done{false};
-	BPrivate::server_window_id main = window->ServerWindow();
+	std::vector<BPrivate::server_window_id> seen{window->ServerWindow(), 0};
 	std::thread asking([&] {
 		window->Lock();
 		f();
 		window->Unlock();
 		done = true;
 	});
-	bool shown = WaitFor([&] {
-		BPrivate::server_window_id active = Active();
-		return active != main && active != 0;
-	});
-	if (shown) {
+	int answered = 0;
+	for (const std::vector<char>& keys : stages) {
+		BPrivate::server_window_id found = 0;
+		bool shown = WaitFor([&] {
+			found = Active();
+			return std::find(seen.begin(), seen.end(), found) == seen.end();
+		});
+		if (!shown)
+			break;
+		seen.push_back(found);
 		snooze(100000);
 		for (char key : keys)
 			KeyByte(key);
+		answered++;
 	}
-	if (!WaitFor([&] { return done.load(); }))
+	// Whatever is still open is dismissed, so that the thread ends.
+	for (int i = 0; i < 5 && !WaitFor([&] { return done.load(); }, 1000); i++)
 		KeyByte(B_ESCAPE);
 	asking.join();
-	return shown;
+	return answered;
+}
+
+bool AnswerWithKeys(BWindow* window, const std::function<void()>& f, const std::vector<char>& keys)
+{
+	return AnswerInStages(window, f, {keys}) == 1;
 }
 
 TEST_F(BrowserViewTest, TheConfirmationIsAWarningThatEscapeCancels)
@@ -624,7 +660,7 @@ TEST_F(BrowserViewTest, ClosingWindowsAreHeardByPostedMessages)
 	other->Quit();
 }
 
-TEST_F(BrowserViewTest, FullscreenSwitchesTheMainWindowAndTheButtonsImage)
+TEST_F(BrowserViewTest, TheFullscreenButtonSwitchesTheMainWindow)
 {
 	delete _skin;
 	_skin = nullptr;
@@ -635,25 +671,22 @@ TEST_F(BrowserViewTest, FullscreenSwitchesTheMainWindowAndTheButtonsImage)
 	testing::internal::CaptureStdout();
 	JBXBeOSWin* main = new JBXBeOSWin();
 	testing::internal::GetCapturedStdout();
-	main->Lock();
-	AnsweredBrowser* view = new AnsweredBrowser();
-	main->MainView()->AddChild(view);
-	YButton* button = new YButton(BRect(0, 0, 20, 20), "Fullscreen", "FULLSCREEN_MSG", view,
-	                              _skin->images["tool_nofullscreen"],
-	                              _skin->images["tool_fullscreen"], nullptr, BRect());
-	main->MainView()->AddChild(button);
-	view->fullscreenButton = button;
-	main->Unlock();
 	main->Show();
 	Settle(main);
+	main->Lock();
+	JBXGuiBeOSMusicSearch* view = main->BrowserView();
+	YButton* button = view != nullptr ? view->fullscreenButton : nullptr;
+	main->Unlock();
+	ASSERT_NE(button, nullptr);
 	BRect screen = BScreen().Frame();
 	struct Case {
 		bool full;
 		uint32 image;
 	} cases[] = {{true, 1}, {false, 0}, {true, 1}, {false, 0}};
 	for (const Case& c : cases) {
+		Click(ScreenCenter(button));
+		Settle(main);
 		main->Lock();
-		view->YMessageReceived("FULLSCREEN_MSG", 0);
 		EXPECT_EQ(main->Frame() == screen, c.full);
 		EXPECT_EQ(button->position, c.image);
 		main->Unlock();
@@ -662,6 +695,175 @@ TEST_F(BrowserViewTest, FullscreenSwitchesTheMainWindowAndTheButtonsImage)
 	EXPECT_EQ(main->Frame(), BRect(100, 80, 1000, 680)) << "back to where it was";
 	main->Unlock();
 	cantobox_test::Close(main);
+}
+
+// The message a file panel sends for the chosen entries.
+BMessage PanelChoice(uint32 what, const std::vector<std::string>& paths)
+{
+	BMessage message(what);
+	for (const std::string& path : paths) {
+		entry_ref ref;
+		BEntry(path.c_str()).GetRef(&ref);
+		message.AddRef("refs", &ref);
+	}
+	return message;
+}
+
+std::vector<std::string> CandidatePaths(JBXGuiBeOSMusicImport* window)
+{
+	std::vector<std::string> out;
+	window->Lock();
+	for (YListBoxItem* row : window->list->itemView->items)
+		out.push_back(static_cast<JBXMIMusic*>(row->data)->path.text.String());
+	window->Unlock();
+	std::sort(out.begin(), out.end());
+	return out;
+}
+
+TEST_F(BrowserViewTest, APanelChoiceOfTwoDirectoriesFillsOneImportWindow)
+{
+	std::string first = Outside("first"), second = Outside("second"), empty = Outside("empty");
+	for (const std::string& dir : {first, second, empty})
+		mkdir(dir.c_str(), 0755);
+	SineParams params;
+	params.seconds = 1;
+	params.tags = {{"title", "Song"}, {"artist", "Ann"}};
+	std::string error;
+	ASSERT_TRUE(MakeSine(first + "/one.mp3", params, &error)) << error;
+	ASSERT_TRUE(MakeSine(second + "/two.ogg", params, &error)) << error;
+	Build();
+	// Nothing to import: the window goes and the user hears why.
+	BMessage nothing = PanelChoice(YSF, {empty});
+	ASSERT_TRUE(AnswerWithKeys(window, [&] { browser->MessageReceived(&nothing); }, {B_ENTER}))
+	    << "no \"Not found new song.\" alert";
+	EXPECT_EQ(Locked([&] { return browser->importWindow; }), nullptr);
+
+	BMessage both = PanelChoice(YSF, {first, second});
+	Locked([&] { return browser->MessageReceived(&both), 0; });
+	JBXGuiBeOSMusicImport* import =
+	    dynamic_cast<JBXGuiBeOSMusicImport*>(Locked([&] { return browser->importWindow; }));
+	ASSERT_NE(import, nullptr);
+	EXPECT_EQ(CandidatePaths(import),
+	          (std::vector<std::string>{first + "/one.mp3", second + "/two.ogg"}));
+	Locked([&] {
+		EXPECT_EQ(browser->lastDirectory, fTemp.Path().c_str()) << "the parent of the last one";
+		EXPECT_EQ(browser->openPanel, nullptr);
+		EXPECT_FALSE(browser->Quit()) << "an import window is open";
+		return 0;
+	});
+	// A second choice while it is open is ignored.
+	BMessage again = PanelChoice(YSE, {first + "/one.mp3"});
+	Locked([&] { return browser->MessageReceived(&again), 0; });
+	EXPECT_EQ(Locked([&] { return browser->importWindow; }), import);
+	EXPECT_EQ(CandidatePaths(import).size(), 2u);
+
+	// Closing it is heard.
+	cantobox_test::Close(import);
+	ASSERT_TRUE(WaitFor([&] { return Locked([&] { return browser->importWindow == nullptr; }); }));
+	EXPECT_TRUE(Locked([&] { return browser->Quit(); }));
+}
+
+TEST_F(BrowserViewTest, ImportAudioCDNeedsADiscWithTracks)
+{
+	Build();
+	auto chooseAudioCD = [&] { browser->YMessageReceived("IMPORT_MSG", 0); };
+	std::vector<char> third = {B_DOWN_ARROW, B_DOWN_ARROW, B_DOWN_ARROW, B_ENTER};
+	// No disc: the popup, then the alert.
+	EXPECT_EQ(AnswerInStages(window, chooseAudioCD, {third, {B_ENTER}}), 2)
+	    << "no \"Not found audio CD.\" alert";
+	EXPECT_EQ(Locked([&] { return browser->importWindow; }), nullptr);
+
+	std::string disc = MakeDisc("Disc", 2, 2);
+	mounts.WriteTable(rootLine + DiscLine(disc));
+	ASSERT_TRUE(WaitFor([&] { return Locked([&] { return browser->locations.size() == 1; }); }));
+	EXPECT_EQ(AnswerInStages(window, chooseAudioCD, {third}), 1);
+	JBXGuiBeOSMusicImport* import =
+	    dynamic_cast<JBXGuiBeOSMusicImport*>(Locked([&] { return browser->importWindow; }));
+	ASSERT_NE(import, nullptr);
+	EXPECT_EQ(CandidatePaths(import),
+	          (std::vector<std::string>{disc + "/wav/Track 01.wav", disc + "/wav/Track 02.wav"}));
+	cantobox_test::Close(import);
+	ASSERT_TRUE(WaitFor([&] { return Locked([&] { return browser->importWindow == nullptr; }); }));
+}
+
+TEST_F(BrowserViewTest, PreferencesOpenOnceAndCloseWithTheProgram)
+{
+	Build();
+	BWindow* options = Locked([&] {
+		browser->YMessageReceived("OPTIONS_MSG", 0);
+		return browser->optionsWindow;
+	});
+	ASSERT_NE(options, nullptr);
+	EXPECT_NE(dynamic_cast<JBXBeOSOptionsWin*>(options), nullptr);
+	Locked([&] {
+		browser->YMessageReceived("OPTIONS_MSG", 0);
+		EXPECT_EQ(browser->optionsWindow, options) << "one window at a time";
+		return 0;
+	});
+	// Closed by the user: the window says so by a posted YOWQ.
+	BMessenger(options).SendMessage(B_QUIT_REQUESTED);
+	ASSERT_TRUE(WaitFor([&] { return Locked([&] { return browser->optionsWindow == nullptr; }); }));
+	options = Locked([&] {
+		browser->YMessageReceived("OPTIONS_MSG", 0);
+		return browser->optionsWindow;
+	});
+	ASSERT_NE(options, nullptr);
+	// Quitting closes it.
+	EXPECT_TRUE(Locked([&] { return browser->Quit(); }));
+	EXPECT_TRUE(WaitFor([&] { return !BLooper::IsValid(options); }));
+}
+
+TEST_F(BrowserViewTest, InfoWindowsOpenForTheRowTheSelectionOrTheSongAsked)
+{
+	Wav("Ann", "One", "a");
+	JBXMusic* b = Wav("Ann", "One", "b");
+	JBXMusic* c = Wav("Ann", "One", "c");
+	Build();
+	SelectOnly({"a", "c"});
+	Locked([&] {
+		browser->songList->itemView->current = 2;
+		browser->on_search_popup("Get info");
+		browser->on_search_popup("Change info");
+		return 0;
+	});
+	ASSERT_EQ(browser->infoWindows.size(), 1u);
+	auto* info = dynamic_cast<JBXBeOSMusicInfoWin*>(browser->infoWindows[0]);
+	ASSERT_NE(info, nullptr);
+	EXPECT_EQ(info->song, c) << "the current row";
+	ASSERT_EQ(browser->changeWindows.size(), 1u);
+	auto* change = dynamic_cast<JBXBeOSMusicChangeInfoWin*>(browser->changeWindows[0]);
+	ASSERT_NE(change, nullptr);
+	change->Lock();
+	EXPECT_EQ(change->musics.size(), 2u);
+	EXPECT_EQ(change->list->itemView->SelectCount(), 2u) << "every row selected";
+	change->Unlock();
+
+	// The song info window's "Change" names its song; the selection does
+	// not matter. A song gone from the library meanwhile opens nothing.
+	BMessenger view(browser, window);
+	BMessage ask(YGIC);
+	ask.AddPointer("music", b);
+	view.SendMessage(&ask);
+	ASSERT_TRUE(
+	    WaitFor([&] { return Locked([&] { return browser->changeWindows.size() == 2; }); }));
+	change = dynamic_cast<JBXBeOSMusicChangeInfoWin*>(browser->changeWindows[1]);
+	ASSERT_NE(change, nullptr);
+	change->Lock();
+	EXPECT_EQ(change->musics, (std::vector<JBXMusic*>{b}));
+	change->Unlock();
+	testing::internal::CaptureStdout();
+	Locked([&] { return _db->RemoveMusic(c), 0; });
+	testing::internal::GetCapturedStdout();
+	BMessage gone(YGIC);
+	gone.AddPointer("music", c);
+	view.SendMessage(&gone);
+	Settle(window);
+	EXPECT_EQ(Locked([&] { return browser->changeWindows.size(); }), 2u);
+
+	for (BWindow* w : browser->infoWindows)
+		cantobox_test::Close(w);
+	for (BWindow* w : browser->changeWindows)
+		cantobox_test::Close(w);
 }
 
 TEST_F(BrowserViewTest, ScreenshotOfAFilledLibrary)

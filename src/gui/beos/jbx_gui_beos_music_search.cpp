@@ -4,7 +4,11 @@
 #include "jbx_db_music.h"
 #include "jbx_ft_music.h"
 #include "jbx_globals.h"
+#include "jbx_gui_beos_music_changeinfowin.h"
+#include "jbx_gui_beos_music_import.h"
+#include "jbx_gui_beos_music_infowin.h"
 #include "jbx_gui_beos_music_top.h"
+#include "jbx_gui_beos_optionswin.h"
 #include "jbx_gui_beos_statusview.h"
 #include "jbx_gui_beos_win.h"
 #include "jbx_gui_button.h"
@@ -17,6 +21,7 @@
 #include "jbx_utils_device.h"
 
 #include <Alert.h>
+#include <Directory.h>
 #include <Entry.h>
 #include <FilePanel.h>
 #include <MenuItem.h>
@@ -61,6 +66,17 @@ bool parse_location(const YString& name, int* index, int* position)
 	*index = (int)value;
 	*position = (int)at;
 	return true;
+}
+
+void inform(const char* text)
+{
+	BAlert* alert = new BAlert("alert", text, "Ok");
+	alert->Go();
+}
+
+JBXMusicPlayer* engine()
+{
+	return _mp != nullptr ? _mp->player : nullptr;
 }
 
 } // namespace
@@ -148,6 +164,13 @@ void JBXGuiBeOSMusicSearch::YMessageReceived(YString name, long value)
 			main->SetFullscreen(on);
 	} else if (name == "IMPORT_MSG") {
 		_RunImportPopup();
+	} else if (name == "OPTIONS_MSG") {
+		if (optionsWindow == nullptr) {
+			JBXBeOSOptionsWin* window = new JBXBeOSOptionsWin(this);
+			optionsWindow = window;
+			fOptionsMessenger = BMessenger(window);
+			window->Show();
+		}
 	} else if (name == "SEARCH_EDIT_MSG") {
 		OnSearchChanged();
 	} else if (strncmp(name.String(), "LOCATION_MSG", strlen("LOCATION_MSG")) == 0) {
@@ -180,6 +203,17 @@ void JBXGuiBeOSMusicSearch::MessageReceived(BMessage* message)
 			optionsWindow = nullptr;
 			fOptionsMessenger = BMessenger();
 			break;
+		case YGIC: {
+			// The song the info window showed, whatever is selected now; a
+			// song that left the library meanwhile is not changed.
+			void* pointer = nullptr;
+			JBXMusic* song = message->FindPointer("music", &pointer) == B_OK
+			                     ? static_cast<JBXMusic*>(pointer)
+			                     : nullptr;
+			if (song != nullptr && song->db >= 1)
+				OpenChangeInfo(std::vector<JBXMusic*>{song});
+			break;
+		}
 		default:
 			BView::MessageReceived(message);
 			break;
@@ -358,6 +392,31 @@ void JBXGuiBeOSMusicSearch::_RunImportPopup()
 		_OpenPanel(B_FILE_NODE, YSE);
 	else if (label == "Import directory(s)")
 		_OpenPanel(B_DIRECTORY_NODE, YSF);
+	else if (label == "Import audio CD")
+		_ImportAudioCD();
+}
+
+void JBXGuiBeOSMusicSearch::_ImportAudioCD()
+{
+	if (importWindow != nullptr)
+		return;
+	JBXGuiBeOSMusicImport* window = new JBXGuiBeOSMusicImport(JBX_IMPORT_AUDIOCD, engine(), this);
+	importWindow = window;
+	if (window->CandidateCount() == 0) {
+		_CloseImportWindow();
+		inform("Not found audio CD.");
+		return;
+	}
+	window->Show();
+}
+
+void JBXGuiBeOSMusicSearch::_CloseImportWindow()
+{
+	// Never shown: it goes on this thread, which holds the main window's
+	// lock its destructor takes.
+	if (importWindow != nullptr && importWindow->Lock())
+		importWindow->Quit();
+	importWindow = nullptr;
 }
 
 void JBXGuiBeOSMusicSearch::_OpenPanel(uint32 flavors, uint32 what)
@@ -374,9 +433,36 @@ void JBXGuiBeOSMusicSearch::_OpenPanel(uint32 flavors, uint32 what)
 
 void JBXGuiBeOSMusicSearch::_ImportPanelChoice(BMessage* message)
 {
-	(void)message;
 	if (importWindow != nullptr)
 		return;
+	JBXGuiBeOSMusicImport* window = new JBXGuiBeOSMusicImport(JBX_IMPORT_FILES, engine(), this);
+	importWindow = window;
+	window->Lock();
+	entry_ref ref;
+	for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++) {
+		BEntry entry(&ref, false);
+		BPath path;
+		if (entry.InitCheck() != B_OK || !entry.Exists() || entry.GetPath(&path) != B_OK)
+			continue;
+		BEntry parent;
+		BPath parentPath;
+		if (entry.GetParent(&parent) == B_OK && parent.GetPath(&parentPath) == B_OK)
+			lastDirectory = parentPath.Path();
+		if (entry.IsDirectory())
+			window->AddDir(YString(path.Path()));
+		else
+			window->AddFile(YPath(YString(path.Path())));
+	}
+	bool empty = window->CandidateCount() == 0;
+	window->Unlock();
+	if (empty) {
+		_CloseImportWindow();
+		inform("Not found new song.");
+	} else {
+		window->Show();
+	}
+	delete openPanel;
+	openPanel = nullptr;
 }
 
 BPopUpMenu* JBXGuiBeOSMusicSearch::BuildSearchPopup()
@@ -426,7 +512,33 @@ void JBXGuiBeOSMusicSearch::on_search_popup(YString label)
 			_RemoveFromLibrary();
 	} else if (label == "Play now") {
 		_PlayNow();
+	} else if (label == "Get info") {
+		YValidListBox* view = songList->itemView;
+		if (view->current >= 0 && view->current < view->CountItems()) {
+			JBXMusic* song = static_cast<JBXMusic*>(view->items[view->current]->data);
+			if (song != nullptr)
+				OpenSongInfo(song);
+		}
+	} else if (label == "Change info") {
+		std::vector<JBXMusic*> songs = GetSelectedMusics("JBX_MSMUSICLIST");
+		if (!songs.empty())
+			OpenChangeInfo(songs);
 	}
+}
+
+BWindow* JBXGuiBeOSMusicSearch::OpenSongInfo(JBXMusic* song)
+{
+	JBXBeOSMusicInfoWin* window = new JBXBeOSMusicInfoWin(this, song);
+	window->Show();
+	return window;
+}
+
+BWindow* JBXGuiBeOSMusicSearch::OpenChangeInfo(std::vector<JBXMusic*> songs)
+{
+	JBXBeOSMusicChangeInfoWin* window = new JBXBeOSMusicChangeInfoWin(this, songs);
+	window->SelectAllRows();
+	window->Show();
+	return window;
 }
 
 void JBXGuiBeOSMusicSearch::_RemoveFromLibrary()

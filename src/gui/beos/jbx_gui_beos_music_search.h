@@ -55,6 +55,11 @@ public:
 	// False while a job runs or an import window is open.
 	bool Quit();
 
+	// The song info window of song and the change-info window of songs (all
+	// rows selected), opened and shown.
+	virtual BWindow* OpenSongInfo(JBXMusic* song);
+	virtual BWindow* OpenChangeInfo(std::vector<JBXMusic*> songs);
+
 	// The song list's popup with each item enabled as the selection allows;
 	// the caller owns it.
 	BPopUpMenu* BuildSearchPopup();
@@ -80,6 +85,9 @@ private:
 	void _RunImportPopup();
 	void _OpenPanel(uint32 flavors, uint32 what);
 	void _ImportPanelChoice(BMessage* message);
+	void _ImportAudioCD();
+	// Closes an import window that was never shown.
+	void _CloseImportWindow();
 	void _RemoveFromLibrary();
 	void _PlayNow();
 	void _OnMount(BMessage* message);
