@@ -158,6 +158,23 @@ void BM_PlainWalk(benchmark::State& state)
 	}
 }
 
+// The baseline of the list figures: every song of the library with its
+// album, artist and genres read, as any rebuild must read them once.
+void BM_WalkRecords(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	for (auto _ : state) {
+		uintptr_t sum = 0;
+		MusicNode* cursor = lib.db->FirstMusic(1);
+		for (; cursor->node != nullptr; lib.db->NextMusic(cursor)) {
+			JBXMusic* song = cursor->node->item;
+			sum += (uintptr_t)song->album->artist + (uintptr_t)song->genres[0] + song->tracknum;
+		}
+		delete cursor;
+		benchmark::DoNotOptimize(sum);
+	}
+}
+
 void BM_SearchKeystroke(benchmark::State& state)
 {
 	Library& lib = Get((int)state.range(0));
@@ -198,6 +215,21 @@ void BM_DatabaseUpdate(benchmark::State& state)
 	Quiet quiet;
 	for (auto _ : state)
 		lib.browser->DatabaseUpdate();
+}
+
+// A refresh after a change the browser must see: one song's rating, as
+// the player's rating labels set it before they refresh.
+void BM_DatabaseUpdateAfterChange(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	MusicNode* cursor = lib.db->FirstMusic(1);
+	JBXMusic* song = cursor->node->item;
+	delete cursor;
+	for (auto _ : state) {
+		song->starcount = (song->starcount + 1) % 6;
+		lib.browser->DatabaseUpdate();
+	}
 }
 
 void BM_DoubleClickAllGenres(benchmark::State& state)
@@ -272,9 +304,11 @@ void BM_LoadPlaylists(benchmark::State& state)
 
 #define SIZES ->Arg(100000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PlainWalk) SIZES->Arg(1000000);
+BENCHMARK(BM_WalkRecords) SIZES->Arg(1000000);
 BENCHMARK(BM_SearchKeystroke) SIZES->Arg(1000000);
 BENCHMARK(BM_SelectGenreArtistAlbum) SIZES->Arg(1000000);
 BENCHMARK(BM_DatabaseUpdate) SIZES->Arg(1000000);
+BENCHMARK(BM_DatabaseUpdateAfterChange) SIZES->Arg(1000000);
 BENCHMARK(BM_DoubleClickAllGenres) SIZES;
 BENCHMARK(BM_ShuffleDraw) SIZES;
 BENCHMARK(BM_ReadPlaylistsLines) SIZES;

@@ -10,6 +10,7 @@
 #include "jbx_utils_options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,9 @@
 #include <unordered_set>
 
 namespace {
+
+const uint32 kNone = 0xffffffffu;    // no record
+const uint32 kMissing = 0xfffffffeu; // a record the table does not hold
 
 std::string lower_key(const YString& text)
 {
@@ -50,17 +54,6 @@ const YString& display_name(const YString& name)
 	return name.Length() == 0 ? unknown : name;
 }
 
-// Appends records in the order the list's sorted insertion would give them.
-template <typename Record>
-void add_sorted(JBXGuiMusicGAAListBox* list, std::vector<Record*>& records)
-{
-	std::stable_sort(records.begin(), records.end(), [](const Record* a, const Record* b) {
-		return strcmp(a->name.String(), b->name.String()) < 0;
-	});
-	for (Record* record : records)
-		list->itemView->AddItem(display_name(record->name), record, false);
-}
-
 void configure_gaa(JBXGuiMusicGAAListBox* list, const char* title)
 {
 	YValidListBox* view = list->itemView;
@@ -72,18 +65,608 @@ void configure_gaa(JBXGuiMusicGAAListBox* list, const char* title)
 	view->SetDND(true);
 }
 
-// Whether a song of the browsed index is a live library song of genre (any
-// when null) and artist (any when null).
-bool matches(const JBXMusic* song, const JBXGenre* genre, const JBXArtist* artist)
+// Record pointers to dense numbers 0, 1, 2, ... (open addressing).
+class PointerIds {
+public:
+	void Reset(size_t expected)
+	{
+		size_t size = 16;
+		while (size < expected * 2)
+			size <<= 1;
+		fKeys.assign(size, nullptr);
+		fValues.assign(size, 0);
+		fCount = 0;
+	}
+	// The number of p, or kMissing.
+	uint32 Find(const void* p) const
+	{
+		if (p == nullptr || fKeys.empty())
+			return kMissing;
+		size_t mask = fKeys.size() - 1;
+		for (size_t i = _Hash(p) & mask;; i = (i + 1) & mask) {
+			if (fKeys[i] == p)
+				return fValues[i];
+			if (fKeys[i] == nullptr)
+				return kMissing;
+		}
+	}
+	// The number of p; a new p gets next and sets added.
+	uint32 Insert(const void* p, uint32 next, bool& added)
+	{
+		if ((fCount + 1) * 2 > fKeys.size())
+			_Grow();
+		size_t mask = fKeys.size() - 1;
+		size_t i = _Hash(p) & mask;
+		for (; fKeys[i] != nullptr; i = (i + 1) & mask) {
+			if (fKeys[i] == p) {
+				added = false;
+				return fValues[i];
+			}
+		}
+		fKeys[i] = p;
+		fValues[i] = next;
+		fCount++;
+		added = true;
+		return next;
+	}
+
+private:
+	static size_t _Hash(const void* p)
+	{
+		uint64 h = (uint64)(uintptr_t)p;
+		h ^= h >> 33;
+		h *= 0xff51afd7ed558ccdULL;
+		h ^= h >> 33;
+		return (size_t)h;
+	}
+	void _Grow()
+	{
+		std::vector<const void*> keys;
+		std::vector<uint32> values;
+		keys.swap(fKeys);
+		values.swap(fValues);
+		Reset(keys.size() < 8 ? 16 : keys.size());
+		bool added;
+		for (size_t i = 0; i < keys.size(); i++) {
+			if (keys[i] != nullptr)
+				Insert(keys[i], values[i], added);
+		}
+	}
+
+	std::vector<const void*> fKeys;
+	std::vector<uint32> fValues;
+	size_t fCount = 0;
+};
+
+// Ranks of texts: equal texts equal ranks, in the order of less.
+template <typename Less>
+std::vector<uint32> ranks_of(const std::vector<const std::string*>& texts, Less less)
 {
-	if (song == nullptr || song->db < 1 || song->album == nullptr)
-		return false;
-	if (genre != nullptr && !song->HasGenre(genre))
-		return false;
-	return artist == nullptr || song->album->artist == artist;
+	std::vector<uint32> byText(texts.size());
+	for (uint32 i = 0; i < (uint32)texts.size(); i++)
+		byText[i] = i;
+	std::sort(byText.begin(), byText.end(),
+	          [&](uint32 a, uint32 b) { return less(*texts[a], *texts[b]); });
+	std::vector<uint32> rank(texts.size());
+	uint32 r = 0;
+	for (size_t i = 0; i < byText.size(); i++) {
+		if (i > 0 && less(*texts[byText[i - 1]], *texts[byText[i]]))
+			r++;
+		rank[byText[i]] = r;
+	}
+	return rank;
+}
+
+bool byte_less(const std::string& a, const std::string& b)
+{
+	return strcmp(a.c_str(), b.c_str()) < 0;
+}
+
+bool plain_less(const std::string& a, const std::string& b)
+{
+	return a < b;
+}
+
+// Sorts by the low bits of first, keeping the order of equal ones.
+void radix_sort(std::vector<std::pair<uint64, uint32>>& items, int bits)
+{
+	const int kDigit = 11;
+	std::vector<std::pair<uint64, uint32>> other(items.size());
+	std::vector<size_t> counts((size_t)1 << kDigit);
+	for (int shift = 0; shift < bits; shift += kDigit) {
+		std::fill(counts.begin(), counts.end(), 0);
+		uint64 mask = ((uint64)1 << kDigit) - 1;
+		for (const auto& item : items)
+			counts[(size_t)(item.first >> shift & mask)]++;
+		size_t sum = 0;
+		for (size_t& count : counts) {
+			size_t n = count;
+			count = sum;
+			sum += n;
+		}
+		for (const auto& item : items)
+			other[counts[(size_t)(item.first >> shift & mask)]++] = item;
+		items.swap(other);
+	}
+}
+
+// Asks memory for the parts of a song that the browser reads.
+void prefetch_song(const JBXMusic* song)
+{
+	const char* p = reinterpret_cast<const char*>(song);
+	for (size_t offset = 0; offset < sizeof(JBXMusic); offset += 64)
+		__builtin_prefetch(p + offset);
+}
+
+// Indexes into JBXOptionsValue::columns.
+enum { kArtist, kAlbum, kTitle, kVersion, kTrackNum, kDiscNum, kRate, kLength };
+
+// As ICompare: bytes compared with ASCII letters lowered.
+int icompare(const std::string& a, const std::string& b)
+{
+	size_t n = std::min(a.size(), b.size());
+	for (size_t i = 0; i < n; i++) {
+		unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+		if (x >= 'A' && x <= 'Z')
+			x = (unsigned char)(x - 'A' + 'a');
+		if (y >= 'A' && y <= 'Z')
+			y = (unsigned char)(y - 'A' + 'a');
+		if (x != y)
+			return x < y ? -1 : 1;
+	}
+	return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace
+
+class JBXGuiMusicSearch::Browsed {
+public:
+	// A song with what the lists read of it.
+	struct Entry {
+		JBXMusic* song;
+		uint32 album;
+		uint32 genre[3];
+		uint32 track, disc, rate, length;
+		// The title's rank and the version's number, ignoring case.
+		uint32 title, version;
+	};
+
+	void Build(JBXDataBase* database, int browsed);
+	// Whether the table was made from the database and index as they are:
+	// no song, album, artist or genre added or removed there since.
+	bool Fits(JBXDataBase* database, int browsed) const;
+	// Brings the table up to date: when it fits, the songs are read again
+	// in its order (only what changed is redone), else it is made anew.
+	void Refresh(JBXDataBase* database, int browsed);
+	// Puts order in the song order of keys (stable over the walk).
+	void Order(const std::vector<int>& keys);
+
+	uint32 GenreId(const JBXGenre* genre) const { return genreIds.Find(genre); }
+	uint32 ArtistId(const JBXArtist* artist) const { return artistIds.Find(artist); }
+	uint32 AlbumId(const JBXAlbum* album) const { return albumIds.Find(album); }
+	// The class of albums named as album ignoring case, or kMissing.
+	uint32 NameId(const JBXAlbum* album) const
+	{
+		uint32 id = AlbumId(album);
+		if (id != kMissing)
+			return albumName[id];
+		auto found = nameIds.find(lower_key(album->name));
+		return found == nameIds.end() ? kMissing : found->second;
+	}
+	bool Has(const Entry& e, uint32 genre) const
+	{
+		return e.genre[0] == genre || e.genre[1] == genre || e.genre[2] == genre;
+	}
+
+	JBXDataBase* db = nullptr;
+	int index = -1;
+	bool built = false;
+	// The trees the table was made from and their change counts.
+	const void* tree = nullptr;
+	unsigned long long changes[4] = {};
+	// The live songs with an album, in walk order.
+	std::vector<Entry> walk;
+	// By album number: the record, its artist's number (kNone without
+	// one), its name's class (names equal ignoring case share one) and its
+	// name's place in byte order.
+	std::vector<JBXAlbum*> albums;
+	std::vector<uint32> albumArtist;
+	std::vector<uint32> albumName;
+	std::vector<uint32> albumByteRank;
+	std::vector<JBXArtist*> artists;
+	std::vector<uint32> artistByteRank;
+	std::vector<JBXGenre*> genres;
+	std::vector<uint32> genreByteRank;
+	// Walk positions in song-list order, for orderKeys.
+	std::vector<uint32> order;
+	std::vector<int> orderKeys;
+	bool ordered = false;
+
+private:
+	PointerIds albumIds, artistIds, genreIds;
+	std::unordered_map<std::string, uint32> nameIds;
+	std::vector<std::string> names;         // lowered, by class
+	std::vector<std::string> artistLowered; // by artist number
+	// As read when the table was made, for Refresh.
+	std::vector<std::string> versions;   // by walk position
+	std::vector<std::string> albumNames; // by album number
+	std::vector<JBXArtist*> albumArtists;
+	std::vector<std::string> artistNames;
+	std::vector<std::string> genreNames;
+	// Lowered versions to their numbers, and each number's rank.
+	std::unordered_map<std::string, uint32> versionIds;
+	std::vector<uint32> versionRank;
+
+	uint32 _VersionId(const YString& version);
+	void _RankVersions();
+
+	void _Counts(JBXDataBase* database, int browsed, const void*& t,
+	             unsigned long long (&c)[4]) const;
+};
+
+void JBXGuiMusicSearch::Browsed::_Counts(JBXDataBase* database, int browsed, const void*& t,
+                                         unsigned long long (&c)[4]) const
+{
+	t = nullptr;
+	c[0] = c[1] = c[2] = c[3] = 0;
+	if (database == nullptr)
+		return;
+	if (browsed >= 0 && browsed < (int)database->musicDBs.size()) {
+		t = database->musicDBs[browsed];
+		c[0] = database->musicDBs[browsed]->Changes();
+	}
+	c[1] = database->albums->Changes();
+	c[2] = database->artists->Changes();
+	c[3] = database->genres->Changes();
+}
+
+bool JBXGuiMusicSearch::Browsed::Fits(JBXDataBase* database, int browsed) const
+{
+	if (!built || database != db || browsed != index)
+		return false;
+	const void* t;
+	unsigned long long c[4];
+	_Counts(database, browsed, t, c);
+	return t == tree && std::equal(c, c + 4, changes);
+}
+
+uint32 JBXGuiMusicSearch::Browsed::_VersionId(const YString& version)
+{
+	if (version.StdString().empty())
+		return 0;
+	std::string lowered = lower_key(version);
+	auto known = versionIds.find(lowered);
+	if (known == versionIds.end())
+		known = versionIds.emplace(std::move(lowered), (uint32)versionIds.size()).first;
+	return known->second;
+}
+
+void JBXGuiMusicSearch::Browsed::_RankVersions()
+{
+	std::vector<const std::string*> texts(versionIds.size());
+	for (const auto& version : versionIds)
+		texts[version.second] = &version.first;
+	versionRank = ranks_of(texts, plain_less);
+}
+
+void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
+{
+	if (!Fits(database, browsed))
+		return Build(database, browsed);
+	// Renamed records are rare: they make the table anew.
+	for (size_t g = 0; g < genres.size(); g++) {
+		if (genres[g]->name.StdString() != genreNames[g])
+			return Build(database, browsed);
+	}
+	for (size_t a = 0; a < artists.size(); a++) {
+		if (artists[a]->name.StdString() != artistNames[a])
+			return Build(database, browsed);
+	}
+	for (size_t a = 0; a < albums.size(); a++) {
+		if (albums[a]->artist != albumArtists[a] || albums[a]->name.StdString() != albumNames[a])
+			return Build(database, browsed);
+	}
+	bool changed = false, versionsChanged = false;
+	const size_t kAhead = 16;
+	for (size_t i = 0; i < walk.size(); i++) {
+		if (i + kAhead < walk.size())
+			prefetch_song(walk[i + kAhead].song);
+		Entry& e = walk[i];
+		const JBXMusic* song = e.song;
+		// A song that left, or moved to an album or genre the table does not
+		// know, changes more than this pass redoes.
+		if (song->db < 1 || song->album == nullptr)
+			return Build(database, browsed);
+		if (song->album != albums[e.album]) {
+			uint32 album = albumIds.Find(song->album);
+			if (album == kMissing)
+				return Build(database, browsed);
+			e.album = album;
+			changed = true;
+		}
+		for (int k = 0; k < 3; k++) {
+			uint32 g = song->genres[k] != nullptr ? genreIds.Find(song->genres[k]) : kNone;
+			if (g == kMissing)
+				return Build(database, browsed);
+			e.genre[k] = g;
+		}
+		if (song->tracknum != e.track || song->discnum != e.disc || song->starcount != e.rate ||
+		    song->length != e.length) {
+			e.track = song->tracknum;
+			e.disc = song->discnum;
+			e.rate = song->starcount;
+			e.length = song->length;
+			changed = true;
+		}
+		if (song->version.StdString() != versions[i]) {
+			versions[i] = song->version.StdString();
+			e.version = _VersionId(song->version);
+			changed = versionsChanged = true;
+		}
+	}
+	if (versionsChanged)
+		_RankVersions();
+	if (changed)
+		ordered = false;
+}
+
+void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
+{
+	db = database;
+	index = browsed;
+	built = true;
+	ordered = false;
+	_Counts(database, browsed, tree, changes);
+	versions.clear();
+	walk.clear();
+	albums.clear();
+	albumArtist.clear();
+	albumName.clear();
+	artists.clear();
+	genres.clear();
+	nameIds.clear();
+	names.clear();
+	artistLowered.clear();
+	if (db == nullptr)
+		return;
+	if (browsed >= 0 && browsed < (int)db->musicDBs.size())
+		walk.reserve((size_t)db->musicDBs[browsed]->count);
+	albumIds.Reset((size_t)db->albums->count);
+	artistIds.Reset((size_t)db->artists->count);
+	genreIds.Reset((size_t)db->genres->count);
+	// Titles come in the walk's order (that of the song indexes); versions
+	// are numbered as met, then ranked.
+	const std::string* previousTitle = nullptr;
+	versionIds.clear();
+	versionIds.emplace(std::string(), 0);
+	auto take = [&](JBXMusic* song) {
+		if (song->db < 1 || song->album == nullptr)
+			return;
+		Entry e;
+		e.song = song;
+		e.track = song->tracknum;
+		e.disc = song->discnum;
+		e.rate = song->starcount;
+		e.length = song->length;
+		versions.push_back(song->version.StdString());
+		// The index keeps titles in order: only neighbours of one length
+		// can be equal ignoring case.
+		const std::string& title = song->title.StdString();
+		e.title = 0;
+		if (previousTitle != nullptr) {
+			bool same =
+			    previousTitle->size() == title.size() && icompare(*previousTitle, title) == 0;
+			e.title = walk.back().title + (same ? 0 : 1);
+		}
+		previousTitle = &title;
+		e.version = _VersionId(song->version);
+		bool added;
+		e.album = albumIds.Insert(song->album, (uint32)albums.size(), added);
+		if (added) {
+			JBXAlbum* album = song->album;
+			albums.push_back(album);
+			uint32 artist = kNone;
+			if (album->artist != nullptr) {
+				artist = artistIds.Insert(album->artist, (uint32)artists.size(), added);
+				if (added) {
+					artists.push_back(album->artist);
+					artistLowered.push_back(lower_key(album->artist->name));
+				}
+			}
+			albumArtist.push_back(artist);
+			std::string lowered = lower_key(album->name);
+			auto known = nameIds.emplace(lowered, (uint32)names.size());
+			if (known.second)
+				names.push_back(std::move(lowered));
+			albumName.push_back(known.first->second);
+		}
+		for (int k = 0; k < 3; k++) {
+			JBXGenre* genre = song->genres[k];
+			e.genre[k] = kNone;
+			if (genre != nullptr) {
+				e.genre[k] = genreIds.Insert(genre, (uint32)genres.size(), added);
+				if (added)
+					genres.push_back(genre);
+			}
+		}
+		walk.push_back(e);
+	};
+	// Songs go in batches: the songs of a batch, then their titles and
+	// albums, are asked of memory at once (each is a cache miss on a large
+	// library), then taken in order.
+	const size_t kBatch = 64;
+	JBXMusic* batch[kBatch];
+	size_t inBatch = 0;
+	MusicNode* cursor = db->FirstMusic(browsed);
+	for (;; db->NextMusic(cursor)) {
+		JBXMusic* song = cursor->node != nullptr ? cursor->node->item : nullptr;
+		if (song != nullptr) {
+			prefetch_song(song);
+			batch[inBatch++] = song;
+		}
+		if (inBatch == kBatch || (cursor->node == nullptr && inBatch > 0)) {
+			for (size_t i = 0; i < inBatch; i++) {
+				__builtin_prefetch(batch[i]->title.String());
+				__builtin_prefetch(batch[i]->album);
+			}
+			for (size_t i = 0; i < inBatch; i++)
+				take(batch[i]);
+			inBatch = 0;
+		}
+		if (cursor->node == nullptr)
+			break;
+	}
+	delete cursor;
+
+	_RankVersions();
+	std::vector<const std::string*> texts;
+	auto byte_ranks = [&](auto& records) {
+		texts.clear();
+		for (auto* record : records)
+			texts.push_back(&record->name.StdString());
+		return ranks_of(texts, byte_less);
+	};
+	albumNames.clear();
+	albumArtists.clear();
+	for (JBXAlbum* album : albums) {
+		albumNames.push_back(album->name.StdString());
+		albumArtists.push_back(album->artist);
+	}
+	artistNames.clear();
+	for (JBXArtist* artist : artists)
+		artistNames.push_back(artist->name.StdString());
+	genreNames.clear();
+	for (JBXGenre* genre : genres)
+		genreNames.push_back(genre->name.StdString());
+	albumByteRank = byte_ranks(albums);
+	artistByteRank = byte_ranks(artists);
+	genreByteRank = byte_ranks(genres);
+}
+
+void JBXGuiMusicSearch::Browsed::Order(const std::vector<int>& keys)
+{
+	if (ordered && keys == orderKeys)
+		return;
+	ordered = true;
+	orderKeys = keys;
+	size_t n = walk.size();
+	order.resize(n);
+	for (uint32 i = 0; i < (uint32)n; i++)
+		order[i] = i;
+	if (keys.empty() || n < 2)
+		return;
+
+	// Artists and albums by their names ignoring case (ICompare is a byte
+	// comparison of the ASCII-lowered texts).
+	std::vector<const std::string*> texts;
+	for (const std::string& name : artistLowered)
+		texts.push_back(&name);
+	std::vector<uint32> artistRank = ranks_of(texts, plain_less);
+	// An album without an artist sorts as an empty artist name.
+	static const std::string empty;
+	uint32 emptyArtist = 0;
+	bool emptyKnown = false;
+	for (size_t i = 0; i < artistLowered.size() && !emptyKnown; i++) {
+		if (artistLowered[i].empty()) {
+			emptyArtist = artistRank[i];
+			emptyKnown = true;
+		}
+	}
+	std::vector<uint32> albumArtistRank(albums.size());
+	for (size_t a = 0; a < albums.size(); a++) {
+		uint32 artist = albumArtist[a];
+		// Without an empty-named artist, a missing artist goes before all.
+		albumArtistRank[a] =
+		    artist != kNone ? artistRank[artist] + 1 : (emptyKnown ? emptyArtist + 1 : 0);
+	}
+	texts.clear();
+	for (const std::string& name : names)
+		texts.push_back(&name);
+	std::vector<uint32> nameRank = ranks_of(texts, plain_less);
+	std::vector<uint32> albumRank(albums.size());
+	for (size_t a = 0; a < albums.size(); a++)
+		albumRank[a] = nameRank[albumName[a]];
+
+	auto value = [&](int key, const Entry& e) -> uint32 {
+		switch (key) {
+			case kArtist:
+				return albumArtistRank[e.album];
+			case kAlbum:
+				return albumRank[e.album];
+			case kTrackNum:
+				return e.track;
+			case kDiscNum:
+				return e.disc;
+			case kRate:
+				return e.rate;
+			case kLength:
+				return e.length;
+			case kTitle:
+				return e.title;
+			case kVersion:
+				return versionRank[e.version];
+			default:
+				return 0;
+		}
+	};
+	auto compare = [&](int key, const Entry& a, const Entry& b) {
+		uint32 x = value(key, a), y = value(key, b);
+		return x < y ? -1 : (x > y ? 1 : 0);
+	};
+
+	// The leading number-valued keys packed into one 64-bit key, as many
+	// as fit; the rest decide among songs whose packed keys are equal.
+	std::vector<int> packedKeys;
+	std::vector<int> shifts;
+	int bits = 0;
+	size_t rest = 0;
+	for (; rest < keys.size(); rest++) {
+		int key = keys[rest];
+		uint32 most = 0;
+		if (key >= 0 && key <= kLength) {
+			for (const Entry& e : walk)
+				most = std::max(most, value(key, e));
+		}
+		int width = 0;
+		while (width < 32 && (most >> width) != 0)
+			width++;
+		if (bits + width > 64)
+			break;
+		packedKeys.push_back(key);
+		shifts.push_back(width);
+		bits += width;
+	}
+	std::vector<std::pair<uint64, uint32>> packed(n);
+	for (uint32 i = 0; i < (uint32)n; i++) {
+		uint64 k = 0;
+		for (size_t j = 0; j < packedKeys.size(); j++)
+			k = (k << shifts[j]) | value(packedKeys[j], walk[i]);
+		packed[i] = {k, i};
+	}
+	radix_sort(packed, bits);
+	for (size_t i = 0; i < n; i++)
+		order[i] = packed[i].second;
+	if (rest == keys.size())
+		return;
+	// Runs of equal packed keys, by the remaining keys.
+	for (size_t i = 0; i < n;) {
+		size_t j = i + 1;
+		while (j < n && packed[j].first == packed[i].first)
+			j++;
+		if (j - i > 1) {
+			std::stable_sort(order.begin() + (long)i, order.begin() + (long)j,
+			                 [&](uint32 a, uint32 b) {
+				                 for (size_t k = rest; k < keys.size(); k++) {
+					                 int r = compare(keys[k], walk[a], walk[b]);
+					                 if (r != 0)
+						                 return r < 0;
+				                 }
+				                 return false;
+			                 });
+		}
+		i = j;
+	}
+}
 
 JBXGuiMusicSearch::JBXGuiMusicSearch()
     : updating(false), searching(false), songList(nullptr), genreList(nullptr), artistList(nullptr),
@@ -149,6 +732,19 @@ int JBXGuiMusicSearch::_BrowsedIndex() const
 	return searching ? 0 : location;
 }
 
+JBXGuiMusicSearch::Browsed& JBXGuiMusicSearch::_Browsed(bool rebuild)
+{
+	if (!fBrowsed)
+		fBrowsed.reset(new Browsed());
+	Browsed& b = *fBrowsed;
+	int browsed = _BrowsedIndex();
+	if (rebuild)
+		b.Refresh(_db, browsed);
+	else if (!b.Fits(_db, browsed))
+		b.Build(_db, browsed);
+	return b;
+}
+
 void JBXGuiMusicSearch::Update(YListBox* list)
 {
 	bool all = list == nullptr;
@@ -157,23 +753,25 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	printf("update: %d %d %d %d %d\n", all, isGenre, isArtist, isAlbum, isSong);
 	fflush(stdout);
 
+	// A full refresh reads the library anew; the steps after it use its table.
+	Browsed& b = _Browsed(all && !fBrowsedFresh);
 	bool rebuildGenres = all;
 	bool rebuildArtists = all || isGenre;
 	bool rebuildAlbums = all || isGenre || isArtist;
 	bool fillSongs = (all && !fSkipSongs) || isAlbum;
 	if (rebuildGenres) {
-		genreList->itemView->Empty();
+		genreList->itemView->Clear();
 		genreList->itemView->AddItem("(All)", nullptr, false);
 	}
 	if (rebuildArtists) {
-		artistList->itemView->Empty();
+		artistList->itemView->Clear();
 		artistList->itemView->AddItem("(All)", nullptr, false);
 	}
 	if (rebuildAlbums) {
-		albumList->itemView->Empty();
+		albumList->itemView->Clear();
 		albumList->itemView->AddItem("(All)", nullptr, false);
 	}
-	songList->itemView->Empty();
+	songList->itemView->Clear();
 
 	// A list rebuilt now counts as "(All)".
 	JBXGenre* genre = rebuildGenres ? nullptr : static_cast<JBXGenre*>(current_data(genreList));
@@ -181,69 +779,109 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	    rebuildArtists ? nullptr : static_cast<JBXArtist*>(current_data(artistList));
 	JBXAlbum* album = rebuildAlbums ? nullptr : static_cast<JBXAlbum*>(current_data(albumList));
 	bool albumByName = album != nullptr && artistList->itemView->current == 0;
-	std::string albumKey = album != nullptr ? lower_key(album->name) : std::string();
+	uint32 genreId = genre != nullptr ? b.GenreId(genre) : kNone;
+	uint32 artistId = artist != nullptr ? b.ArtistId(artist) : kNone;
+	uint32 albumId = kNone;
+	if (album != nullptr)
+		albumId = albumByName ? b.NameId(album) : b.AlbumId(album);
+	auto shown = [&](const Browsed::Entry& e) {
+		if (genreId != kNone && !b.Has(e, genreId))
+			return false;
+		if (artistId != kNone && b.albumArtist[e.album] != artistId)
+			return false;
+		if (albumId != kNone && (albumByName ? b.albumName[e.album] : e.album) != albumId)
+			return false;
+		return true;
+	};
 
-	std::vector<JBXGenre*> genres;
-	std::vector<JBXArtist*> artists;
-	std::vector<JBXAlbum*> albums;
-	std::vector<JBXMusic*> songs;
-	std::unordered_set<const void*> seen;
-	std::unordered_set<std::string> albumNames;
-	std::unordered_map<const JBXAlbum*, bool> albumMatches;
-	if (_db != nullptr) {
-		seen.reserve((size_t)(_db->genres->count + _db->artists->count + _db->albums->count) * 2);
-		albumNames.reserve((size_t)_db->albums->count * 2);
-	}
-
-	if (_db != nullptr) {
-		MusicNode* cursor = _db->FirstMusic(_BrowsedIndex());
-		for (; cursor->node != nullptr; _db->NextMusic(cursor)) {
-			JBXMusic* song = cursor->node->item;
-			if (!matches(song, genre, artist))
+	// Rows of a list: records as first met in the walk, then in the list's
+	// order (names by bytes; equal names as sorted insertion leaves them,
+	// the last met first).
+	struct Row {
+		uint32 rank;
+		uint32 met;
+		void* record;
+	};
+	std::vector<Row> genreRows, artistRows, albumRows;
+	if (rebuildGenres || rebuildArtists || rebuildAlbums) {
+		std::vector<uint8> genreSeen(rebuildGenres ? b.genres.size() : 0);
+		std::vector<uint8> artistSeen(rebuildArtists ? b.artists.size() : 0);
+		std::vector<uint8> nameSeen(rebuildAlbums ? b.albums.size() : 0);
+		for (const Browsed::Entry& e : b.walk) {
+			if (!shown(e))
 				continue;
-			if (album != nullptr) {
-				if (!albumByName) {
-					if (song->album != album)
-						continue;
-				} else {
-					auto known = albumMatches.find(song->album);
-					if (known == albumMatches.end())
-						known = albumMatches
-						            .emplace(song->album, lower_key(song->album->name) == albumKey)
-						            .first;
-					if (!known->second)
-						continue;
-				}
-			}
 			if (rebuildGenres) {
-				for (JBXGenre* g : song->genres) {
-					if (g != nullptr && seen.insert(g).second)
-						genres.push_back(g);
+				for (uint32 g : e.genre) {
+					if (g != kNone && !genreSeen[g]) {
+						genreSeen[g] = 1;
+						genreRows.push_back(
+						    Row{b.genreByteRank[g], (uint32)genreRows.size(), b.genres[g]});
+					}
 				}
 			}
-			if (rebuildArtists && song->album->artist != nullptr &&
-			    seen.insert(song->album->artist).second)
-				artists.push_back(song->album->artist);
-			if (rebuildAlbums && seen.insert(song->album).second &&
-			    albumNames.insert(lower_key(song->album->name)).second)
-				albums.push_back(song->album);
-			if (fillSongs)
-				songs.push_back(song);
+			uint32 a = b.albumArtist[e.album];
+			if (rebuildArtists && a != kNone && !artistSeen[a]) {
+				artistSeen[a] = 1;
+				artistRows.push_back(
+				    Row{b.artistByteRank[a], (uint32)artistRows.size(), b.artists[a]});
+			}
+			uint32 name = b.albumName[e.album];
+			if (rebuildAlbums && !nameSeen[name]) {
+				nameSeen[name] = 1;
+				albumRows.push_back(
+				    Row{b.albumByteRank[e.album], (uint32)albumRows.size(), b.albums[e.album]});
+			}
 		}
-		delete cursor;
 	}
-	add_sorted(genreList, genres);
-	add_sorted(artistList, artists);
-	add_sorted(albumList, albums);
+	auto fill = [](JBXGuiMusicGAAListBox* list, std::vector<Row>& rows, auto name) {
+		if (rows.empty())
+			return;
+		std::sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) {
+			return x.rank != y.rank ? x.rank < y.rank : x.met > y.met;
+		});
+		std::vector<void*> data;
+		data.reserve(rows.size());
+		for (const Row& row : rows)
+			data.push_back(row.record);
+		// Already in the list's order: appended as they are.
+		YValidListBox* view = list->itemView;
+		int32 sortColumn = view->sortColumn;
+		view->sortColumn = -1;
+		view->AddItems(data, [&](size_t i, YString& text) { text = display_name(name(data[i])); });
+		view->sortColumn = sortColumn;
+	};
+	fill(genreList, genreRows,
+	     [](void* r) -> const YString& { return static_cast<JBXGenre*>(r)->name; });
+	fill(artistList, artistRows,
+	     [](void* r) -> const YString& { return static_cast<JBXArtist*>(r)->name; });
+	fill(albumList, albumRows,
+	     [](void* r) -> const YString& { return static_cast<JBXAlbum*>(r)->name; });
 
 	YValidListBox* view = songList->itemView;
-	if (view->sortColumn == -1)
-		JBXMusicOrder().Sort(songs);
-	view->items.reserve(songs.size());
-	char number[16];
-	for (JBXMusic* song : songs) {
-		snprintf(number, sizeof number, "%u", song->tracknum);
-		view->AddItem(YString(number), song, false);
+	if (fillSongs) {
+		std::vector<void*> songs;
+		std::vector<uint32> tracks;
+		songs.reserve(b.walk.size());
+		tracks.reserve(b.walk.size());
+		auto add = [&](const Browsed::Entry& e) {
+			if (shown(e)) {
+				songs.push_back(e.song);
+				tracks.push_back(e.track);
+			}
+		};
+		if (view->sortColumn == -1) {
+			b.Order(JBXMusicOrder().Keys());
+			for (uint32 i : b.order)
+				add(b.walk[i]);
+		} else {
+			for (const Browsed::Entry& e : b.walk)
+				add(e);
+		}
+		view->AddItems(songs, [&](size_t i, YString& text) {
+			char number[16];
+			auto end = std::to_chars(number, number + sizeof number, tracks[i]);
+			text.SetTo(number, (int32)(end.ptr - number));
+		});
 	}
 	if (all)
 		genreList->ReDraw();
@@ -326,14 +964,19 @@ std::vector<JBXMusic*> JBXGuiMusicSearch::GetSelectedMusics(YString listName)
 	JBXArtist* artist = byArtist ? static_cast<JBXArtist*>(current_data(artistList)) : nullptr;
 	if (_db == nullptr)
 		return result;
-	MusicNode* cursor = _db->FirstMusic(_BrowsedIndex());
-	for (; cursor->node != nullptr; _db->NextMusic(cursor)) {
-		JBXMusic* song = cursor->node->item;
-		if (matches(song, genre, artist))
-			result.push_back(song);
+	Browsed& b = _Browsed(false);
+	b.Order(JBXMusicOrder().Keys());
+	uint32 genreId = genre != nullptr ? b.GenreId(genre) : kNone;
+	uint32 artistId = artist != nullptr ? b.ArtistId(artist) : kNone;
+	result.reserve(b.walk.size());
+	for (uint32 i : b.order) {
+		const Browsed::Entry& e = b.walk[i];
+		if (genreId != kNone && !b.Has(e, genreId))
+			continue;
+		if (artistId != kNone && b.albumArtist[e.album] != artistId)
+			continue;
+		result.push_back(e.song);
 	}
-	delete cursor;
-	JBXMusicOrder().Sort(result);
 	return result;
 }
 
@@ -408,7 +1051,10 @@ void JBXGuiMusicSearch::OnSearchChanged()
 	fSkipSongs = true;
 	Update(nullptr);
 	fSkipSongs = false;
+	// The refresh below reads the same songs: the table just made serves it.
+	fBrowsedFresh = true;
 	ListBoxSelect(nullptr, 0, nullptr);
+	fBrowsedFresh = false;
 	artistList->ReDraw();
 	albumList->ReDraw();
 	songList->ReDraw();

@@ -11,6 +11,7 @@
 #include "jbx_db_music_import.h"
 #include "jbx_utils_handler.h"
 
+#include <memory>
 #include <vector>
 
 class JBXMusic;
@@ -72,12 +73,25 @@ public:
 	std::vector<JBXLocation> locations;
 
 private:
+	// The browsed songs as one flat table in walk and in song-list order,
+	// made by a full refresh (Update(nullptr)) and shared by the selection
+	// steps and double clicks until the next one: every change of the
+	// library is followed by DatabaseUpdate, which refreshes.
+	class Browsed;
+
+	// The table for the browsed index: made anew when rebuild is set or it
+	// does not fit (another index or database), sorted for the current
+	// sort keys.
+	Browsed& _Browsed(bool rebuild);
 	void _RefreshPlaylistAlerts();
 	int _BrowsedIndex() const;
 	void _RestoreSelection(JBXGuiMusicGAAListBox* list, const YString& text);
 
 	// Set while an Update's song list is about to be replaced by a later step.
 	bool fSkipSongs = false;
+	// Set while the table was just made for the refresh that follows.
+	bool fBrowsedFresh = false;
+	std::unique_ptr<Browsed> fBrowsed;
 };
 
 #endif
