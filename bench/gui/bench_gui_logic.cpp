@@ -3,8 +3,11 @@
 // the same songs in the same run:
 //   - a two-word search keystroke until the four lists are rebuilt, beside a
 //     walk that tests the same words in the same texts;
-//   - selecting a genre, an artist and an album; DatabaseUpdate; a double
-//     click of the genres' "(All)" row (every song into a playlist);
+//   - selecting a genre, an artist and an album; DatabaseUpdate, with the
+//     library as it was and after one song's rating changed; a double click
+//     of the genres' "(All)" row (every song into a playlist) and the
+//     browser's part of it (the sorted songs it hands out), beside a walk
+//     that reads each song's album, artist and genre (WalkRecords);
 //   - a shuffle draw on a playlist of N entries;
 //   - loading a playlists file of N entries, beside reading it line by line.
 // The lists are in no window: what is measured is the logic and the list
@@ -246,6 +249,17 @@ void BM_DoubleClickAllGenres(benchmark::State& state)
 	}
 }
 
+// The browser's part of that double click: the songs it hands out, sorted.
+void BM_SelectedMusicsAllGenres(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	Browser* b = lib.browser.get();
+	b->genreList->itemView->Select(0, false);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(b->GetSelectedMusics("JBX_MSGENRELIST"));
+}
+
 void BM_ShuffleDraw(benchmark::State& state)
 {
 	Library& lib = Get((int)state.range(0));
@@ -310,6 +324,7 @@ BENCHMARK(BM_SelectGenreArtistAlbum) SIZES->Arg(1000000);
 BENCHMARK(BM_DatabaseUpdate) SIZES->Arg(1000000);
 BENCHMARK(BM_DatabaseUpdateAfterChange) SIZES->Arg(1000000);
 BENCHMARK(BM_DoubleClickAllGenres) SIZES;
+BENCHMARK(BM_SelectedMusicsAllGenres) SIZES->Arg(1000000);
 BENCHMARK(BM_ShuffleDraw) SIZES;
 BENCHMARK(BM_ReadPlaylistsLines) SIZES;
 BENCHMARK(BM_LoadPlaylists) SIZES;
