@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <cstdint>
 
 namespace {
 
@@ -299,6 +299,8 @@ private:
 
 	uint32 _VersionId(const YString& version);
 	void _RankVersions();
+	// Walk positions by the songs' addresses.
+	std::vector<uint32> byAddress;
 
 	void _Counts(JBXDataBase* database, int browsed, const void*& t,
 	             unsigned long long (&c)[4]) const;
@@ -367,10 +369,12 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 			return Build(database, browsed);
 	}
 	bool changed = false, versionsChanged = false;
-	const size_t kAhead = 16;
-	for (size_t i = 0; i < walk.size(); i++) {
-		if (i + kAhead < walk.size())
-			prefetch_song(walk[i + kAhead].song);
+	// In the songs' memory order, which the memory can read ahead.
+	const size_t kAhead = 8;
+	for (size_t k = 0; k < byAddress.size(); k++) {
+		if (k + kAhead < byAddress.size())
+			prefetch_song(walk[byAddress[k + kAhead]].song);
+		size_t i = byAddress[k];
 		Entry& e = walk[i];
 		const JBXMusic* song = e.song;
 		// A song that left, or moved to an album or genre the table does not
@@ -519,6 +523,21 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 	delete cursor;
 
 	_RankVersions();
+	std::vector<std::pair<uint64, uint32>> addresses(walk.size());
+	uintptr_t lowest = UINTPTR_MAX, highest = 0;
+	for (const Entry& e : walk) {
+		lowest = std::min(lowest, (uintptr_t)e.song);
+		highest = std::max(highest, (uintptr_t)e.song);
+	}
+	int addressBits = 0;
+	while (addressBits < 64 && ((uint64)(highest - lowest) >> addressBits) != 0)
+		addressBits++;
+	for (uint32 i = 0; i < (uint32)walk.size(); i++)
+		addresses[i] = {(uint64)((uintptr_t)walk[i].song - lowest), i};
+	radix_sort(addresses, addressBits);
+	byAddress.resize(walk.size());
+	for (size_t i = 0; i < addresses.size(); i++)
+		byAddress[i] = addresses[i].second;
 	std::vector<const std::string*> texts;
 	auto byte_ranks = [&](auto& records) {
 		texts.clear();
