@@ -633,34 +633,64 @@ void JBXGuiMusicSearch::Browsed::Order(const std::vector<int>& keys)
 		return x < y ? -1 : (x > y ? 1 : 0);
 	};
 
-	// The leading number-valued keys packed into one 64-bit key, as many
-	// as fit; the rest decide among songs whose packed keys are equal.
-	std::vector<int> packedKeys;
-	std::vector<int> shifts;
+	// Each key's values, one column per key, read once.
+	auto column = [&](int key) {
+		std::vector<uint32> values(n);
+		auto each = [&](auto get) {
+			for (size_t i = 0; i < n; i++)
+				values[i] = get(walk[i]);
+		};
+		switch (key) {
+			case kArtist:
+				each([&](const Entry& e) { return albumArtistRank[e.album]; });
+				break;
+			case kAlbum:
+				each([&](const Entry& e) { return albumRank[e.album]; });
+				break;
+			case kTitle:
+				each([](const Entry& e) { return e.title; });
+				break;
+			case kVersion:
+				each([&](const Entry& e) { return versionRank[e.version]; });
+				break;
+			case kTrackNum:
+				each([](const Entry& e) { return e.track; });
+				break;
+			case kDiscNum:
+				each([](const Entry& e) { return e.disc; });
+				break;
+			case kRate:
+				each([](const Entry& e) { return e.rate; });
+				break;
+			case kLength:
+				each([](const Entry& e) { return e.length; });
+				break;
+			default:
+				break;
+		}
+		return values;
+	};
+
+	// The leading keys packed into one 64-bit key, as many as fit; the rest
+	// decide among songs whose packed keys are equal.
+	std::vector<std::pair<uint64, uint32>> packed(n);
+	for (uint32 i = 0; i < (uint32)n; i++)
+		packed[i] = {0, i};
 	int bits = 0;
 	size_t rest = 0;
 	for (; rest < keys.size(); rest++) {
-		int key = keys[rest];
+		std::vector<uint32> values = column(keys[rest]);
 		uint32 most = 0;
-		if (key >= 0 && key <= kLength) {
-			for (const Entry& e : walk)
-				most = std::max(most, value(key, e));
-		}
+		for (uint32 v : values)
+			most = std::max(most, v);
 		int width = 0;
 		while (width < 32 && (most >> width) != 0)
 			width++;
 		if (bits + width > 64)
 			break;
-		packedKeys.push_back(key);
-		shifts.push_back(width);
+		for (size_t i = 0; i < n; i++)
+			packed[i].first = (packed[i].first << width) | values[i];
 		bits += width;
-	}
-	std::vector<std::pair<uint64, uint32>> packed(n);
-	for (uint32 i = 0; i < (uint32)n; i++) {
-		uint64 k = 0;
-		for (size_t j = 0; j < packedKeys.size(); j++)
-			k = (k << shifts[j]) | value(packedKeys[j], walk[i]);
-		packed[i] = {k, i};
 	}
 	radix_sort(packed, bits);
 	for (size_t i = 0; i < n; i++)
@@ -821,11 +851,15 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 		uint32 met;
 		void* record;
 	};
+	// In a cascade, the next step rebuilds the lists right of its list
+	// again: their rows are left to it.
+	bool listArtists = rebuildArtists && !(fCascade && all);
+	bool listAlbums = rebuildAlbums && !(fCascade && (all || isGenre));
 	std::vector<Row> genreRows, artistRows, albumRows;
-	if (rebuildGenres || rebuildArtists || rebuildAlbums) {
+	if (rebuildGenres || listArtists || listAlbums) {
 		std::vector<uint8> genreSeen(rebuildGenres ? b.genres.size() : 0);
-		std::vector<uint8> artistSeen(rebuildArtists ? b.artists.size() : 0);
-		std::vector<uint8> nameSeen(rebuildAlbums ? b.albums.size() : 0);
+		std::vector<uint8> artistSeen(listArtists ? b.artists.size() : 0);
+		std::vector<uint8> nameSeen(listAlbums ? b.albums.size() : 0);
 		for (const Browsed::Entry& e : b.walk) {
 			if (!shown(e))
 				continue;
@@ -839,13 +873,13 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 				}
 			}
 			uint32 a = b.albumArtist[e.album];
-			if (rebuildArtists && a != kNone && !artistSeen[a]) {
+			if (listArtists && a != kNone && !artistSeen[a]) {
 				artistSeen[a] = 1;
 				artistRows.push_back(
 				    Row{b.artistByteRank[a], (uint32)artistRows.size(), b.artists[a]});
 			}
 			uint32 name = b.albumName[e.album];
-			if (rebuildAlbums && !nameSeen[name]) {
+			if (listAlbums && !nameSeen[name]) {
 				nameSeen[name] = 1;
 				albumRows.push_back(
 				    Row{b.albumByteRank[e.album], (uint32)albumRows.size(), b.albums[e.album]});
@@ -934,6 +968,7 @@ void JBXGuiMusicSearch::ListBoxSelect(YListBox* list, int row, void* data)
 	if (list != nullptr && list != genreList && list != artistList && list != albumList)
 		return;
 	updating = true;
+	fCascade = true;
 	YString genreText = current_text(genreList);
 	YString artistText = current_text(artistList);
 	YString albumText = current_text(albumList);
@@ -960,6 +995,7 @@ void JBXGuiMusicSearch::ListBoxSelect(YListBox* list, int row, void* data)
 		albumList->ReDraw();
 	}
 	songList->ReDraw();
+	fCascade = false;
 	updating = false;
 }
 

@@ -89,6 +89,8 @@ private:
 
 	// Set while an Update's song list is about to be replaced by a later step.
 	bool fSkipSongs = false;
+	// Set while ListBoxSelect runs its steps.
+	bool fCascade = false;
 	// Set while the table was just made for the refresh that follows.
 	bool fBrowsedFresh = false;
 	std::unique_ptr<Browsed> fBrowsed;

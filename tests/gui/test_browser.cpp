@@ -479,6 +479,53 @@ TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
 	});
 }
 
+// The song list is in CompareMusic's order (stable over the library's own
+// order) for any sort keys, also when the keys' values are too wide to be
+// compared all at once.
+TEST_F(BrowserTest, SongOrderIsCompareMusicsForAnySortKeys)
+{
+	Locked([&] {
+		const uint32 huge = 0xfffffff0u;
+		Titled("x-gold-1")->tracknum = huge;
+		Titled("x-gold-2")->tracknum = huge;
+		Titled("y-gold")->starcount = 3;
+		Titled("y-blue")->starcount = 3;
+		Titled("x-unknown")->SetLength(huge);
+		Titled("y-blue")->SetLength(huge);
+		Titled("x-gold-disc2")->discnum = huge;
+		Db().ChangeMusicVersion(Titled("y-gold"), "b");
+		Db().ChangeMusicVersion(Titled("y-blue"), "A");
+		return 0;
+	});
+	// Indexes into the sort key names: artist, album, title, version, track
+	// number, disc number, rate, length.
+	std::vector<std::vector<int>> cases = {
+	    {0, 1, 5, 4, 2, 3}, {4, 7, 5, 6, 3}, {6, 3, 2}, {7, 4, 5, 0}, {3, 6, 1}, {}, {8, 4},
+	};
+	testing::internal::CaptureStdout();
+	for (const std::vector<int>& keys : cases) {
+		for (int n = 0; n < 11; n++)
+			_opt->SetIntValue(("GUI_SHORT_" + std::to_string(n)).c_str(),
+			                  n < (int)keys.size() ? keys[n] : -1);
+		Locked([&] {
+			browser->DatabaseUpdate();
+			std::vector<JBXMusic*> expected;
+			for (Node<JBXMusic>* n = Db().musicDBs[1]->Min(Db().musicDBs[1]->root); n;
+			     n = Db().musicDBs[1]->NextItem(n))
+				expected.push_back(n->item);
+			std::stable_sort(expected.begin(), expected.end(), [&](JBXMusic* a, JBXMusic* b) {
+				return browser->songList->CompareMusic(a, b) < 0;
+			});
+			std::vector<std::string> titles;
+			for (JBXMusic* song : expected)
+				titles.push_back(song->title.String());
+			EXPECT_EQ(SongTitles(browser->songList), titles) << keys.size();
+			return 0;
+		});
+	}
+	testing::internal::GetCapturedStdout();
+}
+
 TEST_F(BrowserTest, GenreArtistAndAlbumListsOrderByBytesAfterTheAllRow)
 {
 	JBXGuiMusicGAAListBox& list = *browser->artistList;
