@@ -388,11 +388,12 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 			e.album = album;
 			changed = true;
 		}
-		for (int k = 0; k < 3; k++) {
-			uint32 g = song->genres[k] != nullptr ? genreIds.Find(song->genres[k]) : kNone;
+		for (int slot = 0; slot < 3; slot++) {
+			JBXGenre* genre = song->genres[slot];
+			uint32 g = genre != nullptr ? genreIds.Find(genre) : kNone;
 			if (g == kMissing)
 				return Build(database, browsed);
-			e.genre[k] = g;
+			e.genre[slot] = g;
 		}
 		if (song->tracknum != e.track || song->discnum != e.disc || song->starcount != e.rate ||
 		    song->length != e.length) {
