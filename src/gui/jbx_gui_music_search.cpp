@@ -253,6 +253,11 @@ public:
 		auto found = nameIds.find(lower_key(album->name));
 		return found == nameIds.end() ? kMissing : found->second;
 	}
+	// The walk positions of the songs of a genre, an artist or a class of
+	// album names, in walk order.
+	const std::vector<uint32>& ByGenre(uint32 genre) { return _Postings(), byGenre[genre]; }
+	const std::vector<uint32>& ByArtist(uint32 artist) { return _Postings(), byArtist[artist]; }
+	const std::vector<uint32>& ByName(uint32 name) { return _Postings(), byName[name]; }
 	bool Has(const Entry& e, uint32 genre) const
 	{
 		return e.genre[0] == genre || e.genre[1] == genre || e.genre[2] == genre;
@@ -277,8 +282,10 @@ public:
 	std::vector<uint32> artistByteRank;
 	std::vector<JBXGenre*> genres;
 	std::vector<uint32> genreByteRank;
-	// Walk positions in song-list order, for orderKeys.
+	// Walk positions in song-list order, for orderKeys, and each walk
+	// position's place in it.
 	std::vector<uint32> order;
+	std::vector<uint32> orderPlace;
 	std::vector<int> orderKeys;
 	bool ordered = false;
 
@@ -301,6 +308,10 @@ private:
 	void _RankVersions();
 	// Walk positions by the songs' addresses.
 	std::vector<uint32> byAddress;
+	bool postings = false;
+	std::vector<std::vector<uint32>> byGenre, byArtist, byName;
+	void _Postings();
+	void _Sort(const std::vector<int>& keys);
 
 	void _Counts(JBXDataBase* database, int browsed, const void*& t,
 	             unsigned long long (&c)[4]) const;
@@ -351,6 +362,28 @@ void JBXGuiMusicSearch::Browsed::_RankVersions()
 	versionRank = ranks_of(texts, plain_less);
 }
 
+void JBXGuiMusicSearch::Browsed::_Postings()
+{
+	if (postings)
+		return;
+	postings = true;
+	byGenre.assign(genres.size(), {});
+	byArtist.assign(artists.size(), {});
+	byName.assign(names.size(), {});
+	for (uint32 i = 0; i < (uint32)walk.size(); i++) {
+		const Entry& e = walk[i];
+		for (int slot = 0; slot < 3; slot++) {
+			uint32 g = e.genre[slot];
+			// A genre twice in one song lists it once.
+			if (g != kNone && (slot == 0 || g != e.genre[0]) && (slot < 2 || g != e.genre[1]))
+				byGenre[g].push_back(i);
+		}
+		if (albumArtist[e.album] != kNone)
+			byArtist[albumArtist[e.album]].push_back(i);
+		byName[albumName[e.album]].push_back(i);
+	}
+}
+
 void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 {
 	if (!Fits(database, browsed))
@@ -387,12 +420,15 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 				return Build(database, browsed);
 			e.album = album;
 			changed = true;
+			postings = false;
 		}
 		for (int slot = 0; slot < 3; slot++) {
 			JBXGenre* genre = song->genres[slot];
 			uint32 g = genre != nullptr ? genreIds.Find(genre) : kNone;
 			if (g == kMissing)
 				return Build(database, browsed);
+			if (e.genre[slot] != g)
+				postings = false;
 			e.genre[slot] = g;
 		}
 		if (song->tracknum != e.track || song->discnum != e.disc || song->starcount != e.rate ||
@@ -421,6 +457,7 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 	index = browsed;
 	built = true;
 	ordered = false;
+	postings = false;
 	_Counts(database, browsed, tree, changes);
 	versions.clear();
 	walk.clear();
@@ -569,6 +606,14 @@ void JBXGuiMusicSearch::Browsed::Order(const std::vector<int>& keys)
 		return;
 	ordered = true;
 	orderKeys = keys;
+	_Sort(keys);
+	orderPlace.resize(order.size());
+	for (uint32 k = 0; k < (uint32)order.size(); k++)
+		orderPlace[order[k]] = k;
+}
+
+void JBXGuiMusicSearch::Browsed::_Sort(const std::vector<int>& keys)
+{
 	size_t n = walk.size();
 	order.resize(n);
 	for (uint32 i = 0; i < (uint32)n; i++)
@@ -834,6 +879,26 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	uint32 albumId = kNone;
 	if (album != nullptr)
 		albumId = albumByName ? b.NameId(album) : b.AlbumId(album);
+	// The songs to look at: those of the narrowest filter's record.
+	static const std::vector<uint32> kNoSongs;
+	const std::vector<uint32>* candidates = nullptr;
+	if (genreId == kMissing || artistId == kMissing || albumId == kMissing)
+		candidates = &kNoSongs;
+	else if (albumId != kNone)
+		candidates = &b.ByName(albumByName ? albumId : b.albumName[albumId]);
+	else if (artistId != kNone)
+		candidates = &b.ByArtist(artistId);
+	else if (genreId != kNone)
+		candidates = &b.ByGenre(genreId);
+	auto each = [&](auto take) {
+		if (candidates == nullptr) {
+			for (uint32 i = 0; i < (uint32)b.walk.size(); i++)
+				take(i);
+		} else {
+			for (uint32 i : *candidates)
+				take(i);
+		}
+	};
 	auto shown = [&](const Browsed::Entry& e) {
 		if (genreId != kNone && !b.Has(e, genreId))
 			return false;
@@ -861,9 +926,10 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 		std::vector<uint8> genreSeen(rebuildGenres ? b.genres.size() : 0);
 		std::vector<uint8> artistSeen(listArtists ? b.artists.size() : 0);
 		std::vector<uint8> nameSeen(listAlbums ? b.albums.size() : 0);
-		for (const Browsed::Entry& e : b.walk) {
+		each([&](uint32 i) {
+			const Browsed::Entry& e = b.walk[i];
 			if (!shown(e))
-				continue;
+				return;
 			if (rebuildGenres) {
 				for (uint32 g : e.genre) {
 					if (g != kNone && !genreSeen[g]) {
@@ -885,7 +951,7 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 				albumRows.push_back(
 				    Row{b.albumByteRank[e.album], (uint32)albumRows.size(), b.albums[e.album]});
 			}
-		}
+		});
 	}
 	auto fill = [](JBXGuiMusicGAAListBox* list, std::vector<Row>& rows, auto name) {
 		if (rows.empty())
@@ -917,19 +983,31 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 		std::vector<uint32> tracks;
 		songs.reserve(b.walk.size());
 		tracks.reserve(b.walk.size());
-		auto add = [&](const Browsed::Entry& e) {
+		auto add = [&](uint32 i) {
+			const Browsed::Entry& e = b.walk[i];
 			if (shown(e)) {
 				songs.push_back(e.song);
 				tracks.push_back(e.track);
 			}
 		};
-		if (view->sortColumn == -1) {
-			b.Order(JBXMusicOrder().Keys());
-			for (uint32 i : b.order)
-				add(b.walk[i]);
+		if (view->sortColumn != -1) {
+			each(add);
 		} else {
-			for (const Browsed::Entry& e : b.walk)
-				add(e);
+			b.Order(JBXMusicOrder().Keys());
+			if (candidates == nullptr) {
+				for (uint32 i : b.order)
+					add(i);
+			} else {
+				// The few songs shown, put in the song-list order.
+				std::vector<uint32> places;
+				for (uint32 i : *candidates) {
+					if (shown(b.walk[i]))
+						places.push_back(b.orderPlace[i]);
+				}
+				std::sort(places.begin(), places.end());
+				for (uint32 place : places)
+					add(b.order[place]);
+			}
 		}
 		view->AddItems(songs, [&](size_t i, YString& text) {
 			char number[16];
