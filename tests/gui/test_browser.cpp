@@ -429,7 +429,7 @@ TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
 	     }},
 	    {"a song to another album",
 	     [&] {
-		     Db().ChangeMusicAlbum(Titled("x-unknown"), Album("Yvonne", "Blue"));
+		     Db().ChangeMusicAlbum(Titled("x-gold-1"), Album("Yvonne", "Blue"));
 		     browser->DatabaseUpdate();
 		     SelectUnlocked(browser, browser->artistList, "Yvonne");
 	     }},
@@ -472,7 +472,7 @@ TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
 		EXPECT_EQ(shown, ShownByAFreshBrowser()) << step.what;
 	}
 	Locked([&] {
-		// The steps did change what is shown: the moved song is Yvonne's now.
+		// The steps did change what is shown: the added artist is listed.
 		EXPECT_EQ(Texts(browser->artistList),
 		          (std::vector<std::string>{"(All)", "Xavier", "Yvonne", "Zoe"}));
 		return 0;
