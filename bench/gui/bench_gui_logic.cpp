@@ -182,6 +182,10 @@ void BM_SearchKeystroke(benchmark::State& state)
 {
 	Library& lib = Get((int)state.range(0));
 	Quiet quiet;
+	// The first search of a library reads every song's texts into the
+	// database's search cache (once per session); keystrokes come after.
+	lib.browser->search = "gold";
+	lib.browser->OnSearchChanged();
 	int i = 0;
 	for (auto _ : state) {
 		lib.browser->search = (i++ % 2) ? "gold sky" : "gold sk";

@@ -827,13 +827,13 @@ int JBXGuiMusicSearch::_BrowsedIndex() const
 	return searching ? 0 : location;
 }
 
-JBXGuiMusicSearch::Browsed& JBXGuiMusicSearch::_Browsed(bool rebuild)
+JBXGuiMusicSearch::Browsed& JBXGuiMusicSearch::_Browsed(bool refresh)
 {
 	if (!fBrowsed)
 		fBrowsed.reset(new Browsed());
 	Browsed& b = *fBrowsed;
 	int browsed = _BrowsedIndex();
-	if (rebuild)
+	if (refresh)
 		b.Refresh(_db, browsed);
 	else if (!b.Fits(_db, browsed))
 		b.Build(_db, browsed);
@@ -848,7 +848,7 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	printf("update: %d %d %d %d %d\n", all, isGenre, isArtist, isAlbum, isSong);
 	fflush(stdout);
 
-	// A full refresh reads the library anew; the steps after it use its table.
+	// A full refresh rereads the songs; the steps after it use its table.
 	Browsed& b = _Browsed(all && !fBrowsedFresh);
 	bool rebuildGenres = all;
 	bool rebuildArtists = all || isGenre;

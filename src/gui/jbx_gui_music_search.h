@@ -73,16 +73,16 @@ public:
 	std::vector<JBXLocation> locations;
 
 private:
-	// The browsed songs as one flat table in walk and in song-list order,
-	// made by a full refresh (Update(nullptr)) and shared by the selection
-	// steps and double clicks until the next one: every change of the
-	// library is followed by DatabaseUpdate, which refreshes.
+	// The browsed songs as one flat table, in walk order with what the lists
+	// read of them, and in song-list order. A full refresh (Update(nullptr))
+	// reads the songs again and redoes only what changed; the selection
+	// steps and double clicks use the table as it is, unless songs, albums,
+	// artists or genres came or went since (then it is made anew). Every
+	// other change of the library is followed by DatabaseUpdate.
 	class Browsed;
 
-	// The table for the browsed index: made anew when rebuild is set or it
-	// does not fit (another index or database), sorted for the current
-	// sort keys.
-	Browsed& _Browsed(bool rebuild);
+	// The table for the browsed index; with refresh, brought up to date.
+	Browsed& _Browsed(bool refresh);
 	void _RefreshPlaylistAlerts();
 	int _BrowsedIndex() const;
 	void _RestoreSelection(JBXGuiMusicGAAListBox* list, const YString& text);
