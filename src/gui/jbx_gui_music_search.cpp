@@ -217,6 +217,110 @@ int icompare(const std::string& a, const std::string& b)
 	return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Places of albums, artists and genres by name, in byte order and ignoring
+// case (names equal ignoring case share a place), kept for a state of the
+// database's record indexes.
+class RecordRanks {
+public:
+	bool Fits(JBXDataBase* database) const
+	{
+		return valid && database == db && Counts(database, 0) == changes[0] &&
+		       Counts(database, 1) == changes[1] && Counts(database, 2) == changes[2];
+	}
+	// Every record of the database's indexes.
+	void Build(JBXDataBase* database)
+	{
+		std::vector<JBXAlbum*> albums;
+		std::vector<JBXArtist*> artists;
+		std::vector<JBXGenre*> genres;
+		collect(database->albums, albums);
+		collect(database->artists, artists);
+		collect(database->genres, genres);
+		BuildFrom(albums, artists, genres);
+		db = database;
+		for (int i = 0; i < 3; i++)
+			changes[i] = Counts(database, i);
+		valid = true;
+	}
+	// Only the records given; kept for no state.
+	void BuildFrom(const std::vector<JBXAlbum*>& albums, const std::vector<JBXArtist*>& artists,
+	               const std::vector<JBXGenre*>& genres)
+	{
+		valid = false;
+		_Rank(albums, albumIds, albumByte, &albumCase);
+		_Rank(artists, artistIds, artistByte, &artistCase);
+		_Rank(genres, genreIds, genreByte, nullptr);
+		albumClasses = 0;
+		for (uint32 c : albumCase)
+			albumClasses = std::max(albumClasses, c + 1);
+		emptyArtist = kNone;
+		for (size_t i = 0; i < artists.size(); i++) {
+			if (artists[i]->name.Length() == 0)
+				emptyArtist = artistCase[i];
+		}
+	}
+	void Invalidate() { valid = false; }
+
+	// The record's place, or kMissing when it is not ranked here.
+	uint32 AlbumByte(const JBXAlbum* a) const { return _Of(albumIds, albumByte, a); }
+	uint32 AlbumCase(const JBXAlbum* a) const { return _Of(albumIds, albumCase, a); }
+	uint32 ArtistByte(const JBXArtist* a) const { return _Of(artistIds, artistByte, a); }
+	uint32 ArtistCase(const JBXArtist* a) const { return _Of(artistIds, artistCase, a); }
+	uint32 GenreByte(const JBXGenre* g) const { return _Of(genreIds, genreByte, g); }
+
+	// Places ignoring case go from 0 to albumClasses - 1; emptyArtist is the
+	// place of the empty artist name, kNone when no artist has it.
+	uint32 albumClasses = 0;
+	uint32 emptyArtist = kNone;
+
+private:
+	template <typename Record> static void collect(YRBTree<Record>* tree, std::vector<Record*>& out)
+	{
+		for (Node<Record>* n = tree->Min(tree->root); n != nullptr; n = tree->NextItem(n))
+			out.push_back(n->item);
+	}
+	static unsigned long long Counts(JBXDataBase* database, int which)
+	{
+		return which == 0
+		           ? database->albums->Changes()
+		           : (which == 1 ? database->artists->Changes() : database->genres->Changes());
+	}
+	template <typename Record>
+	static void _Rank(const std::vector<Record*>& records, PointerIds& ids,
+	                  std::vector<uint32>& byte, std::vector<uint32>* ignoringCase)
+	{
+		ids.Reset(records.size());
+		bool added;
+		std::vector<const std::string*> texts;
+		texts.reserve(records.size());
+		for (uint32 i = 0; i < (uint32)records.size(); i++) {
+			ids.Insert(records[i], i, added);
+			texts.push_back(&records[i]->name.StdString());
+		}
+		byte = ranks_of(texts, byte_less);
+		if (ignoringCase == nullptr)
+			return;
+		std::vector<std::string> lowered;
+		lowered.reserve(records.size());
+		for (Record* record : records)
+			lowered.push_back(lower_key(record->name));
+		for (size_t i = 0; i < records.size(); i++)
+			texts[i] = &lowered[i];
+		*ignoringCase = ranks_of(texts, plain_less);
+	}
+	static uint32 _Of(const PointerIds& ids, const std::vector<uint32>& values, const void* p)
+	{
+		uint32 id = ids.Find(p);
+		return id == kMissing ? kMissing : values[id];
+	}
+
+	bool valid = false;
+	JBXDataBase* db = nullptr;
+	unsigned long long changes[3] = {};
+	PointerIds albumIds, artistIds, genreIds;
+	std::vector<uint32> albumByte, albumCase, artistByte, artistCase, genreByte;
+};
+
 } // namespace
 
 class JBXGuiMusicSearch::Browsed {
@@ -242,16 +346,14 @@ public:
 	void Order(const std::vector<int>& keys);
 
 	uint32 GenreId(const JBXGenre* genre) const { return genreIds.Find(genre); }
+	uint32 AlbumClasses() const { return ranks.albumClasses; }
 	uint32 ArtistId(const JBXArtist* artist) const { return artistIds.Find(artist); }
 	uint32 AlbumId(const JBXAlbum* album) const { return albumIds.Find(album); }
 	// The class of albums named as album ignoring case, or kMissing.
 	uint32 NameId(const JBXAlbum* album) const
 	{
 		uint32 id = AlbumId(album);
-		if (id != kMissing)
-			return albumName[id];
-		auto found = nameIds.find(lower_key(album->name));
-		return found == nameIds.end() ? kMissing : found->second;
+		return id != kMissing ? albumName[id] : ranks.AlbumCase(album);
 	}
 	// The walk positions of the songs of a genre, an artist or a class of
 	// album names, in walk order.
@@ -291,11 +393,27 @@ public:
 
 private:
 	PointerIds albumIds, artistIds, genreIds;
-	std::unordered_map<std::string, uint32> nameIds;
-	std::vector<std::string> names;         // lowered, by class
-	std::vector<std::string> artistLowered; // by artist number
+	RecordRanks ranks;
+	// By artist number, the place ignoring case.
+	std::vector<uint32> artistCase;
 	// As read when the table was made, for Refresh.
-	std::vector<std::string> versions;   // by walk position
+	// Each song as last read, in memory order, with its version.
+	struct Seen {
+		const JBXMusic* song;
+		const JBXAlbum* album;
+		JBXGenre* genres[3];
+		uint32 track, disc, rate, length;
+		uint32 walk;
+	};
+	std::vector<Seen> seen;
+	std::vector<std::string> seenVersions;
+	Seen _Seen(const Entry& e, uint32 walkIndex) const
+	{
+		const JBXMusic* song = e.song;
+		return Seen{song,     song->album, {song->genres[0], song->genres[1], song->genres[2]},
+		            e.track,  e.disc,      e.rate,
+		            e.length, walkIndex};
+	}
 	std::vector<std::string> albumNames; // by album number
 	std::vector<JBXArtist*> albumArtists;
 	std::vector<std::string> artistNames;
@@ -306,8 +424,6 @@ private:
 
 	uint32 _VersionId(const YString& version);
 	void _RankVersions();
-	// Walk positions by the songs' addresses.
-	std::vector<uint32> byAddress;
 	bool postings = false;
 	std::vector<std::vector<uint32>> byGenre, byArtist, byName;
 	void _Postings();
@@ -369,7 +485,7 @@ void JBXGuiMusicSearch::Browsed::_Postings()
 	postings = true;
 	byGenre.assign(genres.size(), {});
 	byArtist.assign(artists.size(), {});
-	byName.assign(names.size(), {});
+	byName.assign(ranks.albumClasses, {});
 	for (uint32 i = 0; i < (uint32)walk.size(); i++) {
 		const Entry& e = walk[i];
 		for (int slot = 0; slot < 3; slot++) {
@@ -388,38 +504,45 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 {
 	if (!Fits(database, browsed))
 		return Build(database, browsed);
-	// Renamed records are rare: they make the table anew.
+	// Renamed records are rare: they make the table and the places anew.
 	for (size_t g = 0; g < genres.size(); g++) {
 		if (genres[g]->name.StdString() != genreNames[g])
-			return Build(database, browsed);
+			return ranks.Invalidate(), Build(database, browsed);
 	}
 	for (size_t a = 0; a < artists.size(); a++) {
 		if (artists[a]->name.StdString() != artistNames[a])
-			return Build(database, browsed);
+			return ranks.Invalidate(), Build(database, browsed);
 	}
 	for (size_t a = 0; a < albums.size(); a++) {
 		if (albums[a]->artist != albumArtists[a] || albums[a]->name.StdString() != albumNames[a])
-			return Build(database, browsed);
+			return ranks.Invalidate(), Build(database, browsed);
 	}
 	bool changed = false, versionsChanged = false;
-	// In the songs' memory order, which the memory can read ahead.
+	// In the songs' memory order, which the memory reads ahead, beside what
+	// was read of them last time.
 	const size_t kAhead = 8;
-	for (size_t k = 0; k < byAddress.size(); k++) {
-		if (k + kAhead < byAddress.size())
-			prefetch_song(walk[byAddress[k + kAhead]].song);
-		size_t i = byAddress[k];
-		Entry& e = walk[i];
-		const JBXMusic* song = e.song;
+	for (size_t k = 0; k < seen.size(); k++) {
+		if (k + kAhead < seen.size())
+			prefetch_song(seen[k + kAhead].song);
+		Seen& was = seen[k];
+		const JBXMusic* song = was.song;
 		// A song that left, or moved to an album or genre the table does not
 		// know, changes more than this pass redoes.
 		if (song->db < 1 || song->album == nullptr)
 			return Build(database, browsed);
-		if (song->album != albums[e.album]) {
+		bool same = song->album == was.album && song->tracknum == was.track &&
+		            song->discnum == was.disc && song->starcount == was.rate &&
+		            song->length == was.length &&
+		            std::equal(was.genres, was.genres + 3, song->genres);
+		bool sameVersion = song->version.StdString() == seenVersions[k];
+		if (same && sameVersion)
+			continue;
+		Entry& e = walk[was.walk];
+		if (song->album != was.album) {
 			uint32 album = albumIds.Find(song->album);
 			if (album == kMissing)
 				return Build(database, browsed);
 			e.album = album;
-			changed = true;
 			postings = false;
 		}
 		for (int slot = 0; slot < 3; slot++) {
@@ -431,19 +554,17 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 				postings = false;
 			e.genre[slot] = g;
 		}
-		if (song->tracknum != e.track || song->discnum != e.disc || song->starcount != e.rate ||
-		    song->length != e.length) {
-			e.track = song->tracknum;
-			e.disc = song->discnum;
-			e.rate = song->starcount;
-			e.length = song->length;
-			changed = true;
-		}
-		if (song->version.StdString() != versions[i]) {
-			versions[i] = song->version.StdString();
+		e.track = song->tracknum;
+		e.disc = song->discnum;
+		e.rate = song->starcount;
+		e.length = song->length;
+		if (!sameVersion) {
+			seenVersions[k] = song->version.StdString();
 			e.version = _VersionId(song->version);
-			changed = versionsChanged = true;
+			versionsChanged = true;
 		}
+		was = _Seen(e, was.walk);
+		changed = true;
 	}
 	if (versionsChanged)
 		_RankVersions();
@@ -459,16 +580,15 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 	ordered = false;
 	postings = false;
 	_Counts(database, browsed, tree, changes);
-	versions.clear();
+	std::vector<std::string> versions; // by walk position
 	walk.clear();
+	seen.clear();
+	seenVersions.clear();
 	albums.clear();
 	albumArtist.clear();
 	albumName.clear();
 	artists.clear();
 	genres.clear();
-	nameIds.clear();
-	names.clear();
-	artistLowered.clear();
 	if (db == nullptr)
 		return;
 	if (browsed >= 0 && browsed < (int)db->musicDBs.size())
@@ -510,17 +630,10 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 			uint32 artist = kNone;
 			if (album->artist != nullptr) {
 				artist = artistIds.Insert(album->artist, (uint32)artists.size(), added);
-				if (added) {
+				if (added)
 					artists.push_back(album->artist);
-					artistLowered.push_back(lower_key(album->artist->name));
-				}
 			}
 			albumArtist.push_back(artist);
-			std::string lowered = lower_key(album->name);
-			auto known = nameIds.emplace(lowered, (uint32)names.size());
-			if (known.second)
-				names.push_back(std::move(lowered));
-			albumName.push_back(known.first->second);
 		}
 		for (int k = 0; k < 3; k++) {
 			JBXGenre* genre = song->genres[k];
@@ -573,16 +686,13 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 	for (uint32 i = 0; i < (uint32)walk.size(); i++)
 		addresses[i] = {(uint64)((uintptr_t)walk[i].song - lowest), i};
 	radix_sort(addresses, addressBits);
-	byAddress.resize(walk.size());
-	for (size_t i = 0; i < addresses.size(); i++)
-		byAddress[i] = addresses[i].second;
-	std::vector<const std::string*> texts;
-	auto byte_ranks = [&](auto& records) {
-		texts.clear();
-		for (auto* record : records)
-			texts.push_back(&record->name.StdString());
-		return ranks_of(texts, byte_less);
-	};
+	seen.resize(walk.size());
+	seenVersions.resize(walk.size());
+	for (size_t k = 0; k < addresses.size(); k++) {
+		uint32 i = addresses[k].second;
+		seen[k] = _Seen(walk[i], i);
+		seenVersions[k] = std::move(versions[i]);
+	}
 	albumNames.clear();
 	albumArtists.clear();
 	for (JBXAlbum* album : albums) {
@@ -595,9 +705,38 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 	genreNames.clear();
 	for (JBXGenre* genre : genres)
 		genreNames.push_back(genre->name.StdString());
-	albumByteRank = byte_ranks(albums);
-	artistByteRank = byte_ranks(artists);
-	genreByteRank = byte_ranks(genres);
+
+	// Places by name from every record of the library, or from these alone
+	// when some are not in its indexes.
+	if (!ranks.Fits(db))
+		ranks.Build(db);
+	auto place = [&]() {
+		albumName.resize(albums.size());
+		albumByteRank.resize(albums.size());
+		artistByteRank.resize(artists.size());
+		artistCase.resize(artists.size());
+		genreByteRank.resize(genres.size());
+		bool all = true;
+		for (size_t a = 0; a < albums.size(); a++) {
+			albumName[a] = ranks.AlbumCase(albums[a]);
+			albumByteRank[a] = ranks.AlbumByte(albums[a]);
+			all = all && albumName[a] != kMissing;
+		}
+		for (size_t a = 0; a < artists.size(); a++) {
+			artistCase[a] = ranks.ArtistCase(artists[a]);
+			artistByteRank[a] = ranks.ArtistByte(artists[a]);
+			all = all && artistCase[a] != kMissing;
+		}
+		for (size_t g = 0; g < genres.size(); g++) {
+			genreByteRank[g] = ranks.GenreByte(genres[g]);
+			all = all && genreByteRank[g] != kMissing;
+		}
+		return all;
+	};
+	if (!place()) {
+		ranks.BuildFrom(albums, artists, genres);
+		place();
+	}
 }
 
 void JBXGuiMusicSearch::Browsed::Order(const std::vector<int>& keys)
@@ -621,36 +760,16 @@ void JBXGuiMusicSearch::Browsed::_Sort(const std::vector<int>& keys)
 	if (keys.empty() || n < 2)
 		return;
 
-	// Artists and albums by their names ignoring case (ICompare is a byte
-	// comparison of the ASCII-lowered texts).
-	std::vector<const std::string*> texts;
-	for (const std::string& name : artistLowered)
-		texts.push_back(&name);
-	std::vector<uint32> artistRank = ranks_of(texts, plain_less);
-	// An album without an artist sorts as an empty artist name.
-	static const std::string empty;
-	uint32 emptyArtist = 0;
-	bool emptyKnown = false;
-	for (size_t i = 0; i < artistLowered.size() && !emptyKnown; i++) {
-		if (artistLowered[i].empty()) {
-			emptyArtist = artistRank[i];
-			emptyKnown = true;
-		}
-	}
+	// Artists and albums by their places ignoring case (ICompare is a byte
+	// comparison of the ASCII-lowered texts). An album without an artist
+	// sorts as the empty artist name: before every other one.
 	std::vector<uint32> albumArtistRank(albums.size());
+	uint32 noArtist = ranks.emptyArtist != kNone ? ranks.emptyArtist + 1 : 0;
 	for (size_t a = 0; a < albums.size(); a++) {
 		uint32 artist = albumArtist[a];
-		// Without an empty-named artist, a missing artist goes before all.
-		albumArtistRank[a] =
-		    artist != kNone ? artistRank[artist] + 1 : (emptyKnown ? emptyArtist + 1 : 0);
+		albumArtistRank[a] = artist != kNone ? artistCase[artist] + 1 : noArtist;
 	}
-	texts.clear();
-	for (const std::string& name : names)
-		texts.push_back(&name);
-	std::vector<uint32> nameRank = ranks_of(texts, plain_less);
-	std::vector<uint32> albumRank(albums.size());
-	for (size_t a = 0; a < albums.size(); a++)
-		albumRank[a] = nameRank[albumName[a]];
+	const std::vector<uint32>& albumRank = albumName;
 
 	auto value = [&](int key, const Entry& e) -> uint32 {
 		switch (key) {
@@ -925,7 +1044,7 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	if (rebuildGenres || listArtists || listAlbums) {
 		std::vector<uint8> genreSeen(rebuildGenres ? b.genres.size() : 0);
 		std::vector<uint8> artistSeen(listArtists ? b.artists.size() : 0);
-		std::vector<uint8> nameSeen(listAlbums ? b.albums.size() : 0);
+		std::vector<uint8> nameSeen(listAlbums ? b.AlbumClasses() : 0);
 		each([&](uint32 i) {
 			const Browsed::Entry& e = b.walk[i];
 			if (!shown(e))

@@ -460,7 +460,17 @@ TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
 		     cd = browser->AddLocation("CD", JBX_LOCATION_AUDIOCD, 7);
 		     Song(Album("Disc", "One"), "d-1", Outside("d1.wav"), cd, jazz);
 		     Song(Album("Disc", "One"), "d-2", Outside("d2.wav"), cd, rock);
+		     // A song whose album and artist are in none of the library's indexes.
+		     static JBXArtist looseArtist(YString("Loose"));
+		     static JBXAlbum looseAlbum(YString("loose"), &looseArtist, YDate());
+		     Song(&looseAlbum, "d-3", Outside("d3.wav"), cd, rock);
 		     browser->SetLocation(cd);
+		     EXPECT_EQ(Texts(browser->artistList),
+		               (std::vector<std::string>{"(All)", "Disc", "Loose"}));
+		     EXPECT_EQ(Texts(browser->albumList),
+		               (std::vector<std::string>{"(All)", "One", "loose"}));
+		     // Rock is still selected.
+		     EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"d-2", "d-3"}));
 	     }},
 	    {"the location removed", [&] { browser->RemoveLocation("CD", JBX_LOCATION_AUDIOCD, 7); }},
 	};
