@@ -428,6 +428,20 @@ private:
 	std::vector<std::vector<uint32>> byGenre, byArtist, byName;
 	void _Postings();
 	void _Sort(const std::vector<int>& keys);
+	// Moves the songs of reorder to their places; false when their keys no
+	// longer fit the packing.
+	bool _Move();
+	uint32 _Value(int key, const Entry& e) const;
+	// By album number, the artist's place ignoring case (for sorting).
+	std::vector<uint32> albumArtistRank;
+	// The packed sort key of each walk position and the width of each key
+	// in it; allPacked when every key is in it.
+	std::vector<uint64> packedKey;
+	std::vector<int> packedWidth;
+	bool allPacked = false;
+	// Walk positions whose keys changed since the order was made, or all.
+	std::vector<uint32> reorder;
+	bool reorderAll = true;
 
 	void _Counts(JBXDataBase* database, int browsed, const void*& t,
 	             unsigned long long (&c)[4]) const;
@@ -564,10 +578,14 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 			versionsChanged = true;
 		}
 		was = _Seen(e, was.walk);
+		reorder.push_back(was.walk);
 		changed = true;
 	}
-	if (versionsChanged)
+	// New versions move the places of others: everything is sorted anew.
+	if (versionsChanged) {
 		_RankVersions();
+		reorderAll = true;
+	}
 	if (changed)
 		ordered = false;
 }
@@ -579,6 +597,8 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 	built = true;
 	ordered = false;
 	postings = false;
+	reorder.clear();
+	reorderAll = true;
 	_Counts(database, browsed, tree, changes);
 	std::vector<std::string> versions; // by walk position
 	walk.clear();
@@ -743,16 +763,79 @@ void JBXGuiMusicSearch::Browsed::Order(const std::vector<int>& keys)
 {
 	if (ordered && keys == orderKeys)
 		return;
+	// A few songs whose keys changed move to their new places; anything
+	// more is sorted anew.
+	bool few = !reorderAll && keys == orderKeys && allPacked && order.size() == walk.size() &&
+	           reorder.size() <= std::max<size_t>(8, walk.size() / 1024);
 	ordered = true;
 	orderKeys = keys;
-	_Sort(keys);
+	if (!few || !_Move())
+		_Sort(keys);
+	reorder.clear();
+	reorderAll = false;
 	orderPlace.resize(order.size());
 	for (uint32 k = 0; k < (uint32)order.size(); k++)
 		orderPlace[order[k]] = k;
 }
 
+bool JBXGuiMusicSearch::Browsed::_Move()
+{
+	std::sort(reorder.begin(), reorder.end());
+	reorder.erase(std::unique(reorder.begin(), reorder.end()), reorder.end());
+	std::vector<uint64> keys(reorder.size());
+	for (size_t j = 0; j < reorder.size(); j++) {
+		uint64 k = 0;
+		for (size_t c = 0; c < orderKeys.size(); c++) {
+			uint32 v = _Value(orderKeys[c], walk[reorder[j]]);
+			if (packedWidth[c] < 32 && (v >> packedWidth[c]) != 0)
+				return false; // no longer fits the packing
+			k = (k << packedWidth[c]) | v;
+		}
+		keys[j] = k;
+	}
+	std::vector<uint8> moving(walk.size());
+	for (uint32 i : reorder)
+		moving[i] = 1;
+	order.erase(
+	    std::remove_if(order.begin(), order.end(), [&](uint32 i) { return moving[i] != 0; }),
+	    order.end());
+	for (size_t j = 0; j < reorder.size(); j++)
+		packedKey[reorder[j]] = keys[j];
+	auto before = [&](uint32 a, uint32 b) {
+		return packedKey[a] != packedKey[b] ? packedKey[a] < packedKey[b] : a < b;
+	};
+	for (uint32 i : reorder)
+		order.insert(std::lower_bound(order.begin(), order.end(), i, before), i);
+	return true;
+}
+
+uint32 JBXGuiMusicSearch::Browsed::_Value(int key, const Entry& e) const
+{
+	switch (key) {
+		case kArtist:
+			return albumArtistRank[e.album];
+		case kAlbum:
+			return albumName[e.album];
+		case kTrackNum:
+			return e.track;
+		case kDiscNum:
+			return e.disc;
+		case kRate:
+			return e.rate;
+		case kLength:
+			return e.length;
+		case kTitle:
+			return e.title;
+		case kVersion:
+			return versionRank[e.version];
+		default:
+			return 0;
+	}
+}
+
 void JBXGuiMusicSearch::Browsed::_Sort(const std::vector<int>& keys)
 {
+	allPacked = false;
 	size_t n = walk.size();
 	order.resize(n);
 	for (uint32 i = 0; i < (uint32)n; i++)
@@ -763,7 +846,7 @@ void JBXGuiMusicSearch::Browsed::_Sort(const std::vector<int>& keys)
 	// Artists and albums by their places ignoring case (ICompare is a byte
 	// comparison of the ASCII-lowered texts). An album without an artist
 	// sorts as the empty artist name: before every other one.
-	std::vector<uint32> albumArtistRank(albums.size());
+	albumArtistRank.resize(albums.size());
 	uint32 noArtist = ranks.emptyArtist != kNone ? ranks.emptyArtist + 1 : 0;
 	for (size_t a = 0; a < albums.size(); a++) {
 		uint32 artist = albumArtist[a];
@@ -771,28 +854,7 @@ void JBXGuiMusicSearch::Browsed::_Sort(const std::vector<int>& keys)
 	}
 	const std::vector<uint32>& albumRank = albumName;
 
-	auto value = [&](int key, const Entry& e) -> uint32 {
-		switch (key) {
-			case kArtist:
-				return albumArtistRank[e.album];
-			case kAlbum:
-				return albumRank[e.album];
-			case kTrackNum:
-				return e.track;
-			case kDiscNum:
-				return e.disc;
-			case kRate:
-				return e.rate;
-			case kLength:
-				return e.length;
-			case kTitle:
-				return e.title;
-			case kVersion:
-				return versionRank[e.version];
-			default:
-				return 0;
-		}
-	};
+	auto value = [&](int key, const Entry& e) { return _Value(key, e); };
 	auto compare = [&](int key, const Entry& a, const Entry& b) {
 		uint32 x = value(key, a), y = value(key, b);
 		return x < y ? -1 : (x > y ? 1 : 0);
@@ -843,6 +905,7 @@ void JBXGuiMusicSearch::Browsed::_Sort(const std::vector<int>& keys)
 		packed[i] = {0, i};
 	int bits = 0;
 	size_t rest = 0;
+	packedWidth.clear();
 	for (; rest < keys.size(); rest++) {
 		std::vector<uint32> values = column(keys[rest]);
 		uint32 most = 0;
@@ -856,7 +919,12 @@ void JBXGuiMusicSearch::Browsed::_Sort(const std::vector<int>& keys)
 		for (size_t i = 0; i < n; i++)
 			packed[i].first = (packed[i].first << width) | values[i];
 		bits += width;
+		packedWidth.push_back(width);
 	}
+	allPacked = rest == keys.size();
+	packedKey.resize(n);
+	for (size_t i = 0; i < n; i++)
+		packedKey[i] = packed[i].first;
 	radix_sort(packed, bits);
 	for (size_t i = 0; i < n; i++)
 		order[i] = packed[i].second;

@@ -407,7 +407,7 @@ TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
 	     }},
 	    {"a track number",
 	     [&] {
-		     Db().ChangeMusicTrackNum(Titled("x-gold-1"), 9);
+		     Db().ChangeMusicTrackNum(Titled("x-gold-1"), 3);
 		     browser->DatabaseUpdate();
 	     }},
 	    {"a rating sorted first",
