@@ -4,7 +4,8 @@
 //   - a two-word search keystroke until the four lists are rebuilt, beside a
 //     walk that tests the same words in the same texts;
 //   - selecting a genre, an artist and an album; DatabaseUpdate, with the
-//     library as it was and after one song's rating changed; a double click
+//     library as it was, after one song's rating changed and after a song
+//     was added; a double click
 //     of the genres' "(All)" row (every song into a playlist) and the
 //     browser's part of it (the sorted songs it hands out), beside a walk
 //     that reads each song's album, artist and genre (WalkRecords);
@@ -239,6 +240,32 @@ void BM_DatabaseUpdateAfterChange(benchmark::State& state)
 	}
 }
 
+// A refresh after a song came into the library (an import): the browser
+// reads the whole library again. The song leaves again untimed.
+void BM_DatabaseUpdateAfterAdd(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	MusicNode* cursor = lib.db->FirstMusic(1);
+	JBXAlbum* album = cursor->node->item->album;
+	JBXGenre* genre = cursor->node->item->genres[0];
+	delete cursor;
+	int n = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		std::string path = lib.root + "/elsewhere/added" + std::to_string(n++) + ".mp3";
+		JBXMusic* song = new JBXMusic(YString("added song"), album, YPath(YString(path.c_str())));
+		song->genres[0] = genre;
+		lib.db->AddMusic(song, true, 1, false, nullptr);
+		state.ResumeTiming();
+		lib.browser->DatabaseUpdate();
+		state.PauseTiming();
+		lib.db->RemoveMusic(song);
+		state.ResumeTiming();
+	}
+	lib.browser->DatabaseUpdate();
+}
+
 void BM_DoubleClickAllGenres(benchmark::State& state)
 {
 	Library& lib = Get((int)state.range(0));
@@ -327,6 +354,7 @@ BENCHMARK(BM_SearchKeystroke) SIZES->Arg(1000000);
 BENCHMARK(BM_SelectGenreArtistAlbum) SIZES->Arg(1000000);
 BENCHMARK(BM_DatabaseUpdate) SIZES->Arg(1000000);
 BENCHMARK(BM_DatabaseUpdateAfterChange) SIZES->Arg(1000000);
+BENCHMARK(BM_DatabaseUpdateAfterAdd) SIZES->Arg(1000000);
 BENCHMARK(BM_DoubleClickAllGenres) SIZES;
 BENCHMARK(BM_SelectedMusicsAllGenres) SIZES->Arg(1000000);
 BENCHMARK(BM_ShuffleDraw) SIZES;
