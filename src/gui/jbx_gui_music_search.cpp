@@ -407,11 +407,14 @@ private:
 	};
 	std::vector<Seen> seen;
 	std::vector<std::string> seenVersions;
+	// From the table alone: the song itself is not read.
 	Seen _Seen(const Entry& e, uint32 walkIndex) const
 	{
-		const JBXMusic* song = e.song;
-		return Seen{song,     song->album, {song->genres[0], song->genres[1], song->genres[2]},
-		            e.track,  e.disc,      e.rate,
+		auto genre = [&](int slot) {
+			return e.genre[slot] != kNone ? genres[e.genre[slot]] : nullptr;
+		};
+		return Seen{e.song,   albums[e.album], {genre(0), genre(1), genre(2)},
+		            e.track,  e.disc,          e.rate,
 		            e.length, walkIndex};
 	}
 	std::vector<std::string> albumNames; // by album number
