@@ -1019,10 +1019,11 @@ int JBXGuiMusicSearch::_BrowsedIndex() const
 
 JBXGuiMusicSearch::Browsed& JBXGuiMusicSearch::_Browsed(bool refresh)
 {
-	if (!fBrowsed)
-		fBrowsed.reset(new Browsed());
-	Browsed& b = *fBrowsed;
 	int browsed = _BrowsedIndex();
+	std::unique_ptr<Browsed>& slot = browsed == 0 ? fBrowsed : fBrowsedLocation;
+	if (!slot)
+		slot.reset(new Browsed());
+	Browsed& b = *slot;
 	if (refresh)
 		b.Refresh(_db, browsed);
 	else if (!b.Fits(_db, browsed))

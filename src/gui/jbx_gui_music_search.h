@@ -93,7 +93,10 @@ private:
 	bool fCascade = false;
 	// Set while the table was just made for the refresh that follows.
 	bool fBrowsedFresh = false;
+	// The search results' table, and the browsed location's, which is kept
+	// while a search is shown so that clearing the search only refreshes it.
 	std::unique_ptr<Browsed> fBrowsed;
+	std::unique_ptr<Browsed> fBrowsedLocation;
 };
 
 #endif

@@ -438,11 +438,23 @@ TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
 		     browser->search = "GOLD";
 		     browser->OnSearchChanged();
 	     }},
+	    {"a rating and a track changed while the search is shown",
+	     [&] {
+		     Titled("x-gold-2")->starcount = 5;
+		     Db().ChangeMusicTrackNum(Titled("x-gold-2"), 9);
+		     browser->DatabaseUpdate();
+	     }},
 	    {"the search cleared",
 	     [&] {
 		     browser->search = "";
 		     browser->OnSearchChanged();
 		     SelectUnlocked(browser, browser->genreList, "Jazz");
+	     }},
+	    {"the library's rating and track order after the search",
+	     [&] {
+		     _opt->SetIntValue("GUI_SHORT_0", 6);
+		     _opt->SetIntValue("GUI_SHORT_1", 4);
+		     SelectUnlocked(browser, browser->genreList, "(All)");
 	     }},
 	    {"a song removed",
 	     [&] {
