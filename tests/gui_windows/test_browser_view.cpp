@@ -744,6 +744,11 @@ TEST_F(BrowserViewTest, APanelChoiceOfTwoDirectoriesFillsOneImportWindow)
 	JBXGuiBeOSMusicImport* import =
 	    dynamic_cast<JBXGuiBeOSMusicImport*>(Locked([&] { return browser->importWindow; }));
 	ASSERT_NE(import, nullptr);
+	// A late close word from the earlier (empty) window leaves this one's.
+	BMessage late(YIWQ);
+	late.AddPointer("window", &nothing);
+	Locked([&] { return browser->MessageReceived(&late), 0; });
+	EXPECT_EQ(Locked([&] { return browser->importWindow; }), import);
 	EXPECT_EQ(CandidatePaths(import),
 	          (std::vector<std::string>{first + "/one.mp3", second + "/two.ogg"}));
 	Locked([&] {

@@ -197,9 +197,14 @@ void JBXGuiBeOSMusicSearch::MessageReceived(BMessage* message)
 		case YSF:
 			_ImportPanelChoice(message);
 			break;
-		case YIWQ:
-			importWindow = nullptr;
+		case YIWQ: {
+			// Only the window it names is gone (a closing window says so
+			// twice, the second time perhaps after a new one opened).
+			void* window = nullptr;
+			if (message->FindPointer("window", &window) != B_OK || window == importWindow)
+				importWindow = nullptr;
 			break;
+		}
 		case YOWQ:
 			optionsWindow = nullptr;
 			fOptionsMessenger = BMessenger();
