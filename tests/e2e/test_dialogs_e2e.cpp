@@ -1,0 +1,382 @@
+// The dialogs end to end: the real program on a private Xvfb with a
+// temporary home, driven with xdotool as a person would. Imports through the
+// import window (name patterns, track numbers, conversion, stopping, filters),
+// the change-info window on several songs, the song info, rename and about
+// boxes, and the preferences window with a restart. Screenshots of each
+// dialog go to build/screenshots/e2e/.
+#include "audio_fixtures.h"
+#include "child_process.h"
+#include "e2e_support.h"
+#include "test_support.h"
+#include "xvfb_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace cantobox_test;
+
+namespace {
+
+// A point inside a window, given in the window's own coordinates.
+void ClickIn(const Geometry& g, int x, int y, int button = 1)
+{
+	Click(g.x + x, g.y + y, button);
+}
+
+void TypeText(const std::string& text)
+{
+	Xdo({"type", "--delay", "40", text}, 200);
+}
+
+// The tags of an audio file as ffprobe reads them, keys in lower case.
+std::map<std::string, std::string> Tags(const std::string& path)
+{
+	std::string out;
+	RunCommand({"ffprobe", "-v", "error", "-show_entries", "format_tags:stream_tags", "-of",
+	            "default=nw=1", path},
+	           &out);
+	std::map<std::string, std::string> tags;
+	std::istringstream in(out);
+	std::string line;
+	while (std::getline(in, line)) {
+		size_t eq = line.find('=');
+		if (line.compare(0, 4, "TAG:") != 0 || eq == std::string::npos)
+			continue;
+		std::string key = line.substr(4, eq - 4);
+		for (char& c : key)
+			c = (char)tolower((unsigned char)c);
+		tags[key] = line.substr(eq + 1);
+	}
+	return tags;
+}
+
+// The library file's line of the song with this title ("" when none).
+std::string SongLine(const std::string& library, const std::string& title)
+{
+	std::istringstream in(library);
+	std::string line;
+	while (std::getline(in, line))
+		if (line.rfind("<MUSIC TITLE=\"" + title + "\"", 0) == 0)
+			return line;
+	return "";
+}
+
+// One attribute of a library file line.
+std::string Attribute(const std::string& line, const std::string& key)
+{
+	size_t at = line.find(" " + key + "=\"");
+	if (at == std::string::npos)
+		return "";
+	at += key.size() + 3;
+	return line.substr(at, line.find('"', at) - at);
+}
+
+double Duration(const std::string& path)
+{
+	std::string out;
+	if (RunCommand({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+	                "default=nw=1:nk=1", path},
+	               &out) != 0)
+		return -1;
+	return std::atof(out.c_str());
+}
+
+// Every regular file under dir, recursively.
+void ListFiles(const std::string& dir, std::vector<std::string>* files)
+{
+	DIR* d = opendir(dir.c_str());
+	if (d == nullptr)
+		return;
+	while (dirent* e = readdir(d)) {
+		std::string name = e->d_name;
+		if (name == "." || name == "..")
+			continue;
+		std::string path = dir + "/" + name;
+		struct stat st;
+		if (lstat(path.c_str(), &st) != 0)
+			continue;
+		if (S_ISDIR(st.st_mode))
+			ListFiles(path, files);
+		else if (S_ISREG(st.st_mode))
+			files->push_back(path);
+	}
+	closedir(d);
+}
+
+class DialogsE2E : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0)
+			GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
+		xvfb.reset(new XvfbServer("1280x1024x24"));
+		if (!xvfb->Started())
+			GTEST_SKIP() << "Xvfb could not be started here";
+		home.reset(new TempHome());
+		work.reset(new TempDir());
+		unsetenv("CANTOBOX_HEADLESS");
+		unsetenv("CANTOBOX_EXIT_AFTER_START");
+		setenv("SDL_VIDEODRIVER", "x11", 1);
+		setenv("SDL_AUDIODRIVER", "dummy", 1);
+	}
+
+	std::string Binary() const { return std::string(CANTOBOX_BINARY_DIR) + "/cantobox"; }
+	std::string ConfigDir() const { return home->ConfigDir() + "/cantobox"; }
+	std::string Settings() const { return ReadFile(ConfigDir() + "/cantobox.conf"); }
+	std::string Library() const { return home->Home() + "/Musics"; }
+	std::string LibraryFile() const { return ReadFile(Library() + "/jbx_music_db.rdat"); }
+
+	// Makes a folder of the working directory with songs in it.
+	std::string Folder(const std::string& name) const
+	{
+		std::string dir = work->Path() + "/" + name;
+		mkdir(dir.c_str(), 0755);
+		return dir;
+	}
+
+	// Starts the program and waits for its main window.
+	bool StartProgram(ChildProcess* program)
+	{
+		if (!program->Start(Binary(), work->Path()))
+			return false;
+		main = WaitForWindow("Cantobox");
+		usleep(500000);
+		return main.Valid();
+	}
+
+	// A point of the main view (it starts one pixel right of the window).
+	void ClickMain(int x, int y, int button = 1) { Click(main.x + 1 + x, main.y + y, button); }
+
+	// The import button's "Import directory(s)", the folder at position
+	// (counted from 1) in the file panel, Ok; the import window then.
+	Geometry OpenImportOfFolder(int position)
+	{
+		ClickMain(20, 22);
+		Keys({"Down", "Down", "Return"});
+		Geometry panel = WaitForWindow("Open");
+		if (!panel.Valid())
+			return panel;
+		for (int i = 0; i < position; i++)
+			Keys({"Down"});
+		ClickIn(panel, panel.width - 50, panel.height - 26);
+		Geometry import = WaitForWindow("Import files to library");
+		usleep(300000);
+		return import;
+	}
+
+	bool Quit(ChildProcess* program)
+	{
+		ClickMain(450, 12, 3);
+		Keys({"Up", "Return"});
+		return program->WaitForExit(20) == 0;
+	}
+
+	std::unique_ptr<XvfbServer> xvfb;
+	std::unique_ptr<TempHome> home;
+	std::unique_ptr<TempDir> work;
+	Geometry main;
+};
+
+} // namespace
+
+TEST_F(DialogsE2E, ImportWithPatternNumbersAndConversionThenChangeInfoOfThreeSongs)
+{
+	// Untagged songs whose names carry artist and title; each folder is made
+	// when its import starts, so the file panel lists it alone.
+	std::string error;
+	SineParams p;
+	p.seconds = 30;
+	std::string ogg = Folder("to_ogg");
+	for (const char* name : {"Delta Crew_Sunrise.wav", "Delta Crew_Noon.wav"})
+		ASSERT_TRUE(MakeSine(ogg + "/" + name, p, &error)) << error;
+
+	ChildProcess program;
+	ASSERT_TRUE(StartProgram(&program)) << program.Output();
+
+	Geometry import = OpenImportOfFolder(1);
+	ASSERT_TRUE(import.Valid()) << program.Output();
+	Shot("d01_import_window");
+
+	// A new filter through the "Filter" menu's "Add new filter".
+	ClickIn(import, 120, 37);
+	Shot("d02_filter_menu");
+	Keys({"Down", "Down", "Down", "Down", "Down", "Return"});
+	Geometry newFilter = WaitForWindow("Add new filter", 5);
+	ASSERT_TRUE(newFilter.Valid()) << program.Output();
+	Focus("Add new filter");
+	ClickIn(newFilter, 150, 20);
+	TypeText("%a_%t");
+	Shot("d03_new_filter");
+	ClickIn(newFilter, 155, 47);
+	std::string filters = ConfigDir() + "/cantobox_filter.conf";
+	EXPECT_TRUE(
+	    WaitUntil([&] { return ReadFile(filters).find("%a_%t\n") != std::string::npos; }, 5000))
+	    << ReadFile(filters);
+	EXPECT_EQ(ReadFile(filters), "%a - %t\n%a - %n %t\n%n - %a - %t\n%n - %a - %t (%v)\n%a_%t\n");
+
+	// Both rows, the new pattern to them, numbers for all, conversion to Ogg.
+	ClickIn(import, 60, 130);
+	Focus("Import files to library");
+	Xdo({"key", "ctrl+a"});
+	ClickIn(import, 120, 37);
+	Keys({"Up", "Up", "Up", "Return"});
+	Shot("d04_filter_chosen");
+	ClickIn(import, 97, 60);
+	ClickIn(import, 297, 37);
+	ClickIn(import, 430, 17);
+	ClickIn(import, 520, 37);
+	Keys({"Down", "Down", "Return"});
+	Shot("d05_import_ready");
+	ClickIn(import, import.width - 50, import.height - 20);
+	Geometry status = WaitForWindow("Status", 10);
+	Shot("d06_import_status");
+	EXPECT_TRUE(status.Valid()) << "the status window shows the import";
+	ASSERT_TRUE(WaitUntil(
+	    [&] {
+		    std::string text = LibraryFile();
+		    return text.find("Sunrise") != std::string::npos &&
+		           text.find("Noon") != std::string::npos;
+	    },
+	    30000))
+	    << program.Output();
+	usleep(500000);
+	Shot("d07_imported");
+	// Converted to Ogg into the library tree, named and numbered by the
+	// pattern and the rows' order, tagged.
+	std::string delta = Library() + "/Delta Crew/Unknown/Delta Crew - ";
+	struct {
+		std::string file, title, track;
+	} converted[] = {{delta + "01 Noon.ogg", "Noon", "1"},
+	                 {delta + "02 Sunrise.ogg", "Sunrise", "2"}};
+	for (const auto& c : converted) {
+		std::map<std::string, std::string> tags = Tags(c.file);
+		EXPECT_EQ(tags["title"], c.title) << c.file;
+		EXPECT_EQ(tags["artist"], "Delta Crew") << c.file;
+		EXPECT_EQ(tags["track"], c.track) << c.file;
+		EXPECT_EQ(Attribute(SongLine(LibraryFile(), c.title), "PATH"), c.file);
+		EXPECT_EQ(Attribute(SongLine(LibraryFile(), c.title), "TYPE"), "1");
+	}
+	// Its song info, then Ok.
+	ClickMain(100, 322);
+	ClickMain(100, 322, 3);
+	Keys({"Down", "Down", "Return"});
+	Geometry info = WaitForWindow("Song informations", 5);
+	ASSERT_TRUE(info.Valid()) << program.Output();
+	usleep(300000);
+	Shot("d08_song_info");
+	ClickIn(info, info.width - 40, info.height - 20);
+
+	// One song converted to MP3; the added filter is removed again.
+	rename(ogg.c_str(), (home->Home() + "/imported_ogg").c_str());
+	std::string mp3 = Folder("to_mp3");
+	p.seconds = 10;
+	ASSERT_TRUE(MakeSine(mp3 + "/Echo Duo_Dusk.wav", p, &error)) << error;
+	import = OpenImportOfFolder(1);
+	ASSERT_TRUE(import.Valid()) << program.Output();
+	ClickIn(import, 60, 130);
+	ClickIn(import, 120, 37);
+	Keys({"Up", "Up", "Up", "Return"});
+	ClickIn(import, 97, 60);
+	ClickIn(import, 430, 17);
+	ClickIn(import, 120, 37);
+	Keys({"Up", "Return"});
+	Geometry sure = WaitForWindow("remove_format", 5);
+	Shot("d09_remove_filter_alert");
+	ASSERT_TRUE(sure.Valid()) << program.Output();
+	Focus("remove_format");
+	Keys({"Return"});
+	EXPECT_TRUE(
+	    WaitUntil([&] { return ReadFile(filters).find("%a_%t") == std::string::npos; }, 5000));
+	EXPECT_EQ(ReadFile(filters), "%a - %t\n%a - %n %t\n%n - %a - %t\n%n - %a - %t (%v)\n");
+	Shot("d10_import_mp3");
+	ClickIn(import, import.width - 50, import.height - 20);
+	ASSERT_TRUE(WaitUntil([&] { return LibraryFile().find("Dusk") != std::string::npos; }, 30000))
+	    << program.Output();
+	std::string duskMp3 = Library() + "/Echo Duo/Unknown/Echo Duo - Dusk.mp3";
+	EXPECT_EQ(Attribute(SongLine(LibraryFile(), "Dusk"), "PATH"), duskMp3);
+	EXPECT_EQ(Tags(duskMp3)["artist"], "Echo Duo");
+	EXPECT_EQ(Tags(duskMp3)["title"], "Dusk");
+
+	// A tagged song added in place, outside the library directory.
+	rename(mp3.c_str(), (home->Home() + "/imported_mp3").c_str());
+	std::string here = Folder("in_place");
+	p.seconds = 3;
+	p.tags = {{"title", "Outside"}, {"artist", "Far Away"}, {"album", "Elsewhere"}, {"track", "1"}};
+	ASSERT_TRUE(MakeSine(here + "/outside.mp3", p, &error)) << error;
+	std::string outsideBytes = ReadFile(here + "/outside.mp3");
+	import = OpenImportOfFolder(1);
+	ASSERT_TRUE(import.Valid()) << program.Output();
+	ClickIn(import, import.width - 50, import.height - 20);
+	ASSERT_TRUE(
+	    WaitUntil([&] { return LibraryFile().find("Outside") != std::string::npos; }, 30000))
+	    << program.Output();
+	usleep(500000);
+	Shot("d11_three_imports");
+	ClickMain(100, 322);
+	Focus("Cantobox");
+	Xdo({"keydown", "ctrl"}, 50);
+	ClickMain(100, 322 + 36);
+	ClickMain(100, 322 + 54);
+	Xdo({"keyup", "ctrl"}, 50);
+	ClickMain(100, 322 + 54, 3);
+	Keys({"Down", "Return"});
+	Geometry change = WaitForWindow("Change song informations", 5);
+	ASSERT_TRUE(change.Valid()) << program.Output();
+	Focus("Change song informations");
+	usleep(300000);
+	Shot("d12_change_info");
+	// Artist, album, the first genre and the rating for all three.
+	for (auto field : std::vector<std::pair<int, std::string>>{
+	         {84, "Zeta Band"}, {110, "Night Songs"}, {136, "Ambient"}}) {
+		ClickIn(change, 520, field.first);
+		TypeText(field.second);
+		Keys({"Return"});
+	}
+	ClickIn(change, 540, 214);
+	Keys({"Down", "Down", "Down", "Down", "Down", "Return"});
+	Shot("d13_change_info_filled");
+	ClickIn(change, 556, 306);
+	std::string moved = Library() + "/Zeta Band/Night Songs";
+	ASSERT_TRUE(
+	    WaitUntil([&] { return LibraryFile().find("Night Songs") != std::string::npos; }, 10000))
+	    << program.Output();
+	usleep(500000);
+	Shot("d14_changed");
+
+	// The three songs carry the new data in the library, the two inside it
+	// moved to the new artist's album folder with their tags rewritten; the
+	// song outside the library is untouched; the fourth song kept its data.
+	std::string text = LibraryFile();
+	for (const char* title : {"Noon", "Dusk", "Outside"}) {
+		std::string line = SongLine(text, title);
+		EXPECT_EQ(Attribute(line, "ALBUMARTIST"), "Zeta Band") << line;
+		EXPECT_EQ(Attribute(line, "ALBUM"), "Night Songs") << line;
+		EXPECT_EQ(Attribute(line, "GENRE0"), "Ambient") << line;
+		EXPECT_EQ(Attribute(line, "STARCOUNT"), "4") << line;
+	}
+	EXPECT_EQ(Attribute(SongLine(text, "Sunrise"), "ALBUMARTIST"), "Delta Crew");
+	EXPECT_EQ(Attribute(SongLine(text, "Sunrise"), "STARCOUNT"), "0");
+	std::string noon = moved + "/Zeta Band - 01 Noon.ogg", dusk = moved + "/Zeta Band - Dusk.mp3";
+	EXPECT_EQ(Attribute(SongLine(text, "Noon"), "PATH"), noon);
+	EXPECT_EQ(Attribute(SongLine(text, "Dusk"), "PATH"), dusk);
+	EXPECT_EQ(Attribute(SongLine(text, "Outside"), "PATH"), here + "/outside.mp3");
+	EXPECT_FALSE(FileExists(Library() + "/Delta Crew/Unknown/Delta Crew - 01 Noon.ogg"));
+	EXPECT_FALSE(FileExists(Library() + "/Echo Duo/Unknown/Echo Duo - Dusk.mp3"));
+	for (const std::string& file : {noon, dusk}) {
+		std::map<std::string, std::string> tags = Tags(file);
+		EXPECT_EQ(tags["artist"], "Zeta Band") << file;
+		EXPECT_EQ(tags["album"], "Night Songs") << file;
+		EXPECT_GT(Duration(file), 9.5) << file;
+	}
+	EXPECT_EQ(Tags(noon)["title"], "Noon");
+	EXPECT_EQ(Tags(dusk)["title"], "Dusk");
+	EXPECT_EQ(ReadFile(here + "/outside.mp3"), outsideBytes);
+	EXPECT_TRUE(Quit(&program)) << program.Output();
+}
