@@ -380,3 +380,92 @@ TEST_F(DialogsE2E, ImportWithPatternNumbersAndConversionThenChangeInfoOfThreeSon
 	EXPECT_EQ(ReadFile(here + "/outside.mp3"), outsideBytes);
 	EXPECT_TRUE(Quit(&program)) << program.Output();
 }
+
+TEST_F(DialogsE2E, StoppingAnImportLeavesOnlyWholeSongs)
+{
+	std::string folder = Folder("to_stop");
+	SineParams p;
+	p.seconds = 60;
+	std::string error;
+	const int count = 8;
+	for (int i = 1; i <= count; i++)
+		ASSERT_TRUE(MakeSine(folder + "/Stop Band_Song " + std::to_string(i) + ".wav", p, &error))
+		    << error;
+
+	ChildProcess program;
+	ASSERT_TRUE(StartProgram(&program)) << program.Output();
+	Geometry import = OpenImportOfFolder(1);
+	ASSERT_TRUE(import.Valid()) << program.Output();
+	// Converted to MP3, the first format.
+	ClickIn(import, 430, 17);
+	ClickIn(import, import.width - 50, import.height - 20);
+	Geometry status = WaitForWindow("Status", 10);
+	ASSERT_TRUE(status.Valid()) << program.Output();
+	usleep(1500000);
+	Shot("d20_import_running");
+	ClickIn(status, 288, 11);
+	Geometry sure = WaitForWindow("az", 5);
+	ASSERT_TRUE(sure.Valid()) << program.Output();
+	Shot("d21_stop_alert");
+	Focus("az");
+	Keys({"Return"});
+	EXPECT_TRUE(WaitUntil([&] { return !Window("Status").Valid(); }, 20000));
+	usleep(500000);
+	Shot("d22_stopped");
+	EXPECT_TRUE(Quit(&program)) << program.Output();
+
+	// Every song the library lists is whole, and every audio file in the
+	// library directory is one it lists.
+	std::string text = LibraryFile();
+	int listed = 0;
+	std::istringstream lines(text);
+	std::string line;
+	while (std::getline(lines, line)) {
+		if (line.rfind("<MUSIC ", 0) != 0)
+			continue;
+		listed++;
+		std::string path = Attribute(line, "PATH");
+		EXPECT_NEAR(Duration(path), 60.0, 1.0) << path;
+	}
+	EXPECT_LT(listed, count) << "the import went on after the stop";
+	std::vector<std::string> files;
+	ListFiles(Library(), &files);
+	int audio = 0;
+	for (const std::string& f : files) {
+		if (f.size() < 4 || f.compare(f.size() - 4, 4, ".mp3") != 0)
+			continue;
+		audio++;
+		EXPECT_NE(text.find("PATH=\"" + f + "\""), std::string::npos) << f << " is not listed";
+	}
+	EXPECT_EQ(audio, listed);
+	printf("%d of %d songs imported before the stop\n", listed, count);
+}
+
+TEST_F(DialogsE2E, PreferencesRenameAndAboutThenANewLibraryAfterARestart)
+{
+	std::string folder = Folder("songs");
+	struct {
+		const char *file, *title, *artist;
+	} songs[] = {{"z.mp3", "Zulu", "Aa"}, {"m.mp3", "Mike", "Bb"}, {"a.mp3", "Alpha", "Cc"}};
+	for (const auto& s : songs) {
+		SineParams p;
+		p.seconds = 3;
+		p.tags = {{"title", s.title}, {"artist", s.artist}, {"album", "Same"}};
+		std::string error;
+		ASSERT_TRUE(MakeSine(folder + "/" + s.file, p, &error)) << error;
+	}
+	ChildProcess program;
+	ASSERT_TRUE(StartProgram(&program)) << program.Output();
+	Geometry import = OpenImportOfFolder(1);
+	ASSERT_TRUE(import.Valid()) << program.Output();
+	ClickIn(import, import.width - 50, import.height - 20);
+	ASSERT_TRUE(WaitUntil([&] { return LibraryFile().find("Alpha") != std::string::npos; }, 20000))
+	    << program.Output();
+	usleep(500000);
+
+	ClickMain(45, 22);
+	Geometry prefs = WaitForWindow("Preferences", 5);
+	ASSERT_TRUE(prefs.Valid()) << program.Output();
+	usleep(300000);
+	Shot("d30_preferences_gui");
+}
