@@ -50,15 +50,9 @@ struct Geometry {
 	bool Valid() const { return width > 0; }
 };
 
-// The geometry of the visible window whose title is exactly title.
-inline Geometry Window(const std::string& title)
+inline Geometry GeometryOf(const std::string& id)
 {
 	Geometry g;
-	std::string ids = XdoOutput({"search", "--onlyvisible", "--name", "^" + title + "$"});
-	std::istringstream list(ids);
-	std::string id;
-	if (!(list >> id))
-		return g;
 	std::istringstream shell(XdoOutput({"getwindowgeometry", "--shell", id}));
 	std::string line;
 	while (std::getline(shell, line)) {
@@ -77,6 +71,30 @@ inline Geometry Window(const std::string& title)
 			g.height = value;
 	}
 	return g;
+}
+
+// The geometries of every visible window whose title is exactly title.
+inline std::vector<Geometry> Windows(const std::string& title)
+{
+	std::vector<Geometry> found;
+	std::istringstream list(XdoOutput({"search", "--onlyvisible", "--name", "^" + title + "$"}));
+	std::string id;
+	while (list >> id) {
+		Geometry g = GeometryOf(id);
+		if (g.Valid())
+			found.push_back(g);
+	}
+	return found;
+}
+
+// The geometry of the visible window whose title is exactly title.
+inline Geometry Window(const std::string& title)
+{
+	std::istringstream list(XdoOutput({"search", "--onlyvisible", "--name", "^" + title + "$"}));
+	std::string id;
+	if (!(list >> id))
+		return Geometry();
+	return GeometryOf(id);
 }
 
 inline Geometry WaitForWindow(const std::string& title, int seconds = 20)

@@ -463,9 +463,135 @@ TEST_F(DialogsE2E, PreferencesRenameAndAboutThenANewLibraryAfterARestart)
 	    << program.Output();
 	usleep(500000);
 
+	// The about box from the window popup; a click closes it.
+	ClickMain(450, 12, 3);
+	Keys({"Down", "Return"});
+	auto cantoboxWindows = [] { return Windows("Cantobox").size(); };
+	EXPECT_TRUE(WaitUntil([&] { return cantoboxWindows() == 2u; }, 5000));
+	usleep(300000);
+	Shot("d31_about");
+	Click(150 + 80, 150 + 100);
+	EXPECT_TRUE(WaitUntil([&] { return cantoboxWindows() == 1u; }, 5000));
+
+	// The playlist renamed from a double-click on it.
+	DoubleClick(main.x + 1 + 560, main.y + 480);
+	Geometry renameBox = WaitForWindow("Change playlist name", 5);
+	ASSERT_TRUE(renameBox.Valid()) << program.Output();
+	Focus("Change playlist name");
+	ClickIn(renameBox, 150, 20);
+	Xdo({"key", "ctrl+a"});
+	TypeText("Evening");
+	Shot("d32_rename");
+	ClickIn(renameBox, 155, 47);
+	EXPECT_TRUE(WaitUntil([&] { return !Window("Change playlist name").Valid(); }, 5000));
+
+	// Preferences: a double-click inserts first; the songs sort by title
+	// alone (every key to the right, then "Title" back to the left).
 	ClickMain(45, 22);
 	Geometry prefs = WaitForWindow("Preferences", 5);
 	ASSERT_TRUE(prefs.Valid()) << program.Output();
+	Focus("Preferences");
 	usleep(300000);
-	Shot("d30_preferences_gui");
+	Shot("d33_preferences_gui");
+	ClickIn(prefs, 35, 129);
+	ClickIn(prefs, 320, 86);
+	Xdo({"keydown", "shift"}, 50);
+	ClickIn(prefs, 320, 86 + 5 * 18);
+	Xdo({"keyup", "shift"}, 50);
+	ClickIn(prefs, 430, 189);
+	ClickIn(prefs, 485, 86 + 2 * 18);
+	ClickIn(prefs, 430, 148);
+	Shot("d34_preferences_changed");
+	ClickIn(prefs, 155, 16);
+	usleep(300000);
+	Shot("d35_preferences_library");
+	std::string newLibrary = home->Home() + "/NewMusic";
+	// A path inside the current library is refused with its reason, the
+	// window stays; then a new directory.
+	auto pressOkAndAnswer = [&](const std::string& shot) {
+		ClickIn(prefs, 557, 507);
+		Geometry note;
+		bool shown = WaitUntil(
+		    [&] {
+			    for (const Geometry& g : Windows("Preferences"))
+				    if (g.x != prefs.x)
+					    note = g;
+			    return note.Valid();
+		    },
+		    5000);
+		usleep(400000);
+		Shot(shot);
+		// Its "Ok"; once more when the first click came before it took input.
+		auto answered = [&] { return Windows("Preferences").size() < 2u; };
+		for (int tries = 0; shown && tries < 2 && !answered(); tries++) {
+			ClickIn(note, note.width - 40, note.height - 20);
+			WaitUntil(answered, 2000);
+		}
+		return shown && answered();
+	};
+	ClickIn(prefs, 350, 80);
+	Xdo({"key", "ctrl+a"});
+	TypeText(Library() + "/inner");
+	EXPECT_TRUE(pressOkAndAnswer("d37_refused_path"));
+	EXPECT_TRUE(WaitUntil([&] { return Windows("Preferences").size() == 1u; }, 5000));
+	EXPECT_EQ(SettingsValue(Settings(), "GUI_SHORT_1"), "") << "nothing saved yet";
+	Focus("Preferences");
+	ClickIn(prefs, 350, 80);
+	Xdo({"key", "ctrl+a"});
+	TypeText(newLibrary);
+	Shot("d36_preferences_new_path");
+	EXPECT_TRUE(pressOkAndAnswer("d37_restart_note"));
+	EXPECT_TRUE(WaitUntil([&] { return Windows("Preferences").empty(); }, 5000));
+	// The song list takes the new order when it is filled again: one
+	// artist, then all of them.
+	ClickMain(200, 78);
+	ClickMain(200, 60);
+	usleep(300000);
+	Shot("d38_sorted_by_title");
+	// The first two songs double-clicked, in the list's order.
+	DoubleClick(main.x + 1 + 100, main.y + 322);
+	DoubleClick(main.x + 1 + 100, main.y + 340);
+	usleep(300000);
+	Shot("d39_inserted_first");
+	EXPECT_TRUE(Quit(&program)) << program.Output();
+
+	std::string conf = Settings();
+	EXPECT_EQ(SettingsValue(conf, "GUI_DBCLICK_INSERT"), "0") << conf;
+	EXPECT_EQ(SettingsValue(conf, "GUI_SHORT_0"), "2") << conf;
+	EXPECT_EQ(SettingsValue(conf, "GUI_SHORT_1"), "-1") << conf;
+	EXPECT_EQ(SettingsValue(conf, "music_db_dir"), newLibrary) << conf;
+	// The renamed playlist holds Mike before Alpha: sorted by title, each
+	// double-clicked song went first.
+	std::string oldLibrary = LibraryFile();
+	std::string mike = Attribute(SongLine(oldLibrary, "Mike"), "ID");
+	std::string alpha = Attribute(SongLine(oldLibrary, "Alpha"), "ID");
+	EXPECT_EQ(ReadFile(ConfigDir() + "/cantobox_pl.conf"),
+	          "1\nEvening\n2\n" + mike + "\n0\n" + alpha + "\n0\n");
+
+	// The restart uses the new, empty library: an import goes there and the
+	// old library stays as it was.
+	rename(folder.c_str(), (home->Home() + "/old_songs").c_str());
+	std::string fresh = Folder("fresh");
+	SineParams p;
+	p.seconds = 3;
+	p.tags = {{"title", "Fresh Start"}, {"artist", "Newcomer"}};
+	std::string error;
+	ASSERT_TRUE(MakeSine(fresh + "/fresh.mp3", p, &error)) << error;
+	ChildProcess again;
+	ASSERT_TRUE(StartProgram(&again)) << again.Output();
+	Shot("d40_new_library");
+	import = OpenImportOfFolder(1);
+	ASSERT_TRUE(import.Valid()) << again.Output();
+	ClickIn(import, import.width - 50, import.height - 20);
+	std::string newFile = newLibrary + "/jbx_music_db.rdat";
+	EXPECT_TRUE(WaitUntil(
+	    [&] { return ReadFile(newFile).find("Fresh Start") != std::string::npos; }, 20000))
+	    << again.Output();
+	usleep(300000);
+	Shot("d41_new_library_import");
+	EXPECT_TRUE(Quit(&again)) << again.Output();
+	std::string text = ReadFile(newFile);
+	EXPECT_EQ(SongLine(text, "Alpha"), "") << text;
+	EXPECT_NE(SongLine(text, "Fresh Start"), "") << text;
+	EXPECT_EQ(LibraryFile(), oldLibrary);
 }
