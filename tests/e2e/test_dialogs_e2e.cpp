@@ -24,10 +24,31 @@ using namespace cantobox_test;
 
 namespace {
 
+// Points of the dialogs' controls, in window coordinates.
+struct Spot {
+	int x, y;
+};
+const Spot kImportFilter{120, 37}, kImportSetToSelected{97, 60}, kImportNumberAll{297, 37},
+    kImportFirstRow{60, 130}, kImportConvert{430, 17}, kImportCodec{520, 37};
+const Spot kChangeArtist{520, 84}, kChangeAlbum{520, 110}, kChangeGenre{520, 136},
+    kChangeRate{540, 214}, kChangeButton{556, 306};
+const Spot kPrefsInsertFirst{35, 129}, kPrefsLeftRow1{320, 86}, kPrefsRightRow1{485, 86},
+    kPrefsToLeft{430, 148}, kPrefsToRight{430, 189}, kPrefsLibraryTab{155, 16}, kPrefsPath{350, 80},
+    kPrefsOk{557, 507};
+// The text field and the right button of the small name dialogs ("Add new
+// filter", "Change playlist name"), and the status window's abort button.
+const Spot kNameField{150, 20}, kNameButton{155, 47}, kStatusAbort{288, 11};
+const int kRowHeight = 18;
+
 // A point inside a window, given in the window's own coordinates.
 void ClickIn(const Geometry& g, int x, int y, int button = 1)
 {
 	Click(g.x + x, g.y + y, button);
+}
+
+void ClickIn(const Geometry& g, const Spot& spot, int dy = 0)
+{
+	Click(g.x + spot.x, g.y + spot.y + dy);
 }
 
 void TypeText(const std::string& text)
@@ -205,16 +226,16 @@ TEST_F(DialogsE2E, ImportWithPatternNumbersAndConversionThenChangeInfoOfThreeSon
 	Shot("d01_import_window");
 
 	// A new filter through the "Filter" menu's "Add new filter".
-	ClickIn(import, 120, 37);
+	ClickIn(import, kImportFilter);
 	Shot("d02_filter_menu");
 	Keys({"Down", "Down", "Down", "Down", "Down", "Return"});
 	Geometry newFilter = WaitForWindow("Add new filter", 5);
 	ASSERT_TRUE(newFilter.Valid()) << program.Output();
 	Focus("Add new filter");
-	ClickIn(newFilter, 150, 20);
+	ClickIn(newFilter, kNameField);
 	TypeText("%a_%t");
 	Shot("d03_new_filter");
-	ClickIn(newFilter, 155, 47);
+	ClickIn(newFilter, kNameButton);
 	std::string filters = ConfigDir() + "/cantobox_filter.conf";
 	EXPECT_TRUE(
 	    WaitUntil([&] { return ReadFile(filters).find("%a_%t\n") != std::string::npos; }, 5000))
@@ -222,16 +243,16 @@ TEST_F(DialogsE2E, ImportWithPatternNumbersAndConversionThenChangeInfoOfThreeSon
 	EXPECT_EQ(ReadFile(filters), "%a - %t\n%a - %n %t\n%n - %a - %t\n%n - %a - %t (%v)\n%a_%t\n");
 
 	// Both rows, the new pattern to them, numbers for all, conversion to Ogg.
-	ClickIn(import, 60, 130);
+	ClickIn(import, kImportFirstRow);
 	Focus("Import files to library");
 	Xdo({"key", "ctrl+a"});
-	ClickIn(import, 120, 37);
+	ClickIn(import, kImportFilter);
 	Keys({"Up", "Up", "Up", "Return"});
 	Shot("d04_filter_chosen");
-	ClickIn(import, 97, 60);
-	ClickIn(import, 297, 37);
-	ClickIn(import, 430, 17);
-	ClickIn(import, 520, 37);
+	ClickIn(import, kImportSetToSelected);
+	ClickIn(import, kImportNumberAll);
+	ClickIn(import, kImportConvert);
+	ClickIn(import, kImportCodec);
 	Keys({"Down", "Down", "Return"});
 	Shot("d05_import_ready");
 	ClickIn(import, import.width - 50, import.height - 20);
@@ -280,12 +301,12 @@ TEST_F(DialogsE2E, ImportWithPatternNumbersAndConversionThenChangeInfoOfThreeSon
 	ASSERT_TRUE(MakeSine(mp3 + "/Echo Duo_Dusk.wav", p, &error)) << error;
 	import = OpenImportOfFolder(1);
 	ASSERT_TRUE(import.Valid()) << program.Output();
-	ClickIn(import, 60, 130);
-	ClickIn(import, 120, 37);
+	ClickIn(import, kImportFirstRow);
+	ClickIn(import, kImportFilter);
 	Keys({"Up", "Up", "Up", "Return"});
-	ClickIn(import, 97, 60);
-	ClickIn(import, 430, 17);
-	ClickIn(import, 120, 37);
+	ClickIn(import, kImportSetToSelected);
+	ClickIn(import, kImportConvert);
+	ClickIn(import, kImportFilter);
 	Keys({"Up", "Return"});
 	Geometry sure = WaitForWindow("remove_format", 5);
 	Shot("d09_remove_filter_alert");
@@ -333,16 +354,17 @@ TEST_F(DialogsE2E, ImportWithPatternNumbersAndConversionThenChangeInfoOfThreeSon
 	usleep(300000);
 	Shot("d12_change_info");
 	// Artist, album, the first genre and the rating for all three.
-	for (auto field : std::vector<std::pair<int, std::string>>{
-	         {84, "Zeta Band"}, {110, "Night Songs"}, {136, "Ambient"}}) {
-		ClickIn(change, 520, field.first);
+	for (auto field : std::vector<std::pair<Spot, std::string>>{{kChangeArtist, "Zeta Band"},
+	                                                            {kChangeAlbum, "Night Songs"},
+	                                                            {kChangeGenre, "Ambient"}}) {
+		ClickIn(change, field.first);
 		TypeText(field.second);
 		Keys({"Return"});
 	}
-	ClickIn(change, 540, 214);
+	ClickIn(change, kChangeRate);
 	Keys({"Down", "Down", "Down", "Down", "Down", "Return"});
 	Shot("d13_change_info_filled");
-	ClickIn(change, 556, 306);
+	ClickIn(change, kChangeButton);
 	std::string moved = Library() + "/Zeta Band/Night Songs";
 	ASSERT_TRUE(
 	    WaitUntil([&] { return LibraryFile().find("Night Songs") != std::string::npos; }, 10000))
@@ -397,13 +419,13 @@ TEST_F(DialogsE2E, StoppingAnImportLeavesOnlyWholeSongs)
 	Geometry import = OpenImportOfFolder(1);
 	ASSERT_TRUE(import.Valid()) << program.Output();
 	// Converted to MP3, the first format.
-	ClickIn(import, 430, 17);
+	ClickIn(import, kImportConvert);
 	ClickIn(import, import.width - 50, import.height - 20);
 	Geometry status = WaitForWindow("Status", 10);
 	ASSERT_TRUE(status.Valid()) << program.Output();
 	usleep(1500000);
 	Shot("d20_import_running");
-	ClickIn(status, 288, 11);
+	ClickIn(status, kStatusAbort);
 	Geometry sure = WaitForWindow("az", 5);
 	ASSERT_TRUE(sure.Valid()) << program.Output();
 	Shot("d21_stop_alert");
@@ -478,11 +500,11 @@ TEST_F(DialogsE2E, PreferencesRenameAndAboutThenANewLibraryAfterARestart)
 	Geometry renameBox = WaitForWindow("Change playlist name", 5);
 	ASSERT_TRUE(renameBox.Valid()) << program.Output();
 	Focus("Change playlist name");
-	ClickIn(renameBox, 150, 20);
+	ClickIn(renameBox, kNameField);
 	Xdo({"key", "ctrl+a"});
 	TypeText("Evening");
 	Shot("d32_rename");
-	ClickIn(renameBox, 155, 47);
+	ClickIn(renameBox, kNameButton);
 	EXPECT_TRUE(WaitUntil([&] { return !Window("Change playlist name").Valid(); }, 5000));
 
 	// Preferences: a double-click inserts first; the songs sort by title
@@ -493,23 +515,23 @@ TEST_F(DialogsE2E, PreferencesRenameAndAboutThenANewLibraryAfterARestart)
 	Focus("Preferences");
 	usleep(300000);
 	Shot("d33_preferences_gui");
-	ClickIn(prefs, 35, 129);
-	ClickIn(prefs, 320, 86);
+	ClickIn(prefs, kPrefsInsertFirst);
+	ClickIn(prefs, kPrefsLeftRow1);
 	Xdo({"keydown", "shift"}, 50);
-	ClickIn(prefs, 320, 86 + 5 * 18);
+	ClickIn(prefs, kPrefsLeftRow1, 5 * kRowHeight);
 	Xdo({"keyup", "shift"}, 50);
-	ClickIn(prefs, 430, 189);
-	ClickIn(prefs, 485, 86 + 2 * 18);
-	ClickIn(prefs, 430, 148);
+	ClickIn(prefs, kPrefsToRight);
+	ClickIn(prefs, kPrefsRightRow1, 2 * kRowHeight);
+	ClickIn(prefs, kPrefsToLeft);
 	Shot("d34_preferences_changed");
-	ClickIn(prefs, 155, 16);
+	ClickIn(prefs, kPrefsLibraryTab);
 	usleep(300000);
 	Shot("d35_preferences_library");
 	std::string newLibrary = home->Home() + "/NewMusic";
 	// A path inside the current library is refused with its reason, the
 	// window stays; then a new directory.
 	auto pressOkAndAnswer = [&](const std::string& shot) {
-		ClickIn(prefs, 557, 507);
+		ClickIn(prefs, kPrefsOk);
 		Geometry note;
 		bool shown = WaitUntil(
 		    [&] {
@@ -529,14 +551,14 @@ TEST_F(DialogsE2E, PreferencesRenameAndAboutThenANewLibraryAfterARestart)
 		}
 		return shown && answered();
 	};
-	ClickIn(prefs, 350, 80);
+	ClickIn(prefs, kPrefsPath);
 	Xdo({"key", "ctrl+a"});
 	TypeText(Library() + "/inner");
 	EXPECT_TRUE(pressOkAndAnswer("d37_refused_path"));
 	EXPECT_TRUE(WaitUntil([&] { return Windows("Preferences").size() == 1u; }, 5000));
 	EXPECT_EQ(SettingsValue(Settings(), "GUI_SHORT_1"), "") << "nothing saved yet";
 	Focus("Preferences");
-	ClickIn(prefs, 350, 80);
+	ClickIn(prefs, kPrefsPath);
 	Xdo({"key", "ctrl+a"});
 	TypeText(newLibrary);
 	Shot("d36_preferences_new_path");
