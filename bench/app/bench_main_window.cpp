@@ -114,6 +114,28 @@ void BM_SearchKeystrokeToFrame(benchmark::State& state)
 	}
 }
 
+// Typing one more letter of a word, and taking it back: "Song 7" and
+// "Song 77" in turn (both narrow the library).
+void BM_SearchNarrowingKeystrokeToFrame(benchmark::State& state)
+{
+	Program& p = Get();
+	p.Focus(p.window->BrowserView()->searchEdit->textView);
+	for (char c : std::string("Song 7")) {
+		p.Key(c);
+		p.Idle();
+	}
+	bool typed = false;
+	for (auto _ : state) {
+		p.Key(typed ? (char)B_BACKSPACE : '7');
+		typed = !typed;
+		p.Idle();
+	}
+	for (int i = 0; i < 6 + (typed ? 1 : 0); i++) {
+		p.Key(B_BACKSPACE);
+		p.Idle();
+	}
+}
+
 void BM_SongListPageDown(benchmark::State& state)
 {
 	Program& p = Get();
@@ -138,4 +160,5 @@ void BM_SongListPageDown(benchmark::State& state)
 
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchKeystrokeToFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchNarrowingKeystrokeToFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SongListPageDown)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 // Screenshots of each step go to build/screenshots/e2e/.
 #include "audio_fixtures.h"
 #include "child_process.h"
+#include "e2e_support.h"
 #include "test_support.h"
 #include "xvfb_support.h"
 
@@ -24,115 +25,6 @@ using namespace cantobox_test;
 namespace {
 
 const int kRate = 44100;
-
-std::string ShotDir()
-{
-	std::string dir = std::string(CANTOBOX_BINARY_DIR) + "/screenshots";
-	mkdir(dir.c_str(), 0755);
-	dir += "/e2e";
-	mkdir(dir.c_str(), 0755);
-	return dir;
-}
-
-void Shot(const std::string& name)
-{
-	RunBounded({"import", "-window", "root", "png:" + ShotDir() + "/" + name + ".png"});
-}
-
-void Xdo(std::vector<std::string> args, int settleMs = 250)
-{
-	args.insert(args.begin(), "xdotool");
-	RunBounded(args);
-	usleep(settleMs * 1000);
-}
-
-std::string XdoOutput(std::vector<std::string> args)
-{
-	args.insert(args.begin(), {"timeout", "20", "xdotool"});
-	std::string out;
-	if (RunCommand(args, &out) != 0)
-		return "";
-	return out;
-}
-
-struct Geometry {
-	int x = -1, y = -1, width = 0, height = 0;
-	bool Valid() const { return width > 0; }
-};
-
-// The geometry of the visible window whose title is exactly title.
-Geometry Window(const std::string& title)
-{
-	Geometry g;
-	std::string ids = XdoOutput({"search", "--onlyvisible", "--name", "^" + title + "$"});
-	std::istringstream list(ids);
-	std::string id;
-	if (!(list >> id))
-		return g;
-	std::istringstream shell(XdoOutput({"getwindowgeometry", "--shell", id}));
-	std::string line;
-	while (std::getline(shell, line)) {
-		size_t eq = line.find('=');
-		if (eq == std::string::npos)
-			continue;
-		int value = std::atoi(line.c_str() + eq + 1);
-		std::string key = line.substr(0, eq);
-		if (key == "X")
-			g.x = value;
-		else if (key == "Y")
-			g.y = value;
-		else if (key == "WIDTH")
-			g.width = value;
-		else if (key == "HEIGHT")
-			g.height = value;
-	}
-	return g;
-}
-
-Geometry WaitForWindow(const std::string& title, int seconds = 20)
-{
-	Geometry g;
-	WaitUntil(
-	    [&] {
-		    g = Window(title);
-		    return g.Valid();
-	    },
-	    seconds * 1000);
-	return g;
-}
-
-void Click(int x, int y, int button = 1)
-{
-	Xdo({"mousemove", std::to_string(x), std::to_string(y)}, 150);
-	Xdo({"click", std::to_string(button)});
-}
-
-void DoubleClick(int x, int y)
-{
-	Xdo({"mousemove", std::to_string(x), std::to_string(y)}, 150);
-	Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
-}
-
-// What a window manager does on a click: the window takes the keyboard
-// focus (Xvfb has no window manager).
-void Focus(const std::string& title)
-{
-	Xdo({"search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync"}, 150);
-}
-
-// A popup menu is a window of its own: keys go to it once it is there.
-void MenuKeys(const std::vector<std::string>& keys)
-{
-	WaitForWindow("menu", 10);
-	for (const std::string& key : keys)
-		Xdo({"key", key}, 150);
-}
-
-void Keys(const std::vector<std::string>& keys)
-{
-	for (const std::string& key : keys)
-		Xdo({"key", key}, 150);
-}
 
 // What the disk driver recorded, cut into quarter seconds of the first
 // channel: each block's loudness and its tone (from zero crossings).
@@ -203,16 +95,6 @@ bool MakeTwoTones(const std::string& path, int first, int second, double seconds
 	argv.push_back(path);
 	std::string output;
 	return RunCommand(argv, &output) == 0;
-}
-
-std::string SettingsValue(const std::string& conf, const std::string& key)
-{
-	std::istringstream in(conf);
-	std::string line;
-	while (std::getline(in, line))
-		if (line.compare(0, key.size() + 1, key + "=") == 0)
-			return line.substr(key.size() + 1);
-	return "";
 }
 
 class CantoboxE2E : public testing::Test {
