@@ -794,7 +794,10 @@ TEST_F(BrowserViewTest, ImportAudioCDNeedsADiscWithTracks)
 
 TEST_F(BrowserViewTest, PreferencesOpenOnceAndCloseWithTheProgram)
 {
+	Wav("Ann", "One", "b");
+	Wav("Ann", "One", "a")->tracknum = 2;
 	Build();
+	EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"b", "a"}));
 	BWindow* options = Locked([&] {
 		browser->YMessageReceived("OPTIONS_MSG", 0);
 		return browser->optionsWindow;
@@ -806,9 +809,14 @@ TEST_F(BrowserViewTest, PreferencesOpenOnceAndCloseWithTheProgram)
 		EXPECT_EQ(browser->optionsWindow, options) << "one window at a time";
 		return 0;
 	});
-	// Closed by the user: the window says so by a posted YOWQ.
+	// Closed by the user: the window says so by a posted YOWQ, and the song
+	// list follows the sort keys saved meanwhile (the title alone here).
+	_opt->SetIntValue("GUI_SHORT_0", 2);
+	_opt->SetIntValue("GUI_SHORT_1", -1);
 	BMessenger(options).SendMessage(B_QUIT_REQUESTED);
 	ASSERT_TRUE(WaitFor([&] { return Locked([&] { return browser->optionsWindow == nullptr; }); }));
+	EXPECT_EQ(Locked([&] { return SongTitles(browser->songList); }),
+	          (std::vector<std::string>{"a", "b"}));
 	options = Locked([&] {
 		browser->YMessageReceived("OPTIONS_MSG", 0);
 		return browser->optionsWindow;

@@ -208,6 +208,8 @@ void JBXGuiBeOSMusicSearch::MessageReceived(BMessage* message)
 		case YOWQ:
 			optionsWindow = nullptr;
 			fOptionsMessenger = BMessenger();
+			// New sort keys show at once, not at the next selection.
+			DatabaseUpdate();
 			break;
 		case YGIC: {
 			// The song the info window showed, whatever is selected now; a
