@@ -483,6 +483,17 @@ void JBXDBMusicImport::YMessageReceived(YString name, long value)
 	} else {
 		lock_main();
 		if (music != nullptr && music->db >= 1) {
+			if (convert) {
+				// A converted song has the audio of its new file, not the
+				// source's (a WAV source gives no bit rate at all); read
+				// before the record is written into the file's attributes.
+				YMusicType made{YPath(destination)};
+				if (made.valid) {
+					music->bitrate = made.bitrate;
+					music->samplerate = made.samplerate;
+					music->channels = made.channels;
+				}
+			}
 			YMusicType file(music);
 			file.WriteTag();
 			// The size of the file as it stays, its tags written.

@@ -5,6 +5,7 @@
 #include "player_fixture.h"
 
 #include "jbx_db_music_import.h"
+#include "jbx_ft_music.h"
 #include "jbx_gui_music_import.h"
 #include "jbx_gui_statusview.h"
 
@@ -162,7 +163,7 @@ TEST_F(ImportWorkerTest, InPlaceImportsAddEverySongWithoutAStatusRow)
 	EXPECT_NE(cantobox_test::ReadFile(LibFile()).find("TITLE=\"c\""), std::string::npos);
 }
 
-TEST_F(ImportWorkerTest, ConvertingToOggPlacesTheFileInTheLibraryWithItsSize)
+TEST_F(ImportWorkerTest, ConvertingToOggPlacesTheFileInTheLibraryWithItsSizeAndAudio)
 {
 	testing::internal::CaptureStdout();
 	Start({Candidate("song.wav", 4, "")}, false, true, 1);
@@ -177,6 +178,14 @@ TEST_F(ImportWorkerTest, ConvertingToOggPlacesTheFileInTheLibraryWithItsSize)
 	struct stat st;
 	ASSERT_EQ(stat(path.c_str(), &st), 0);
 	EXPECT_EQ(song->size, (uint64)st.st_size);
+	// The audio of the Ogg file made (the candidate named none), also in the
+	// file's own attributes.
+	EXPECT_GT(song->bitrate, 0u);
+	EXPECT_EQ(song->samplerate, 44100u);
+	EXPECT_EQ(song->channels, 2u);
+	YMusicType made{YPath(path.c_str())};
+	ASSERT_TRUE(made.valid);
+	EXPECT_EQ(made.bitrate, song->bitrate);
 	EXPECT_EQ(status.log.front(), "add Converting... 2");
 	EXPECT_EQ(status.log[1], "text Unknown - song");
 	EXPECT_EQ(status.log.back(), "remove");
