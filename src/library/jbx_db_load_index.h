@@ -161,18 +161,23 @@ public:
 		}
 	}
 
-	// Takes a prepared song unless its path is taken already (false).
-	bool AddPrepared(const Prepared& prepared)
+	// Takes a prepared song in two steps: its path (false when the path is
+	// taken already: the song is refused), then the song for its trees. All
+	// paths of a batch, then its songs in the same order, is the same as both
+	// steps song by song. The path step changes nothing the lookups and
+	// Prepare read: it may run while other threads prepare.
+	bool AddPreparedPath(const Prepared& prepared)
 	{
-		if (!AddPath(&prepared.music->path, prepared.pathHash, prepared.head))
-			return false;
+		return AddPath(&prepared.music->path, prepared.pathHash, prepared.head);
+	}
+	void AddPreparedSongs(const Prepared& prepared)
+	{
 		for (uint32 i = 0; i < prepared.songCount; i++) {
 			Song song = prepared.songs[i];
 			if (song.bucket == kNoBucket)
 				song.bucket = BucketOf(prepared.trees[i]);
 			fSongs.push_back(song);
 		}
-		return true;
 	}
 
 	// Starts sorting the paths taken so far on a thread of its own, while
@@ -283,6 +288,8 @@ private:
 
 public:
 	struct Prepared {
+		// Left unset: the reading thread fills what the song uses.
+		Prepared() {}
 		JBXMusic* music;
 		uint32 id;
 		uint64 pathHash;
