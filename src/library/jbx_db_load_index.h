@@ -404,51 +404,40 @@ private:
 		}
 	}
 
-	// Sorts the gathered paths: the runs sorted (the last one now), then
-	// merged pairwise, threads pairs at once.
+	// Sorts the gathered paths: the runs sorted (the last one now, split
+	// over threads threads), then merged all at once into fPending, which
+	// reads each run front to back and writes the paths only. The texts are
+	// unique: no two entries are equal.
 	void SortPaths(unsigned threads)
 	{
 		SealPathRun(false, threads);
-		std::vector<size_t> bounds{0};
+		struct Cursor {
+			const PathEntry* at;
+			const PathEntry* end;
+		};
+		std::vector<Cursor> heap;
 		size_t total = 0;
 		for (auto& run : fRuns) {
 			if (run->sorter.joinable())
 				run->sorter.join();
 			total += run->entries.size();
-			bounds.push_back(total);
+			if (!run->entries.empty())
+				heap.push_back({run->entries.data(), run->entries.data() + run->entries.size()});
 		}
-		std::vector<PathEntry> entries;
-		entries.reserve(total);
-		for (auto& run : fRuns)
-			entries.insert(entries.end(), run->entries.begin(), run->entries.end());
-		std::vector<PathEntry> merged(entries.size());
-		while (bounds.size() > 2) {
-			std::vector<size_t> next;
-			size_t pairs = (bounds.size() - 1) / 2;
-			std::atomic<size_t> nextPair{0};
-			auto merge = [&](size_t) {
-				for (size_t p = nextPair.fetch_add(1); p < pairs; p = nextPair.fetch_add(1)) {
-					size_t b = bounds[2 * p], m = bounds[2 * p + 1], e = bounds[2 * p + 2];
-					std::merge(entries.begin() + b, entries.begin() + m, entries.begin() + m,
-					           entries.begin() + e, merged.begin() + b, PathBefore);
-				}
-			};
-			RunEach(std::min<size_t>(pairs, threads < 1 ? 1 : threads), merge);
-			for (size_t p = 0; p < pairs; p++)
-				next.push_back(bounds[2 * p]);
-			if ((bounds.size() - 1) % 2) {
-				// An odd run out moves on unmerged.
-				size_t b = bounds[bounds.size() - 2];
-				std::copy(entries.begin() + b, entries.end(), merged.begin() + b);
-				next.push_back(b);
-			}
-			next.push_back(entries.size());
-			entries.swap(merged);
-			bounds.swap(next);
+		// A heap of the runs by their next entry, the smallest on top.
+		auto later = [](const Cursor& a, const Cursor& b) { return PathBefore(*b.at, *a.at); };
+		std::make_heap(heap.begin(), heap.end(), later);
+		fPending.resize(total);
+		size_t out = 0;
+		while (!heap.empty()) {
+			std::pop_heap(heap.begin(), heap.end(), later);
+			Cursor& smallest = heap.back();
+			fPending[out++] = smallest.at->path;
+			if (++smallest.at == smallest.end)
+				heap.pop_back();
+			else
+				std::push_heap(heap.begin(), heap.end(), later);
 		}
-		fPending.resize(entries.size());
-		for (size_t i = 0; i < entries.size(); i++)
-			fPending[i] = entries[i].path;
 		fRuns.clear();
 		fRunStart = 0;
 	}
