@@ -1,6 +1,7 @@
 // Entry point: builds the settings store, the library and the application,
 // runs the application and tears them down in reverse order.
 #include "jbx_db_database.h"
+#include "jbx_db_music_import.h"
 #include "jbx_globals.h"
 #include "jbx_gui_beos_app.h"
 #include "jbx_utils_options.h"
@@ -22,8 +23,10 @@ int main(int argc, char** argv, char** envp)
 	JBXBeOSApp* application = new JBXBeOSApp();
 	application->Run();
 
-	// 4. Tear down: the application, the library, then the settings store.
+	// 4. Tear down: the application (and the finished imports it kept for a
+	//    while), the library, then the settings store.
 	delete application;
+	JBXDBMusicImport::FreeRetired();
 	delete database;
 	delete options;
 	return 0;

@@ -1,10 +1,13 @@
 // Reading the data of 10,000 tagged MP3 and Ogg files with YMusicType, beside
-// the I/O floor of reading each file's first 128 KiB; and decoding an MP3
+// the I/O floor of reading each file's first 128 KiB; their demuxer's tags
+// through BMediaFile opened fully and for the tags alone, beside TagLib; and
+// decoding an MP3
 // through BMediaTrack, beside FFmpeg's own decoding loop on the same file.
 #include "jbx_ft_music.h"
 
 #include <MediaFile.h>
 #include <MediaTrack.h>
+#include <Message.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -154,6 +157,37 @@ void BM_TagLibFileRefOnly(benchmark::State& state)
 	    benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
 }
 
+// The demuxer's tags of each file, as the tag reader asks for them when
+// TagLib leaves one out: opened fully (probing every format, analysing the
+// streams) or for the tags alone; beside TagLib alone above.
+void MediaFileTags(benchmark::State& state, int32 flags)
+{
+	Corpus& corpus = TheCorpus();
+	int64_t files = 0, tagged = 0;
+	for (auto _ : state) {
+		for (const std::string& path : corpus.files) {
+			BMediaFile file(path.c_str(), flags);
+			BMessage data;
+			tagged += file.GetMetaData(&data) == B_OK && data.HasString("title");
+		}
+		files += corpus.files.size();
+	}
+	if (tagged != files)
+		state.SkipWithError("some tags were not read");
+	state.counters["files_per_s"] =
+	    benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
+}
+
+void BM_MediaFileTagsFullOpen(benchmark::State& state)
+{
+	MediaFileTags(state, 0);
+}
+
+void BM_MediaFileTagsMetadataOnly(benchmark::State& state)
+{
+	MediaFileTags(state, B_MEDIA_FILE_METADATA_ONLY);
+}
+
 void BM_DecodeMp3MediaTrack(benchmark::State& state)
 {
 	Corpus& corpus = TheCorpus();
@@ -218,5 +252,7 @@ void BM_DecodeMp3FFmpegLoop(benchmark::State& state)
 BENCHMARK(BM_Read128KiBFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_YMusicTypeFromPath)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TagLibFileRefOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MediaFileTagsFullOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MediaFileTagsMetadataOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DecodeMp3FFmpegLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMp3MediaTrack)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,12 @@
 // the same songs in the same run:
 //   - a two-word search keystroke until the four lists are rebuilt, beside a
 //     walk that tests the same words in the same texts;
-//   - selecting a genre, an artist and an album; DatabaseUpdate; a double
-//     click of the genres' "(All)" row (every song into a playlist);
+//   - selecting a genre, an artist and an album; DatabaseUpdate, with the
+//     library as it was, after one song's rating changed and after a song
+//     was added; a double click
+//     of the genres' "(All)" row (every song into a playlist) and the
+//     browser's part of it (the sorted songs it hands out), beside a walk
+//     that reads each song's album, artist and genre (WalkRecords);
 //   - a shuffle draw on a playlist of N entries;
 //   - loading a playlists file of N entries, beside reading it line by line.
 // The lists are in no window: what is measured is the logic and the list
@@ -158,10 +162,31 @@ void BM_PlainWalk(benchmark::State& state)
 	}
 }
 
+// The baseline of the list figures: every song of the library with its
+// album, artist and genres read, as any rebuild must read them once.
+void BM_WalkRecords(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	for (auto _ : state) {
+		uintptr_t sum = 0;
+		MusicNode* cursor = lib.db->FirstMusic(1);
+		for (; cursor->node != nullptr; lib.db->NextMusic(cursor)) {
+			JBXMusic* song = cursor->node->item;
+			sum += (uintptr_t)song->album->artist + (uintptr_t)song->genres[0] + song->tracknum;
+		}
+		delete cursor;
+		benchmark::DoNotOptimize(sum);
+	}
+}
+
 void BM_SearchKeystroke(benchmark::State& state)
 {
 	Library& lib = Get((int)state.range(0));
 	Quiet quiet;
+	// The first search of a library reads every song's texts into the
+	// database's search cache (once per session); keystrokes come after.
+	lib.browser->search = "gold";
+	lib.browser->OnSearchChanged();
 	int i = 0;
 	for (auto _ : state) {
 		lib.browser->search = (i++ % 2) ? "gold sky" : "gold sk";
@@ -200,6 +225,47 @@ void BM_DatabaseUpdate(benchmark::State& state)
 		lib.browser->DatabaseUpdate();
 }
 
+// A refresh after a change the browser must see: one song's rating, as
+// the player's rating labels set it before they refresh.
+void BM_DatabaseUpdateAfterChange(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	MusicNode* cursor = lib.db->FirstMusic(1);
+	JBXMusic* song = cursor->node->item;
+	delete cursor;
+	for (auto _ : state) {
+		song->starcount = (song->starcount + 1) % 6;
+		lib.browser->DatabaseUpdate();
+	}
+}
+
+// A refresh after a song came into the library (an import): the browser
+// reads the whole library again. The song leaves again untimed.
+void BM_DatabaseUpdateAfterAdd(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	MusicNode* cursor = lib.db->FirstMusic(1);
+	JBXAlbum* album = cursor->node->item->album;
+	JBXGenre* genre = cursor->node->item->genres[0];
+	delete cursor;
+	int n = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		std::string path = lib.root + "/elsewhere/added" + std::to_string(n++) + ".mp3";
+		JBXMusic* song = new JBXMusic(YString("added song"), album, YPath(YString(path.c_str())));
+		song->genres[0] = genre;
+		lib.db->AddMusic(song, true, 1, false, nullptr);
+		state.ResumeTiming();
+		lib.browser->DatabaseUpdate();
+		state.PauseTiming();
+		lib.db->RemoveMusic(song);
+		state.ResumeTiming();
+	}
+	lib.browser->DatabaseUpdate();
+}
+
 void BM_DoubleClickAllGenres(benchmark::State& state)
 {
 	Library& lib = Get((int)state.range(0));
@@ -212,6 +278,17 @@ void BM_DoubleClickAllGenres(benchmark::State& state)
 		lib.player->shownList->itemView->RemoveAll();
 		state.ResumeTiming();
 	}
+}
+
+// The browser's part of that double click: the songs it hands out, sorted.
+void BM_SelectedMusicsAllGenres(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	Browser* b = lib.browser.get();
+	b->genreList->itemView->Select(0, false);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(b->GetSelectedMusics("JBX_MSGENRELIST"));
 }
 
 void BM_ShuffleDraw(benchmark::State& state)
@@ -272,10 +349,14 @@ void BM_LoadPlaylists(benchmark::State& state)
 
 #define SIZES ->Arg(100000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PlainWalk) SIZES->Arg(1000000);
+BENCHMARK(BM_WalkRecords) SIZES->Arg(1000000);
 BENCHMARK(BM_SearchKeystroke) SIZES->Arg(1000000);
 BENCHMARK(BM_SelectGenreArtistAlbum) SIZES->Arg(1000000);
 BENCHMARK(BM_DatabaseUpdate) SIZES->Arg(1000000);
+BENCHMARK(BM_DatabaseUpdateAfterChange) SIZES->Arg(1000000);
+BENCHMARK(BM_DatabaseUpdateAfterAdd) SIZES->Arg(1000000);
 BENCHMARK(BM_DoubleClickAllGenres) SIZES;
+BENCHMARK(BM_SelectedMusicsAllGenres) SIZES->Arg(1000000);
 BENCHMARK(BM_ShuffleDraw) SIZES;
 BENCHMARK(BM_ReadPlaylistsLines) SIZES;
 BENCHMARK(BM_LoadPlaylists) SIZES;

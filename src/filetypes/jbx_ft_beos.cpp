@@ -148,7 +148,7 @@ uint32 YMusicType::GetLength()
 	entry_ref ref;
 	if (entry.GetRef(&ref) != B_OK)
 		return 0;
-	BMediaFile file(&ref);
+	BMediaFile file(&ref, B_MEDIA_FILE_METADATA_ONLY);
 	if (file.InitCheck() != B_OK || file.CountTracks() < 1)
 		return 0;
 	BMediaTrack* track = file.TrackAt(0);
@@ -160,7 +160,7 @@ uint32 YMusicType::GetLength()
 
 void jbx_ft_fill_media_tags(const char* path, jbx_ft_tags* tags)
 {
-	BMediaFile file(path);
+	BMediaFile file(path, B_MEDIA_FILE_METADATA_ONLY);
 	BMessage data;
 	if (file.InitCheck() != B_OK || file.GetMetaData(&data) != B_OK)
 		return;

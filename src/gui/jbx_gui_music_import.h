@@ -17,7 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
-enum JBXImportSource {
+// Other values may reach the windows (a window for them says so in its title).
+enum JBXImportSource : int32 {
 	JBX_IMPORT_AUDIOCD = 0,
 	JBX_IMPORT_FILES = 3,
 };

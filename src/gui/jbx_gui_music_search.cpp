@@ -10,13 +10,17 @@
 #include "jbx_utils_options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <cstdint>
 
 namespace {
+
+const uint32 kNone = 0xffffffffu;    // no record
+const uint32 kMissing = 0xfffffffeu; // a record the table does not hold
 
 std::string lower_key(const YString& text)
 {
@@ -50,17 +54,6 @@ const YString& display_name(const YString& name)
 	return name.Length() == 0 ? unknown : name;
 }
 
-// Appends records in the order the list's sorted insertion would give them.
-template <typename Record>
-void add_sorted(JBXGuiMusicGAAListBox* list, std::vector<Record*>& records)
-{
-	std::stable_sort(records.begin(), records.end(), [](const Record* a, const Record* b) {
-		return strcmp(a->name.String(), b->name.String()) < 0;
-	});
-	for (Record* record : records)
-		list->itemView->AddItem(display_name(record->name), record, false);
-}
-
 void configure_gaa(JBXGuiMusicGAAListBox* list, const char* title)
 {
 	YValidListBox* view = list->itemView;
@@ -72,18 +65,893 @@ void configure_gaa(JBXGuiMusicGAAListBox* list, const char* title)
 	view->SetDND(true);
 }
 
-// Whether a song of the browsed index is a live library song of genre (any
-// when null) and artist (any when null).
-bool matches(const JBXMusic* song, const JBXGenre* genre, const JBXArtist* artist)
+// Record pointers to dense numbers 0, 1, 2, ... (open addressing).
+class PointerIds {
+public:
+	void Reset(size_t expected)
+	{
+		size_t size = 16;
+		while (size < expected * 2)
+			size <<= 1;
+		fKeys.assign(size, nullptr);
+		fValues.assign(size, 0);
+		fCount = 0;
+	}
+	// The number of p, or kMissing.
+	uint32 Find(const void* p) const
+	{
+		if (p == nullptr || fKeys.empty())
+			return kMissing;
+		size_t mask = fKeys.size() - 1;
+		for (size_t i = _Hash(p) & mask;; i = (i + 1) & mask) {
+			if (fKeys[i] == p)
+				return fValues[i];
+			if (fKeys[i] == nullptr)
+				return kMissing;
+		}
+	}
+	// The number of p; a new p gets next and sets added.
+	uint32 Insert(const void* p, uint32 next, bool& added)
+	{
+		if ((fCount + 1) * 2 > fKeys.size())
+			_Grow();
+		size_t mask = fKeys.size() - 1;
+		size_t i = _Hash(p) & mask;
+		for (; fKeys[i] != nullptr; i = (i + 1) & mask) {
+			if (fKeys[i] == p) {
+				added = false;
+				return fValues[i];
+			}
+		}
+		fKeys[i] = p;
+		fValues[i] = next;
+		fCount++;
+		added = true;
+		return next;
+	}
+
+private:
+	static size_t _Hash(const void* p)
+	{
+		uint64 h = (uint64)(uintptr_t)p;
+		h ^= h >> 33;
+		h *= 0xff51afd7ed558ccdULL;
+		h ^= h >> 33;
+		return (size_t)h;
+	}
+	void _Grow()
+	{
+		std::vector<const void*> keys;
+		std::vector<uint32> values;
+		keys.swap(fKeys);
+		values.swap(fValues);
+		Reset(keys.size() < 8 ? 16 : keys.size());
+		bool added;
+		for (size_t i = 0; i < keys.size(); i++) {
+			if (keys[i] != nullptr)
+				Insert(keys[i], values[i], added);
+		}
+	}
+
+	std::vector<const void*> fKeys;
+	std::vector<uint32> fValues;
+	size_t fCount = 0;
+};
+
+// Ranks of texts: equal texts equal ranks, in the order of less.
+template <typename Less>
+std::vector<uint32> ranks_of(const std::vector<const std::string*>& texts, Less less)
 {
-	if (song == nullptr || song->db < 1 || song->album == nullptr)
-		return false;
-	if (genre != nullptr && !song->HasGenre(genre))
-		return false;
-	return artist == nullptr || song->album->artist == artist;
+	std::vector<uint32> byText(texts.size());
+	for (uint32 i = 0; i < (uint32)texts.size(); i++)
+		byText[i] = i;
+	std::sort(byText.begin(), byText.end(),
+	          [&](uint32 a, uint32 b) { return less(*texts[a], *texts[b]); });
+	std::vector<uint32> rank(texts.size());
+	uint32 r = 0;
+	for (size_t i = 0; i < byText.size(); i++) {
+		if (i > 0 && less(*texts[byText[i - 1]], *texts[byText[i]]))
+			r++;
+		rank[byText[i]] = r;
+	}
+	return rank;
 }
 
+bool byte_less(const std::string& a, const std::string& b)
+{
+	return strcmp(a.c_str(), b.c_str()) < 0;
+}
+
+bool plain_less(const std::string& a, const std::string& b)
+{
+	return a < b;
+}
+
+// Sorts by the low bits of first, keeping the order of equal ones.
+void radix_sort(std::vector<std::pair<uint64, uint32>>& items, int bits)
+{
+	const int kDigit = 11;
+	std::vector<std::pair<uint64, uint32>> other(items.size());
+	std::vector<size_t> counts((size_t)1 << kDigit);
+	for (int shift = 0; shift < bits; shift += kDigit) {
+		std::fill(counts.begin(), counts.end(), 0);
+		uint64 mask = ((uint64)1 << kDigit) - 1;
+		for (const auto& item : items)
+			counts[(size_t)(item.first >> shift & mask)]++;
+		size_t sum = 0;
+		for (size_t& count : counts) {
+			size_t n = count;
+			count = sum;
+			sum += n;
+		}
+		for (const auto& item : items)
+			other[counts[(size_t)(item.first >> shift & mask)]++] = item;
+		items.swap(other);
+	}
+}
+
+// Asks memory for the parts of a song that the browser reads.
+void prefetch_song(const JBXMusic* song)
+{
+	const char* p = reinterpret_cast<const char*>(song);
+	for (size_t offset = 0; offset < sizeof(JBXMusic); offset += 64)
+		__builtin_prefetch(p + offset);
+}
+
+// Indexes into JBXOptionsValue::columns.
+enum { kArtist, kAlbum, kTitle, kVersion, kTrackNum, kDiscNum, kRate, kLength };
+
+// As ICompare: bytes compared with ASCII letters lowered.
+int icompare(const std::string& a, const std::string& b)
+{
+	size_t n = std::min(a.size(), b.size());
+	for (size_t i = 0; i < n; i++) {
+		unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+		if (x >= 'A' && x <= 'Z')
+			x = (unsigned char)(x - 'A' + 'a');
+		if (y >= 'A' && y <= 'Z')
+			y = (unsigned char)(y - 'A' + 'a');
+		if (x != y)
+			return x < y ? -1 : 1;
+	}
+	return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Places of albums, artists and genres by name, in byte order and ignoring
+// case (names equal ignoring case share a place), kept for a state of the
+// database's record indexes.
+class RecordRanks {
+public:
+	bool Fits(JBXDataBase* database) const
+	{
+		return valid && database == db && Counts(database, 0) == changes[0] &&
+		       Counts(database, 1) == changes[1] && Counts(database, 2) == changes[2];
+	}
+	// Every record of the database's indexes.
+	void Build(JBXDataBase* database)
+	{
+		std::vector<JBXAlbum*> albums;
+		std::vector<JBXArtist*> artists;
+		std::vector<JBXGenre*> genres;
+		collect(database->albums, albums);
+		collect(database->artists, artists);
+		collect(database->genres, genres);
+		BuildFrom(albums, artists, genres);
+		db = database;
+		for (int i = 0; i < 3; i++)
+			changes[i] = Counts(database, i);
+		valid = true;
+	}
+	// Only the records given; kept for no state.
+	void BuildFrom(const std::vector<JBXAlbum*>& albums, const std::vector<JBXArtist*>& artists,
+	               const std::vector<JBXGenre*>& genres)
+	{
+		valid = false;
+		_Rank(albums, albumIds, albumByte, &albumCase);
+		_Rank(artists, artistIds, artistByte, &artistCase);
+		_Rank(genres, genreIds, genreByte, nullptr);
+		albumClasses = 0;
+		for (uint32 c : albumCase)
+			albumClasses = std::max(albumClasses, c + 1);
+		emptyArtist = kNone;
+		for (size_t i = 0; i < artists.size(); i++) {
+			if (artists[i]->name.Length() == 0)
+				emptyArtist = artistCase[i];
+		}
+	}
+	void Invalidate() { valid = false; }
+
+	// The record's place, or kMissing when it is not ranked here.
+	uint32 AlbumByte(const JBXAlbum* a) const { return _Of(albumIds, albumByte, a); }
+	uint32 AlbumCase(const JBXAlbum* a) const { return _Of(albumIds, albumCase, a); }
+	uint32 ArtistByte(const JBXArtist* a) const { return _Of(artistIds, artistByte, a); }
+	uint32 ArtistCase(const JBXArtist* a) const { return _Of(artistIds, artistCase, a); }
+	uint32 GenreByte(const JBXGenre* g) const { return _Of(genreIds, genreByte, g); }
+
+	// Places ignoring case go from 0 to albumClasses - 1; emptyArtist is the
+	// place of the empty artist name, kNone when no artist has it.
+	uint32 albumClasses = 0;
+	uint32 emptyArtist = kNone;
+
+private:
+	template <typename Record> static void collect(YRBTree<Record>* tree, std::vector<Record*>& out)
+	{
+		for (Node<Record>* n = tree->Min(tree->root); n != nullptr; n = tree->NextItem(n))
+			out.push_back(n->item);
+	}
+	static unsigned long long Counts(JBXDataBase* database, int which)
+	{
+		return which == 0
+		           ? database->albums->Changes()
+		           : (which == 1 ? database->artists->Changes() : database->genres->Changes());
+	}
+	template <typename Record>
+	static void _Rank(const std::vector<Record*>& records, PointerIds& ids,
+	                  std::vector<uint32>& byte, std::vector<uint32>* ignoringCase)
+	{
+		ids.Reset(records.size());
+		bool added;
+		std::vector<const std::string*> texts;
+		texts.reserve(records.size());
+		for (uint32 i = 0; i < (uint32)records.size(); i++) {
+			ids.Insert(records[i], i, added);
+			texts.push_back(&records[i]->name.StdString());
+		}
+		byte = ranks_of(texts, byte_less);
+		if (ignoringCase == nullptr)
+			return;
+		std::vector<std::string> lowered;
+		lowered.reserve(records.size());
+		for (Record* record : records)
+			lowered.push_back(lower_key(record->name));
+		for (size_t i = 0; i < records.size(); i++)
+			texts[i] = &lowered[i];
+		*ignoringCase = ranks_of(texts, plain_less);
+	}
+	static uint32 _Of(const PointerIds& ids, const std::vector<uint32>& values, const void* p)
+	{
+		uint32 id = ids.Find(p);
+		return id == kMissing ? kMissing : values[id];
+	}
+
+	bool valid = false;
+	JBXDataBase* db = nullptr;
+	unsigned long long changes[3] = {};
+	PointerIds albumIds, artistIds, genreIds;
+	std::vector<uint32> albumByte, albumCase, artistByte, artistCase, genreByte;
+};
+
 } // namespace
+
+class JBXGuiMusicSearch::Browsed {
+public:
+	// A song with what the lists read of it.
+	struct Entry {
+		JBXMusic* song;
+		uint32 album;
+		uint32 genre[3];
+		uint32 track, disc, rate, length;
+		// The title's rank and the version's number, ignoring case.
+		uint32 title, version;
+	};
+
+	void Build(JBXDataBase* database, int browsed);
+	// Whether the table was made from the database and index as they are:
+	// no song, album, artist or genre added or removed there since.
+	bool Fits(JBXDataBase* database, int browsed) const;
+	// Brings the table up to date: when it fits, the songs are read again
+	// in its order (only what changed is redone), else it is made anew.
+	void Refresh(JBXDataBase* database, int browsed);
+	// Puts order in the song order of keys (stable over the walk).
+	void Order(const std::vector<int>& keys);
+
+	uint32 GenreId(const JBXGenre* genre) const { return genreIds.Find(genre); }
+	uint32 AlbumClasses() const { return ranks.albumClasses; }
+	uint32 ArtistId(const JBXArtist* artist) const { return artistIds.Find(artist); }
+	uint32 AlbumId(const JBXAlbum* album) const { return albumIds.Find(album); }
+	// The class of albums named as album ignoring case, or kMissing.
+	uint32 NameId(const JBXAlbum* album) const
+	{
+		uint32 id = AlbumId(album);
+		return id != kMissing ? albumName[id] : ranks.AlbumCase(album);
+	}
+	// The walk positions of the songs of a genre, an artist or a class of
+	// album names, in walk order.
+	const std::vector<uint32>& ByGenre(uint32 genre) { return _Postings(), byGenre[genre]; }
+	const std::vector<uint32>& ByArtist(uint32 artist) { return _Postings(), byArtist[artist]; }
+	const std::vector<uint32>& ByName(uint32 name) { return _Postings(), byName[name]; }
+	bool Has(const Entry& e, uint32 genre) const
+	{
+		return e.genre[0] == genre || e.genre[1] == genre || e.genre[2] == genre;
+	}
+
+	JBXDataBase* db = nullptr;
+	int index = -1;
+	bool built = false;
+	// The trees the table was made from and their change counts.
+	const void* tree = nullptr;
+	unsigned long long changes[4] = {};
+	// The live songs with an album, in walk order.
+	std::vector<Entry> walk;
+	// By album number: the record, its artist's number (kNone without
+	// one), its name's class (names equal ignoring case share one) and its
+	// name's place in byte order.
+	std::vector<JBXAlbum*> albums;
+	std::vector<uint32> albumArtist;
+	std::vector<uint32> albumName;
+	std::vector<uint32> albumByteRank;
+	std::vector<JBXArtist*> artists;
+	std::vector<uint32> artistByteRank;
+	std::vector<JBXGenre*> genres;
+	std::vector<uint32> genreByteRank;
+	// Walk positions in song-list order, for orderKeys, and each walk
+	// position's place in it.
+	std::vector<uint32> order;
+	std::vector<uint32> orderPlace;
+	std::vector<int> orderKeys;
+	bool ordered = false;
+
+private:
+	PointerIds albumIds, artistIds, genreIds;
+	RecordRanks ranks;
+	// By artist number, the place ignoring case.
+	std::vector<uint32> artistCase;
+	// As read when the table was made, for Refresh.
+	// Each song as last read, in memory order, with its version.
+	struct Seen {
+		const JBXMusic* song;
+		const JBXAlbum* album;
+		JBXGenre* genres[3];
+		uint32 track, disc, rate, length;
+		uint32 walk;
+	};
+	std::vector<Seen> seen;
+	std::vector<std::string> seenVersions;
+	// From the table alone: the song itself is not read.
+	Seen _Seen(const Entry& e, uint32 walkIndex) const
+	{
+		auto genre = [&](int slot) {
+			return e.genre[slot] != kNone ? genres[e.genre[slot]] : nullptr;
+		};
+		return Seen{e.song,   albums[e.album], {genre(0), genre(1), genre(2)},
+		            e.track,  e.disc,          e.rate,
+		            e.length, walkIndex};
+	}
+	std::vector<std::string> albumNames; // by album number
+	std::vector<JBXArtist*> albumArtists;
+	std::vector<std::string> artistNames;
+	std::vector<std::string> genreNames;
+	// Lowered versions to their numbers, and each number's rank.
+	std::unordered_map<std::string, uint32> versionIds;
+	std::vector<uint32> versionRank;
+
+	uint32 _VersionId(const YString& version);
+	void _RankVersions();
+	bool postings = false;
+	std::vector<std::vector<uint32>> byGenre, byArtist, byName;
+	void _Postings();
+	void _Sort(const std::vector<int>& keys);
+	// Moves the songs of reorder to their places; false when their keys no
+	// longer fit the packing.
+	bool _Move();
+	uint32 _Value(int key, const Entry& e) const;
+	// By album number, the artist's place ignoring case (for sorting).
+	std::vector<uint32> albumArtistRank;
+	// The packed sort key of each walk position and the width of each key
+	// in it; allPacked when every key is in it.
+	std::vector<uint64> packedKey;
+	std::vector<int> packedWidth;
+	bool allPacked = false;
+	// Walk positions whose keys changed since the order was made, or all.
+	std::vector<uint32> reorder;
+	bool reorderAll = true;
+
+	void _Counts(JBXDataBase* database, int browsed, const void*& t,
+	             unsigned long long (&c)[4]) const;
+};
+
+void JBXGuiMusicSearch::Browsed::_Counts(JBXDataBase* database, int browsed, const void*& t,
+                                         unsigned long long (&c)[4]) const
+{
+	t = nullptr;
+	c[0] = c[1] = c[2] = c[3] = 0;
+	if (database == nullptr)
+		return;
+	if (browsed >= 0 && browsed < (int)database->musicDBs.size()) {
+		t = database->musicDBs[browsed];
+		c[0] = database->musicDBs[browsed]->Changes();
+	}
+	c[1] = database->albums->Changes();
+	c[2] = database->artists->Changes();
+	c[3] = database->genres->Changes();
+}
+
+bool JBXGuiMusicSearch::Browsed::Fits(JBXDataBase* database, int browsed) const
+{
+	if (!built || database != db || browsed != index)
+		return false;
+	const void* t;
+	unsigned long long c[4];
+	_Counts(database, browsed, t, c);
+	return t == tree && std::equal(c, c + 4, changes);
+}
+
+uint32 JBXGuiMusicSearch::Browsed::_VersionId(const YString& version)
+{
+	if (version.StdString().empty())
+		return 0;
+	std::string lowered = lower_key(version);
+	auto known = versionIds.find(lowered);
+	if (known == versionIds.end())
+		known = versionIds.emplace(std::move(lowered), (uint32)versionIds.size()).first;
+	return known->second;
+}
+
+void JBXGuiMusicSearch::Browsed::_RankVersions()
+{
+	std::vector<const std::string*> texts(versionIds.size());
+	for (const auto& version : versionIds)
+		texts[version.second] = &version.first;
+	versionRank = ranks_of(texts, plain_less);
+}
+
+void JBXGuiMusicSearch::Browsed::_Postings()
+{
+	if (postings)
+		return;
+	postings = true;
+	byGenre.assign(genres.size(), {});
+	byArtist.assign(artists.size(), {});
+	byName.assign(ranks.albumClasses, {});
+	for (uint32 i = 0; i < (uint32)walk.size(); i++) {
+		const Entry& e = walk[i];
+		for (int slot = 0; slot < 3; slot++) {
+			uint32 g = e.genre[slot];
+			// A genre twice in one song lists it once.
+			if (g != kNone && (slot == 0 || g != e.genre[0]) && (slot < 2 || g != e.genre[1]))
+				byGenre[g].push_back(i);
+		}
+		if (albumArtist[e.album] != kNone)
+			byArtist[albumArtist[e.album]].push_back(i);
+		byName[albumName[e.album]].push_back(i);
+	}
+}
+
+void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
+{
+	if (!Fits(database, browsed))
+		return Build(database, browsed);
+	// Renamed records are rare: they make the table and the places anew.
+	for (size_t g = 0; g < genres.size(); g++) {
+		if (genres[g]->name.StdString() != genreNames[g])
+			return ranks.Invalidate(), Build(database, browsed);
+	}
+	for (size_t a = 0; a < artists.size(); a++) {
+		if (artists[a]->name.StdString() != artistNames[a])
+			return ranks.Invalidate(), Build(database, browsed);
+	}
+	for (size_t a = 0; a < albums.size(); a++) {
+		if (albums[a]->artist != albumArtists[a] || albums[a]->name.StdString() != albumNames[a])
+			return ranks.Invalidate(), Build(database, browsed);
+	}
+	bool changed = false, versionsChanged = false;
+	// In the songs' memory order, which the memory reads ahead, beside what
+	// was read of them last time.
+	const size_t kAhead = 8;
+	for (size_t k = 0; k < seen.size(); k++) {
+		if (k + kAhead < seen.size())
+			prefetch_song(seen[k + kAhead].song);
+		Seen& was = seen[k];
+		const JBXMusic* song = was.song;
+		// A song that left, or moved to an album or genre the table does not
+		// know, changes more than this pass redoes.
+		if (song->db < 1 || song->album == nullptr)
+			return Build(database, browsed);
+		bool same = song->album == was.album && song->tracknum == was.track &&
+		            song->discnum == was.disc && song->starcount == was.rate &&
+		            song->length == was.length &&
+		            std::equal(was.genres, was.genres + 3, song->genres);
+		bool sameVersion = song->version.StdString() == seenVersions[k];
+		if (same && sameVersion)
+			continue;
+		Entry& e = walk[was.walk];
+		if (song->album != was.album) {
+			uint32 album = albumIds.Find(song->album);
+			if (album == kMissing)
+				return Build(database, browsed);
+			e.album = album;
+			postings = false;
+		}
+		for (int slot = 0; slot < 3; slot++) {
+			JBXGenre* genre = song->genres[slot];
+			uint32 g = genre != nullptr ? genreIds.Find(genre) : kNone;
+			if (g == kMissing)
+				return Build(database, browsed);
+			if (e.genre[slot] != g)
+				postings = false;
+			e.genre[slot] = g;
+		}
+		e.track = song->tracknum;
+		e.disc = song->discnum;
+		e.rate = song->starcount;
+		e.length = song->length;
+		if (!sameVersion) {
+			seenVersions[k] = song->version.StdString();
+			e.version = _VersionId(song->version);
+			versionsChanged = true;
+		}
+		was = _Seen(e, was.walk);
+		reorder.push_back(was.walk);
+		changed = true;
+	}
+	// New versions move the places of others: everything is sorted anew.
+	if (versionsChanged) {
+		_RankVersions();
+		reorderAll = true;
+	}
+	if (changed)
+		ordered = false;
+}
+
+void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
+{
+	db = database;
+	index = browsed;
+	built = true;
+	ordered = false;
+	postings = false;
+	reorder.clear();
+	reorderAll = true;
+	_Counts(database, browsed, tree, changes);
+	std::vector<std::string> versions; // by walk position
+	walk.clear();
+	seen.clear();
+	seenVersions.clear();
+	albums.clear();
+	albumArtist.clear();
+	albumName.clear();
+	artists.clear();
+	genres.clear();
+	if (db == nullptr)
+		return;
+	if (browsed >= 0 && browsed < (int)db->musicDBs.size())
+		walk.reserve((size_t)db->musicDBs[browsed]->count);
+	albumIds.Reset((size_t)db->albums->count);
+	artistIds.Reset((size_t)db->artists->count);
+	genreIds.Reset((size_t)db->genres->count);
+	// Titles come in the walk's order (that of the song indexes); versions
+	// are numbered as met, then ranked.
+	const std::string* previousTitle = nullptr;
+	versionIds.clear();
+	versionIds.emplace(std::string(), 0);
+	auto take = [&](JBXMusic* song) {
+		if (song->db < 1 || song->album == nullptr)
+			return;
+		Entry e;
+		e.song = song;
+		e.track = song->tracknum;
+		e.disc = song->discnum;
+		e.rate = song->starcount;
+		e.length = song->length;
+		versions.push_back(song->version.StdString());
+		// The index keeps titles in order: only neighbours of one length
+		// can be equal ignoring case.
+		const std::string& title = song->title.StdString();
+		e.title = 0;
+		if (previousTitle != nullptr) {
+			bool same =
+			    previousTitle->size() == title.size() && icompare(*previousTitle, title) == 0;
+			e.title = walk.back().title + (same ? 0 : 1);
+		}
+		previousTitle = &title;
+		e.version = _VersionId(song->version);
+		bool added;
+		e.album = albumIds.Insert(song->album, (uint32)albums.size(), added);
+		if (added) {
+			JBXAlbum* album = song->album;
+			albums.push_back(album);
+			uint32 artist = kNone;
+			if (album->artist != nullptr) {
+				artist = artistIds.Insert(album->artist, (uint32)artists.size(), added);
+				if (added)
+					artists.push_back(album->artist);
+			}
+			albumArtist.push_back(artist);
+		}
+		for (int k = 0; k < 3; k++) {
+			JBXGenre* genre = song->genres[k];
+			e.genre[k] = kNone;
+			if (genre != nullptr) {
+				e.genre[k] = genreIds.Insert(genre, (uint32)genres.size(), added);
+				if (added)
+					genres.push_back(genre);
+			}
+		}
+		walk.push_back(e);
+	};
+	// Songs go in batches: the songs of a batch, then their titles and
+	// albums, are asked of memory at once (each is a cache miss on a large
+	// library), then taken in order.
+	const size_t kBatch = 64;
+	JBXMusic* batch[kBatch];
+	size_t inBatch = 0;
+	MusicNode* cursor = db->FirstMusic(browsed);
+	for (;; db->NextMusic(cursor)) {
+		JBXMusic* song = cursor->node != nullptr ? cursor->node->item : nullptr;
+		if (song != nullptr) {
+			prefetch_song(song);
+			batch[inBatch++] = song;
+		}
+		if (inBatch == kBatch || (cursor->node == nullptr && inBatch > 0)) {
+			for (size_t i = 0; i < inBatch; i++) {
+				__builtin_prefetch(batch[i]->title.String());
+				__builtin_prefetch(batch[i]->album);
+			}
+			for (size_t i = 0; i < inBatch; i++)
+				take(batch[i]);
+			inBatch = 0;
+		}
+		if (cursor->node == nullptr)
+			break;
+	}
+	delete cursor;
+
+	_RankVersions();
+	std::vector<std::pair<uint64, uint32>> addresses(walk.size());
+	uintptr_t lowest = UINTPTR_MAX, highest = 0;
+	for (const Entry& e : walk) {
+		lowest = std::min(lowest, (uintptr_t)e.song);
+		highest = std::max(highest, (uintptr_t)e.song);
+	}
+	int addressBits = 0;
+	while (addressBits < 64 && ((uint64)(highest - lowest) >> addressBits) != 0)
+		addressBits++;
+	for (uint32 i = 0; i < (uint32)walk.size(); i++)
+		addresses[i] = {(uint64)((uintptr_t)walk[i].song - lowest), i};
+	radix_sort(addresses, addressBits);
+	seen.resize(walk.size());
+	seenVersions.resize(walk.size());
+	for (size_t k = 0; k < addresses.size(); k++) {
+		uint32 i = addresses[k].second;
+		seen[k] = _Seen(walk[i], i);
+		seenVersions[k] = std::move(versions[i]);
+	}
+	albumNames.clear();
+	albumArtists.clear();
+	for (JBXAlbum* album : albums) {
+		albumNames.push_back(album->name.StdString());
+		albumArtists.push_back(album->artist);
+	}
+	artistNames.clear();
+	for (JBXArtist* artist : artists)
+		artistNames.push_back(artist->name.StdString());
+	genreNames.clear();
+	for (JBXGenre* genre : genres)
+		genreNames.push_back(genre->name.StdString());
+
+	// Places by name from every record of the library, or from these alone
+	// when some are not in its indexes.
+	if (!ranks.Fits(db))
+		ranks.Build(db);
+	auto place = [&]() {
+		albumName.resize(albums.size());
+		albumByteRank.resize(albums.size());
+		artistByteRank.resize(artists.size());
+		artistCase.resize(artists.size());
+		genreByteRank.resize(genres.size());
+		bool all = true;
+		for (size_t a = 0; a < albums.size(); a++) {
+			albumName[a] = ranks.AlbumCase(albums[a]);
+			albumByteRank[a] = ranks.AlbumByte(albums[a]);
+			all = all && albumName[a] != kMissing;
+		}
+		for (size_t a = 0; a < artists.size(); a++) {
+			artistCase[a] = ranks.ArtistCase(artists[a]);
+			artistByteRank[a] = ranks.ArtistByte(artists[a]);
+			all = all && artistCase[a] != kMissing;
+		}
+		for (size_t g = 0; g < genres.size(); g++) {
+			genreByteRank[g] = ranks.GenreByte(genres[g]);
+			all = all && genreByteRank[g] != kMissing;
+		}
+		return all;
+	};
+	if (!place()) {
+		ranks.BuildFrom(albums, artists, genres);
+		place();
+	}
+}
+
+void JBXGuiMusicSearch::Browsed::Order(const std::vector<int>& keys)
+{
+	if (ordered && keys == orderKeys)
+		return;
+	// A few songs whose keys changed move to their new places; anything
+	// more is sorted anew.
+	bool few = !reorderAll && keys == orderKeys && allPacked && order.size() == walk.size() &&
+	           reorder.size() <= std::max<size_t>(8, walk.size() / 1024);
+	ordered = true;
+	orderKeys = keys;
+	if (!few || !_Move())
+		_Sort(keys);
+	reorder.clear();
+	reorderAll = false;
+	orderPlace.resize(order.size());
+	for (uint32 k = 0; k < (uint32)order.size(); k++)
+		orderPlace[order[k]] = k;
+}
+
+bool JBXGuiMusicSearch::Browsed::_Move()
+{
+	std::sort(reorder.begin(), reorder.end());
+	reorder.erase(std::unique(reorder.begin(), reorder.end()), reorder.end());
+	std::vector<uint64> keys(reorder.size());
+	for (size_t j = 0; j < reorder.size(); j++) {
+		uint64 k = 0;
+		for (size_t c = 0; c < orderKeys.size(); c++) {
+			uint32 v = _Value(orderKeys[c], walk[reorder[j]]);
+			if (packedWidth[c] < 32 && (v >> packedWidth[c]) != 0)
+				return false; // no longer fits the packing
+			k = (k << packedWidth[c]) | v;
+		}
+		keys[j] = k;
+	}
+	std::vector<uint8> moving(walk.size());
+	for (uint32 i : reorder)
+		moving[i] = 1;
+	order.erase(
+	    std::remove_if(order.begin(), order.end(), [&](uint32 i) { return moving[i] != 0; }),
+	    order.end());
+	for (size_t j = 0; j < reorder.size(); j++)
+		packedKey[reorder[j]] = keys[j];
+	auto before = [&](uint32 a, uint32 b) {
+		return packedKey[a] != packedKey[b] ? packedKey[a] < packedKey[b] : a < b;
+	};
+	for (uint32 i : reorder)
+		order.insert(std::lower_bound(order.begin(), order.end(), i, before), i);
+	return true;
+}
+
+uint32 JBXGuiMusicSearch::Browsed::_Value(int key, const Entry& e) const
+{
+	switch (key) {
+		case kArtist:
+			return albumArtistRank[e.album];
+		case kAlbum:
+			return albumName[e.album];
+		case kTrackNum:
+			return e.track;
+		case kDiscNum:
+			return e.disc;
+		case kRate:
+			return e.rate;
+		case kLength:
+			return e.length;
+		case kTitle:
+			return e.title;
+		case kVersion:
+			return versionRank[e.version];
+		default:
+			return 0;
+	}
+}
+
+void JBXGuiMusicSearch::Browsed::_Sort(const std::vector<int>& keys)
+{
+	allPacked = false;
+	size_t n = walk.size();
+	order.resize(n);
+	for (uint32 i = 0; i < (uint32)n; i++)
+		order[i] = i;
+	if (keys.empty() || n < 2)
+		return;
+
+	// Artists and albums by their places ignoring case (ICompare is a byte
+	// comparison of the ASCII-lowered texts). An album without an artist
+	// sorts as the empty artist name: before every other one.
+	albumArtistRank.resize(albums.size());
+	uint32 noArtist = ranks.emptyArtist != kNone ? ranks.emptyArtist + 1 : 0;
+	for (size_t a = 0; a < albums.size(); a++) {
+		uint32 artist = albumArtist[a];
+		albumArtistRank[a] = artist != kNone ? artistCase[artist] + 1 : noArtist;
+	}
+	const std::vector<uint32>& albumRank = albumName;
+
+	auto value = [&](int key, const Entry& e) { return _Value(key, e); };
+	auto compare = [&](int key, const Entry& a, const Entry& b) {
+		uint32 x = value(key, a), y = value(key, b);
+		return x < y ? -1 : (x > y ? 1 : 0);
+	};
+
+	// Each key's values, one column per key, read once.
+	auto column = [&](int key) {
+		std::vector<uint32> values(n);
+		auto each = [&](auto get) {
+			for (size_t i = 0; i < n; i++)
+				values[i] = get(walk[i]);
+		};
+		switch (key) {
+			case kArtist:
+				each([&](const Entry& e) { return albumArtistRank[e.album]; });
+				break;
+			case kAlbum:
+				each([&](const Entry& e) { return albumRank[e.album]; });
+				break;
+			case kTitle:
+				each([](const Entry& e) { return e.title; });
+				break;
+			case kVersion:
+				each([&](const Entry& e) { return versionRank[e.version]; });
+				break;
+			case kTrackNum:
+				each([](const Entry& e) { return e.track; });
+				break;
+			case kDiscNum:
+				each([](const Entry& e) { return e.disc; });
+				break;
+			case kRate:
+				each([](const Entry& e) { return e.rate; });
+				break;
+			case kLength:
+				each([](const Entry& e) { return e.length; });
+				break;
+			default:
+				break;
+		}
+		return values;
+	};
+
+	// The leading keys packed into one 64-bit key, as many as fit; the rest
+	// decide among songs whose packed keys are equal.
+	std::vector<std::pair<uint64, uint32>> packed(n);
+	for (uint32 i = 0; i < (uint32)n; i++)
+		packed[i] = {0, i};
+	int bits = 0;
+	size_t rest = 0;
+	packedWidth.clear();
+	for (; rest < keys.size(); rest++) {
+		std::vector<uint32> values = column(keys[rest]);
+		uint32 most = 0;
+		for (uint32 v : values)
+			most = std::max(most, v);
+		int width = 0;
+		while (width < 32 && (most >> width) != 0)
+			width++;
+		if (bits + width > 64)
+			break;
+		for (size_t i = 0; i < n; i++)
+			packed[i].first = (packed[i].first << width) | values[i];
+		bits += width;
+		packedWidth.push_back(width);
+	}
+	allPacked = rest == keys.size();
+	packedKey.resize(n);
+	for (size_t i = 0; i < n; i++)
+		packedKey[i] = packed[i].first;
+	radix_sort(packed, bits);
+	for (size_t i = 0; i < n; i++)
+		order[i] = packed[i].second;
+	if (rest == keys.size())
+		return;
+	// Runs of equal packed keys, by the remaining keys.
+	for (size_t i = 0; i < n;) {
+		size_t j = i + 1;
+		while (j < n && packed[j].first == packed[i].first)
+			j++;
+		if (j - i > 1) {
+			std::stable_sort(order.begin() + (long)i, order.begin() + (long)j,
+			                 [&](uint32 a, uint32 b) {
+				                 for (size_t k = rest; k < keys.size(); k++) {
+					                 int r = compare(keys[k], walk[a], walk[b]);
+					                 if (r != 0)
+						                 return r < 0;
+				                 }
+				                 return false;
+			                 });
+		}
+		i = j;
+	}
+}
 
 JBXGuiMusicSearch::JBXGuiMusicSearch()
     : updating(false), searching(false), songList(nullptr), genreList(nullptr), artistList(nullptr),
@@ -149,6 +1017,20 @@ int JBXGuiMusicSearch::_BrowsedIndex() const
 	return searching ? 0 : location;
 }
 
+JBXGuiMusicSearch::Browsed& JBXGuiMusicSearch::_Browsed(bool refresh)
+{
+	int browsed = _BrowsedIndex();
+	std::unique_ptr<Browsed>& slot = browsed == 0 ? fBrowsed : fBrowsedLocation;
+	if (!slot)
+		slot.reset(new Browsed());
+	Browsed& b = *slot;
+	if (refresh)
+		b.Refresh(_db, browsed);
+	else if (!b.Fits(_db, browsed))
+		b.Build(_db, browsed);
+	return b;
+}
+
 void JBXGuiMusicSearch::Update(YListBox* list)
 {
 	bool all = list == nullptr;
@@ -157,23 +1039,25 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	printf("update: %d %d %d %d %d\n", all, isGenre, isArtist, isAlbum, isSong);
 	fflush(stdout);
 
+	// A full refresh rereads the songs; the steps after it use its table.
+	Browsed& b = _Browsed(all && !fBrowsedFresh);
 	bool rebuildGenres = all;
 	bool rebuildArtists = all || isGenre;
 	bool rebuildAlbums = all || isGenre || isArtist;
 	bool fillSongs = (all && !fSkipSongs) || isAlbum;
 	if (rebuildGenres) {
-		genreList->itemView->Empty();
+		genreList->itemView->Clear();
 		genreList->itemView->AddItem("(All)", nullptr, false);
 	}
 	if (rebuildArtists) {
-		artistList->itemView->Empty();
+		artistList->itemView->Clear();
 		artistList->itemView->AddItem("(All)", nullptr, false);
 	}
 	if (rebuildAlbums) {
-		albumList->itemView->Empty();
+		albumList->itemView->Clear();
 		albumList->itemView->AddItem("(All)", nullptr, false);
 	}
-	songList->itemView->Empty();
+	songList->itemView->Clear();
 
 	// A list rebuilt now counts as "(All)".
 	JBXGenre* genre = rebuildGenres ? nullptr : static_cast<JBXGenre*>(current_data(genreList));
@@ -181,69 +1065,146 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	    rebuildArtists ? nullptr : static_cast<JBXArtist*>(current_data(artistList));
 	JBXAlbum* album = rebuildAlbums ? nullptr : static_cast<JBXAlbum*>(current_data(albumList));
 	bool albumByName = album != nullptr && artistList->itemView->current == 0;
-	std::string albumKey = album != nullptr ? lower_key(album->name) : std::string();
-
-	std::vector<JBXGenre*> genres;
-	std::vector<JBXArtist*> artists;
-	std::vector<JBXAlbum*> albums;
-	std::vector<JBXMusic*> songs;
-	std::unordered_set<const void*> seen;
-	std::unordered_set<std::string> albumNames;
-	std::unordered_map<const JBXAlbum*, bool> albumMatches;
-	if (_db != nullptr) {
-		seen.reserve((size_t)(_db->genres->count + _db->artists->count + _db->albums->count) * 2);
-		albumNames.reserve((size_t)_db->albums->count * 2);
-	}
-
-	if (_db != nullptr) {
-		MusicNode* cursor = _db->FirstMusic(_BrowsedIndex());
-		for (; cursor->node != nullptr; _db->NextMusic(cursor)) {
-			JBXMusic* song = cursor->node->item;
-			if (!matches(song, genre, artist))
-				continue;
-			if (album != nullptr) {
-				if (!albumByName) {
-					if (song->album != album)
-						continue;
-				} else {
-					auto known = albumMatches.find(song->album);
-					if (known == albumMatches.end())
-						known = albumMatches
-						            .emplace(song->album, lower_key(song->album->name) == albumKey)
-						            .first;
-					if (!known->second)
-						continue;
-				}
-			}
-			if (rebuildGenres) {
-				for (JBXGenre* g : song->genres) {
-					if (g != nullptr && seen.insert(g).second)
-						genres.push_back(g);
-				}
-			}
-			if (rebuildArtists && song->album->artist != nullptr &&
-			    seen.insert(song->album->artist).second)
-				artists.push_back(song->album->artist);
-			if (rebuildAlbums && seen.insert(song->album).second &&
-			    albumNames.insert(lower_key(song->album->name)).second)
-				albums.push_back(song->album);
-			if (fillSongs)
-				songs.push_back(song);
+	uint32 genreId = genre != nullptr ? b.GenreId(genre) : kNone;
+	uint32 artistId = artist != nullptr ? b.ArtistId(artist) : kNone;
+	uint32 albumId = kNone;
+	if (album != nullptr)
+		albumId = albumByName ? b.NameId(album) : b.AlbumId(album);
+	// The songs to look at: those of the narrowest filter's record.
+	static const std::vector<uint32> kNoSongs;
+	const std::vector<uint32>* candidates = nullptr;
+	if (genreId == kMissing || artistId == kMissing || albumId == kMissing)
+		candidates = &kNoSongs;
+	else if (albumId != kNone)
+		candidates = &b.ByName(albumByName ? albumId : b.albumName[albumId]);
+	else if (artistId != kNone)
+		candidates = &b.ByArtist(artistId);
+	else if (genreId != kNone)
+		candidates = &b.ByGenre(genreId);
+	auto each = [&](auto take) {
+		if (candidates == nullptr) {
+			for (uint32 i = 0; i < (uint32)b.walk.size(); i++)
+				take(i);
+		} else {
+			for (uint32 i : *candidates)
+				take(i);
 		}
-		delete cursor;
+	};
+	auto shown = [&](const Browsed::Entry& e) {
+		if (genreId != kNone && !b.Has(e, genreId))
+			return false;
+		if (artistId != kNone && b.albumArtist[e.album] != artistId)
+			return false;
+		if (albumId != kNone && (albumByName ? b.albumName[e.album] : e.album) != albumId)
+			return false;
+		return true;
+	};
+
+	// Rows of a list: records as first met in the walk, then in the list's
+	// order (names by bytes; equal names as sorted insertion leaves them,
+	// the last met first).
+	struct Row {
+		uint32 rank;
+		uint32 met;
+		void* record;
+	};
+	// In a cascade, the next step rebuilds the lists right of its list
+	// again: their rows are left to it.
+	bool listArtists = rebuildArtists && !(fCascade && all);
+	bool listAlbums = rebuildAlbums && !(fCascade && (all || isGenre));
+	std::vector<Row> genreRows, artistRows, albumRows;
+	if (rebuildGenres || listArtists || listAlbums) {
+		std::vector<uint8> genreSeen(rebuildGenres ? b.genres.size() : 0);
+		std::vector<uint8> artistSeen(listArtists ? b.artists.size() : 0);
+		std::vector<uint8> nameSeen(listAlbums ? b.AlbumClasses() : 0);
+		each([&](uint32 i) {
+			const Browsed::Entry& e = b.walk[i];
+			if (!shown(e))
+				return;
+			if (rebuildGenres) {
+				for (uint32 g : e.genre) {
+					if (g != kNone && !genreSeen[g]) {
+						genreSeen[g] = 1;
+						genreRows.push_back(
+						    Row{b.genreByteRank[g], (uint32)genreRows.size(), b.genres[g]});
+					}
+				}
+			}
+			uint32 a = b.albumArtist[e.album];
+			if (listArtists && a != kNone && !artistSeen[a]) {
+				artistSeen[a] = 1;
+				artistRows.push_back(
+				    Row{b.artistByteRank[a], (uint32)artistRows.size(), b.artists[a]});
+			}
+			uint32 name = b.albumName[e.album];
+			if (listAlbums && !nameSeen[name]) {
+				nameSeen[name] = 1;
+				albumRows.push_back(
+				    Row{b.albumByteRank[e.album], (uint32)albumRows.size(), b.albums[e.album]});
+			}
+		});
 	}
-	add_sorted(genreList, genres);
-	add_sorted(artistList, artists);
-	add_sorted(albumList, albums);
+	auto fill = [](JBXGuiMusicGAAListBox* list, std::vector<Row>& rows, auto name) {
+		if (rows.empty())
+			return;
+		std::sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) {
+			return x.rank != y.rank ? x.rank < y.rank : x.met > y.met;
+		});
+		std::vector<void*> data;
+		data.reserve(rows.size());
+		for (const Row& row : rows)
+			data.push_back(row.record);
+		// Already in the list's order: appended as they are.
+		YValidListBox* view = list->itemView;
+		int32 sortColumn = view->sortColumn;
+		view->sortColumn = -1;
+		view->AddItems(data, [&](size_t i, YString& text) { text = display_name(name(data[i])); });
+		view->sortColumn = sortColumn;
+	};
+	fill(genreList, genreRows,
+	     [](void* r) -> const YString& { return static_cast<JBXGenre*>(r)->name; });
+	fill(artistList, artistRows,
+	     [](void* r) -> const YString& { return static_cast<JBXArtist*>(r)->name; });
+	fill(albumList, albumRows,
+	     [](void* r) -> const YString& { return static_cast<JBXAlbum*>(r)->name; });
 
 	YValidListBox* view = songList->itemView;
-	if (view->sortColumn == -1)
-		JBXMusicOrder().Sort(songs);
-	view->items.reserve(songs.size());
-	char number[16];
-	for (JBXMusic* song : songs) {
-		snprintf(number, sizeof number, "%u", song->tracknum);
-		view->AddItem(YString(number), song, false);
+	if (fillSongs) {
+		std::vector<void*> songs;
+		std::vector<uint32> tracks;
+		songs.reserve(b.walk.size());
+		tracks.reserve(b.walk.size());
+		auto add = [&](uint32 i) {
+			const Browsed::Entry& e = b.walk[i];
+			if (shown(e)) {
+				songs.push_back(e.song);
+				tracks.push_back(e.track);
+			}
+		};
+		if (view->sortColumn != -1) {
+			each(add);
+		} else {
+			b.Order(JBXMusicOrder().Keys());
+			if (candidates == nullptr) {
+				for (uint32 i : b.order)
+					add(i);
+			} else {
+				// The few songs shown, put in the song-list order.
+				std::vector<uint32> places;
+				for (uint32 i : *candidates) {
+					if (shown(b.walk[i]))
+						places.push_back(b.orderPlace[i]);
+				}
+				std::sort(places.begin(), places.end());
+				for (uint32 place : places)
+					add(b.order[place]);
+			}
+		}
+		view->AddItems(songs, [&](size_t i, YString& text) {
+			char number[16];
+			auto end = std::to_chars(number, number + sizeof number, tracks[i]);
+			text.SetTo(number, (int32)(end.ptr - number));
+		});
 	}
 	if (all)
 		genreList->ReDraw();
@@ -277,6 +1238,7 @@ void JBXGuiMusicSearch::ListBoxSelect(YListBox* list, int row, void* data)
 	if (list != nullptr && list != genreList && list != artistList && list != albumList)
 		return;
 	updating = true;
+	fCascade = true;
 	YString genreText = current_text(genreList);
 	YString artistText = current_text(artistList);
 	YString albumText = current_text(albumList);
@@ -303,6 +1265,7 @@ void JBXGuiMusicSearch::ListBoxSelect(YListBox* list, int row, void* data)
 		albumList->ReDraw();
 	}
 	songList->ReDraw();
+	fCascade = false;
 	updating = false;
 }
 
@@ -326,14 +1289,19 @@ std::vector<JBXMusic*> JBXGuiMusicSearch::GetSelectedMusics(YString listName)
 	JBXArtist* artist = byArtist ? static_cast<JBXArtist*>(current_data(artistList)) : nullptr;
 	if (_db == nullptr)
 		return result;
-	MusicNode* cursor = _db->FirstMusic(_BrowsedIndex());
-	for (; cursor->node != nullptr; _db->NextMusic(cursor)) {
-		JBXMusic* song = cursor->node->item;
-		if (matches(song, genre, artist))
-			result.push_back(song);
+	Browsed& b = _Browsed(false);
+	b.Order(JBXMusicOrder().Keys());
+	uint32 genreId = genre != nullptr ? b.GenreId(genre) : kNone;
+	uint32 artistId = artist != nullptr ? b.ArtistId(artist) : kNone;
+	result.reserve(b.walk.size());
+	for (uint32 i : b.order) {
+		const Browsed::Entry& e = b.walk[i];
+		if (genreId != kNone && !b.Has(e, genreId))
+			continue;
+		if (artistId != kNone && b.albumArtist[e.album] != artistId)
+			continue;
+		result.push_back(e.song);
 	}
-	delete cursor;
-	JBXMusicOrder().Sort(result);
 	return result;
 }
 
@@ -408,7 +1376,10 @@ void JBXGuiMusicSearch::OnSearchChanged()
 	fSkipSongs = true;
 	Update(nullptr);
 	fSkipSongs = false;
+	// The refresh below reads the same songs: the table just made serves it.
+	fBrowsedFresh = true;
 	ListBoxSelect(nullptr, 0, nullptr);
+	fBrowsedFresh = false;
 	artistList->ReDraw();
 	albumList->ReDraw();
 	songList->ReDraw();

@@ -11,6 +11,7 @@
 #include "jbx_db_music_import.h"
 #include "jbx_utils_handler.h"
 
+#include <memory>
 #include <vector>
 
 class JBXMusic;
@@ -72,12 +73,30 @@ public:
 	std::vector<JBXLocation> locations;
 
 private:
+	// The browsed songs as one flat table, in walk order with what the lists
+	// read of them, and in song-list order. A full refresh (Update(nullptr))
+	// reads the songs again and redoes only what changed; the selection
+	// steps and double clicks use the table as it is, unless songs, albums,
+	// artists or genres came or went since (then it is made anew). Every
+	// other change of the library is followed by DatabaseUpdate.
+	class Browsed;
+
+	// The table for the browsed index; with refresh, brought up to date.
+	Browsed& _Browsed(bool refresh);
 	void _RefreshPlaylistAlerts();
 	int _BrowsedIndex() const;
 	void _RestoreSelection(JBXGuiMusicGAAListBox* list, const YString& text);
 
 	// Set while an Update's song list is about to be replaced by a later step.
 	bool fSkipSongs = false;
+	// Set while ListBoxSelect runs its steps.
+	bool fCascade = false;
+	// Set while the table was just made for the refresh that follows.
+	bool fBrowsedFresh = false;
+	// The search results' table, and the browsed location's, which is kept
+	// while a search is shown so that clearing the search only refreshes it.
+	std::unique_ptr<Browsed> fBrowsed;
+	std::unique_ptr<Browsed> fBrowsedLocation;
 };
 
 #endif

@@ -19,6 +19,8 @@ public:
 	int Compare(const JBXMusic* a, const JBXMusic* b) const;
 	// Orders songs by Compare, keeping the given order among equal songs.
 	void Sort(std::vector<JBXMusic*>& songs) const;
+	// The keys in order, as indexes into JBXOptionsValue::columns.
+	const std::vector<int>& Keys() const { return fKeys; }
 
 private:
 	std::vector<int> fKeys;

@@ -120,6 +120,14 @@ void Focus(const std::string& title)
 	Xdo({"search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync"}, 150);
 }
 
+// A popup menu is a window of its own: keys go to it once it is there.
+void MenuKeys(const std::vector<std::string>& keys)
+{
+	WaitForWindow("menu", 10);
+	for (const std::string& key : keys)
+		Xdo({"key", key}, 150);
+}
+
 void Keys(const std::vector<std::string>& keys)
 {
 	for (const std::string& key : keys)
@@ -138,7 +146,8 @@ std::vector<Block> Blocks(const std::string& path)
 	std::string bytes = ReadFile(path);
 	size_t count = bytes.size() / sizeof(float);
 	std::vector<float> samples(count);
-	std::memcpy(samples.data(), bytes.data(), count * sizeof(float));
+	if (count > 0)
+		std::memcpy(samples.data(), bytes.data(), count * sizeof(float));
 	std::vector<Block> blocks;
 	const size_t frames = kRate / 4;
 	for (size_t start = 0; start + frames * 2 <= count; start += frames * 2) {
@@ -296,7 +305,7 @@ TEST_F(CantoboxE2E, AFirstSessionAndASecondStartThatFindsItAsItWasLeft)
 	// the file panel (started in the working directory) and Ok.
 	auto importButton = at(20, 22);
 	Click(importButton.first, importButton.second);
-	Keys({"Down", "Down", "Return"});
+	MenuKeys({"Down", "Down", "Return"});
 	Geometry panel = WaitForWindow("Open");
 	ASSERT_TRUE(panel.Valid()) << program.Output();
 	Keys({"Down"});
@@ -428,17 +437,17 @@ TEST_F(CantoboxE2E, AFirstSessionAndASecondStartThatFindsItAsItWasLeft)
 	// The window popup of the top bar: remove the border, then add it back.
 	auto display = at(450, 12);
 	Click(display.first, display.second, 3);
-	Keys({"Down", "Down", "Down", "Down", "Return"});
+	MenuKeys({"Down", "Down", "Down", "Down", "Return"});
 	usleep(400000);
 	Shot("11_no_border");
 	Click(display.first, display.second, 3);
-	Keys({"Down", "Down", "Down", "Down", "Return"});
+	MenuKeys({"Down", "Down", "Down", "Down", "Return"});
 	usleep(400000);
 
 	// Move the window, then quit through the popup's "Exit".
 	Xdo({"search", "--name", "^Cantobox$", "windowmove", "150", "120"}, 600);
 	Click(150 + 1 + 450, 120 + 12, 3);
-	Keys({"Up", "Return"});
+	MenuKeys({"Up", "Return"});
 	EXPECT_EQ(program.WaitForExit(20), 0) << program.Output();
 
 	std::string conf = Settings();
@@ -459,7 +468,7 @@ TEST_F(CantoboxE2E, AFirstSessionAndASecondStartThatFindsItAsItWasLeft)
 	usleep(800000);
 	Shot("12_second_start");
 	Click(150 + 1 + 450, 120 + 12, 3);
-	Keys({"Up", "Return"});
+	MenuKeys({"Up", "Return"});
 	EXPECT_EQ(again.WaitForExit(20), 0) << again.Output();
 	EXPECT_EQ(ReadFile(ConfigDir() + "/cantobox_pl.conf"), playlists);
 	EXPECT_EQ(SettingsValue(Settings(), "time_reverse"), "1");

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
+
 using namespace player_test;
 
 namespace {
@@ -65,6 +68,28 @@ int RowOf(YListBox* list, const std::string& text)
 	return -1;
 }
 
+// Everything the four lists show (texts, records, current rows) and the
+// songs each of the genre, artist and album lists hands out.
+std::string Shown(JBXGuiMusicSearch* b)
+{
+	std::ostringstream out;
+	for (YListBox* list :
+	     {static_cast<YListBox*>(b->genreList), static_cast<YListBox*>(b->artistList),
+	      static_cast<YListBox*>(b->albumList), static_cast<YListBox*>(b->songList)}) {
+		out << list->itemView->Name() << " at " << list->itemView->current << ":";
+		for (YListBoxItem* row : list->itemView->items)
+			out << " " << row->text.String() << "@" << row->data;
+		out << "\n";
+	}
+	for (const char* name : {"JBX_MSGENRELIST", "JBX_MSARTISTLIST", "JBX_MSALBUMLIST"}) {
+		out << name << ":";
+		for (JBXMusic* song : b->GetSelectedMusics(name))
+			out << " " << song->title.String();
+		out << "\n";
+	}
+	return out.str();
+}
+
 class BrowserTest : public PlayerTest {
 protected:
 	void SetUp() override
@@ -98,13 +123,51 @@ protected:
 	}
 	void Select(YListBox* list, const std::string& text)
 	{
-		Locked([&] {
-			int row = RowOf(list, text);
-			EXPECT_GE(row, 0) << text;
-			list->itemView->Select(row, false);
-			browser->ListBoxSelect(list, row, list->itemView->items[row]->data);
-			return 0;
+		Locked([&] { return SelectUnlocked(browser, list, text), 0; });
+	}
+	static void SelectUnlocked(JBXGuiMusicSearch* b, YListBox* list, const std::string& text)
+	{
+		int row = RowOf(list, text);
+		EXPECT_GE(row, 0) << text;
+		if (row < 0)
+			return;
+		list->itemView->Select(row, false);
+		b->ListBoxSelect(list, row, list->itemView->items[row]->data);
+	}
+	// What a browser made now shows when brought to the same location,
+	// search and selections as the browser under test.
+	std::string ShownByAFreshBrowser()
+	{
+		return Locked([&] {
+			std::string shown;
+			{
+				TestBrowserView fresh;
+				fresh.search = browser->search;
+				if (browser->location != 1)
+					fresh.SetLocation(browser->location);
+				if (browser->search.Length() > 0)
+					fresh.OnSearchChanged();
+				for (auto lists : {std::make_pair(browser->genreList, fresh.genreList),
+				                   std::make_pair(browser->artistList, fresh.artistList),
+				                   std::make_pair(browser->albumList, fresh.albumList)}) {
+					YValidListBox* view = lists.first->itemView;
+					if (view->current > 0 && view->current < view->CountItems())
+						SelectUnlocked(&fresh, lists.second,
+						               view->items[view->current]->text.String());
+				}
+				shown = Shown(&fresh);
+			}
+			_ms = browser;
+			return shown;
 		});
+	}
+	JBXMusic* Titled(const char* title)
+	{
+		for (Node<JBXMusic>* n = Db().musicDBs[1]->Min(Db().musicDBs[1]->root); n;
+		     n = Db().musicDBs[1]->NextItem(n))
+			if (n->item->title == title)
+				return n->item;
+		return nullptr;
 	}
 
 	JBXGenre* rock = nullptr;
@@ -324,6 +387,165 @@ TEST_F(BrowserTest, RemovedSongsAreNeverFollowed)
 		EXPECT_EQ(browser->songList->GetColumnTitle(0, 0, song), YString(""));
 		return 0;
 	});
+}
+
+// The browser keeps what it read of the library between refreshes and
+// redoes only what changed: after each step it shows what a browser made
+// afresh shows.
+TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
+{
+	int cd = -1;
+	struct Step {
+		const char* what;
+		std::function<void()> run;
+	} steps[] = {
+	    {"selections",
+	     [&] {
+		     SelectUnlocked(browser, browser->genreList, "Rock");
+		     SelectUnlocked(browser, browser->artistList, "Xavier");
+		     SelectUnlocked(browser, browser->albumList, "Gold");
+	     }},
+	    {"a track number",
+	     [&] {
+		     Db().ChangeMusicTrackNum(Titled("x-gold-1"), 3);
+		     browser->DatabaseUpdate();
+	     }},
+	    {"a rating sorted first",
+	     [&] {
+		     Titled("x-gold-disc2")->starcount = 4;
+		     _opt->SetIntValue("GUI_SHORT_0", 6);
+		     browser->DatabaseUpdate();
+	     }},
+	    {"sort keys changed, then a selection",
+	     [&] {
+		     _opt->SetIntValue("GUI_SHORT_0", 3);
+		     _opt->SetIntValue("GUI_SHORT_1", 2);
+		     SelectUnlocked(browser, browser->genreList, "(All)");
+	     }},
+	    {"a version",
+	     [&] {
+		     Db().ChangeMusicVersion(Titled("x-gold-2"), "Live");
+		     browser->DatabaseUpdate();
+	     }},
+	    {"a song to another album",
+	     [&] {
+		     Db().ChangeMusicAlbum(Titled("x-gold-1"), Album("Yvonne", "Blue"));
+		     browser->DatabaseUpdate();
+		     SelectUnlocked(browser, browser->artistList, "Yvonne");
+	     }},
+	    {"a search",
+	     [&] {
+		     browser->search = "GOLD";
+		     browser->OnSearchChanged();
+	     }},
+	    {"a rating and a track changed while the search is shown",
+	     [&] {
+		     Titled("x-gold-2")->starcount = 5;
+		     Db().ChangeMusicTrackNum(Titled("x-gold-2"), 9);
+		     browser->DatabaseUpdate();
+	     }},
+	    {"the search cleared",
+	     [&] {
+		     browser->search = "";
+		     browser->OnSearchChanged();
+		     SelectUnlocked(browser, browser->genreList, "Jazz");
+	     }},
+	    {"the library's rating and track order after the search",
+	     [&] {
+		     _opt->SetIntValue("GUI_SHORT_0", 6);
+		     _opt->SetIntValue("GUI_SHORT_1", 4);
+		     SelectUnlocked(browser, browser->genreList, "(All)");
+	     }},
+	    {"a song removed",
+	     [&] {
+		     Db().RemoveMusic(Titled("y-gold"));
+		     browser->DatabaseUpdate();
+	     }},
+	    {"a song added",
+	     [&] {
+		     Song(Album("Zoe", "moon"), "z-moon", Outside("z.mp3"), 1, rock, jazz);
+		     browser->DatabaseUpdate();
+		     SelectUnlocked(browser, browser->genreList, "Rock");
+	     }},
+	    {"a location browsed",
+	     [&] {
+		     cd = browser->AddLocation("CD", JBX_LOCATION_AUDIOCD, 7);
+		     Song(Album("Disc", "One"), "d-1", Outside("d1.wav"), cd, jazz);
+		     Song(Album("Disc", "One"), "d-2", Outside("d2.wav"), cd, rock);
+		     // A song whose album and artist are in none of the library's indexes.
+		     static JBXArtist looseArtist(YString("Loose"));
+		     static JBXAlbum looseAlbum(YString("loose"), &looseArtist, YDate());
+		     Song(&looseAlbum, "d-3", Outside("d3.wav"), cd, rock);
+		     browser->SetLocation(cd);
+		     EXPECT_EQ(Texts(browser->artistList),
+		               (std::vector<std::string>{"(All)", "Disc", "Loose"}));
+		     EXPECT_EQ(Texts(browser->albumList),
+		               (std::vector<std::string>{"(All)", "One", "loose"}));
+		     // Rock is still selected.
+		     EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"d-2", "d-3"}));
+	     }},
+	    {"the location removed", [&] { browser->RemoveLocation("CD", JBX_LOCATION_AUDIOCD, 7); }},
+	};
+	for (const Step& step : steps) {
+		std::string shown = Locked([&] {
+			step.run();
+			return Shown(browser);
+		});
+		EXPECT_EQ(shown, ShownByAFreshBrowser()) << step.what;
+	}
+	Locked([&] {
+		// The steps did change what is shown: the added artist is listed.
+		EXPECT_EQ(Texts(browser->artistList),
+		          (std::vector<std::string>{"(All)", "Xavier", "Yvonne", "Zoe"}));
+		return 0;
+	});
+}
+
+// The song list is in CompareMusic's order (stable over the library's own
+// order) for any sort keys, also when the keys' values are too wide to be
+// compared all at once.
+TEST_F(BrowserTest, SongOrderIsCompareMusicsForAnySortKeys)
+{
+	Locked([&] {
+		const uint32 huge = 0xfffffff0u;
+		Titled("x-gold-1")->tracknum = huge;
+		Titled("x-gold-2")->tracknum = huge;
+		Titled("y-gold")->starcount = 3;
+		Titled("y-blue")->starcount = 3;
+		Titled("x-unknown")->SetLength(huge);
+		Titled("y-blue")->SetLength(huge);
+		Titled("x-gold-disc2")->discnum = huge;
+		Db().ChangeMusicVersion(Titled("y-gold"), "b");
+		Db().ChangeMusicVersion(Titled("y-blue"), "A");
+		return 0;
+	});
+	// Indexes into the sort key names: artist, album, title, version, track
+	// number, disc number, rate, length.
+	std::vector<std::vector<int>> cases = {
+	    {0, 1, 5, 4, 2, 3}, {4, 7, 5, 6, 3}, {6, 3, 2}, {7, 4, 5, 0}, {3, 6, 1}, {}, {8, 4},
+	};
+	testing::internal::CaptureStdout();
+	for (const std::vector<int>& keys : cases) {
+		for (int n = 0; n < 11; n++)
+			_opt->SetIntValue(("GUI_SHORT_" + std::to_string(n)).c_str(),
+			                  n < (int)keys.size() ? keys[n] : -1);
+		Locked([&] {
+			browser->DatabaseUpdate();
+			std::vector<JBXMusic*> expected;
+			for (Node<JBXMusic>* n = Db().musicDBs[1]->Min(Db().musicDBs[1]->root); n;
+			     n = Db().musicDBs[1]->NextItem(n))
+				expected.push_back(n->item);
+			std::stable_sort(expected.begin(), expected.end(), [&](JBXMusic* a, JBXMusic* b) {
+				return browser->songList->CompareMusic(a, b) < 0;
+			});
+			std::vector<std::string> titles;
+			for (JBXMusic* song : expected)
+				titles.push_back(song->title.String());
+			EXPECT_EQ(SongTitles(browser->songList), titles) << keys.size();
+			return 0;
+		});
+	}
+	testing::internal::GetCapturedStdout();
 }
 
 TEST_F(BrowserTest, GenreArtistAndAlbumListsOrderByBytesAfterTheAllRow)

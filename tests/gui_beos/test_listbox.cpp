@@ -216,6 +216,63 @@ TEST_F(ListBoxTest, BisectionKeepsAscendingAndPutsEqualRowsFirst)
 	EXPECT_EQ(((Record*)v->items[3]->data)->number, 2);
 }
 
+// Filling in one step leaves the rows as adding them one by one does, for
+// unsorted lists and for every kind of sorted one (equal rows, rows already
+// there), and a refill after Clear starts from unselected rows.
+TEST_F(ListBoxTest, AddItemsLeavesTheRowsAsAddingThemOneByOne)
+{
+	std::vector<Record> old = SomeRecords(9, 3), fresh = SomeRecords(40, 4);
+	struct Case {
+		int column;
+		bool sortable, descending;
+	} cases[] = {{-1, false, false}, {0, true, false}, {1, true, true},
+	             {2, false, false},  {2, false, true}, {1, false, false}};
+	for (const Case& c : cases) {
+		RecordList one(nullptr), bulk(nullptr);
+		for (RecordList* list : {&one, &bulk}) {
+			YValidListBox* v = list->itemView;
+			v->AddColumn("Name", 100, true);
+			v->sortColumn = c.column;
+			v->sortable = c.sortable;
+			v->sortDescending = c.descending;
+			for (Record& r : old)
+				v->AddItem(r.name.c_str(), &r, false);
+		}
+		for (Record& r : fresh)
+			one.itemView->AddItem(r.name.c_str(), &r, false);
+		std::vector<void*> data;
+		for (Record& r : fresh)
+			data.push_back(&r);
+		bulk.itemView->AddItems(data,
+		                        [&](size_t i, YString& text) { text = fresh[i].name.c_str(); });
+		ASSERT_EQ(one.itemView->CountItems(), bulk.itemView->CountItems());
+		for (int32 i = 0; i < one.itemView->CountItems(); i++) {
+			EXPECT_EQ(one.itemView->items[i]->data, bulk.itemView->items[i]->data)
+			    << c.column << " " << c.sortable << " " << c.descending << " row " << i;
+			EXPECT_EQ(one.itemView->items[i]->text, bulk.itemView->items[i]->text);
+		}
+		EXPECT_EQ(one.itemView->current, bulk.itemView->current);
+		EXPECT_EQ(one.itemView->numberWidth, bulk.itemView->numberWidth);
+	}
+
+	RecordList list(nullptr);
+	YValidListBox* v = list.itemView;
+	v->AddColumn("Name", 100, true);
+	v->multiSelect = true;
+	for (Record& r : old)
+		v->AddItem(r.name.c_str(), &r, false);
+	v->SelectAll();
+	v->Clear();
+	EXPECT_EQ(v->CountItems(), 0);
+	std::vector<void*> two = {&fresh[0], &fresh[1]};
+	v->AddItems(two, [](size_t i, YString& text) { text = i == 0 ? "first" : "second"; });
+	ASSERT_EQ(v->CountItems(), 2);
+	EXPECT_EQ(Lines({v->items[0]->text.String(), v->items[1]->text.String()}),
+	          (Lines{"first", "second"}));
+	EXPECT_EQ(v->items[1]->data, &fresh[1]);
+	EXPECT_EQ(v->SelectCount(), 0u);
+}
+
 // A list rebuilt by sorted inserts shows the same order as the same rows
 // sorted by a header click, for every kind of column and both directions,
 // whether the list's order comes from header clicks or from its owner.

@@ -17,6 +17,7 @@
 #include "jbx_gui_beos_statusview.h"
 #include "jbx_gui_beos_win.h"
 #include "jbx_gui_button.h"
+#include "jbx_gui_edit.h"
 #include "jbx_gui_music_searchlistbox.h"
 #include "jbx_gui_skin.h"
 
@@ -743,6 +744,11 @@ TEST_F(BrowserViewTest, APanelChoiceOfTwoDirectoriesFillsOneImportWindow)
 	JBXGuiBeOSMusicImport* import =
 	    dynamic_cast<JBXGuiBeOSMusicImport*>(Locked([&] { return browser->importWindow; }));
 	ASSERT_NE(import, nullptr);
+	// A late close word from the earlier (empty) window leaves this one's.
+	BMessage late(YIWQ);
+	late.AddPointer("window", &nothing);
+	Locked([&] { return browser->MessageReceived(&late), 0; });
+	EXPECT_EQ(Locked([&] { return browser->importWindow; }), import);
 	EXPECT_EQ(CandidatePaths(import),
 	          (std::vector<std::string>{first + "/one.mp3", second + "/two.ogg"}));
 	Locked([&] {
@@ -864,6 +870,30 @@ TEST_F(BrowserViewTest, InfoWindowsOpenForTheRowTheSelectionOrTheSongAsked)
 		cantobox_test::Close(w);
 	for (BWindow* w : browser->changeWindows)
 		cantobox_test::Close(w);
+}
+
+TEST_F(BrowserViewTest, TypingInTheSearchFieldNarrowsTheSongs)
+{
+	Wav("Ann", "Gold", "morning");
+	Wav("Bob", "Blue", "evening");
+	Wav("Cleo", "Golden", "night");
+	Build();
+	ASSERT_NE(browser->searchEdit, nullptr);
+	Click(ScreenCenter(browser->searchEdit));
+	Settle(window);
+	Type({"g", "o", "l", "d", " ", "N"});
+	Settle(window);
+	Locked([&] {
+		EXPECT_EQ(browser->GetSearchValue(), "gold N");
+		EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"morning", "night"}));
+		return 0;
+	});
+	Type({"I", "G"});
+	Settle(window);
+	Locked([&] {
+		EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"night"}));
+		return 0;
+	});
 }
 
 TEST_F(BrowserViewTest, ScreenshotOfAFilledLibrary)

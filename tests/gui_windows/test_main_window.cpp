@@ -72,7 +72,9 @@ protected:
 		JBXBeOSWin* window = new JBXBeOSWin();
 		testing::internal::GetCapturedStdout();
 		gone.store(false);
-		window->AddChild(new Sentinel(&gone));
+		// Before the main view: children go last first, so the sentinel
+		// goes after the views (whose destructors still use the settings).
+		window->AddChild(new Sentinel(&gone), window->MainView());
 		window->Show();
 		Settle(window);
 		return window;
@@ -268,7 +270,7 @@ TEST_F(MainWindowTest, AnEndOfSongWhileTheWindowClosesReachesNoDeletedWindow)
 	ASSERT_NE(window, nullptr);
 	EXPECT_EQ(_jbx_looper, window);
 	window->Lock();
-	window->AddChild(new Sentinel(&gone));
+	window->AddChild(new Sentinel(&gone), window->MainView());
 	window->Unlock();
 	BMessenger windowMessenger(window);
 	std::thread engine([&] {

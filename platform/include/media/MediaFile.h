@@ -12,14 +12,23 @@
 #include <vector>
 
 class BMediaTrack;
+
+// Flags of BMediaFile's constructors.
+enum {
+	// Opened to read its tags: the format comes from the file's name when
+	// its first bytes agree (the probe otherwise), and the streams are
+	// analysed only when tracks are asked for. What the file reports is the
+	// same as without the flag.
+	B_MEDIA_FILE_METADATA_ONLY = 0x00010000
+};
 class BMessage;
 struct MediaInput;
 
 class BMediaFile {
 public:
-	BMediaFile(const entry_ref* ref);
+	BMediaFile(const entry_ref* ref, int32 flags = 0);
 	// Same, from a path (tools and tests).
-	BMediaFile(const char* path);
+	BMediaFile(const char* path, int32 flags = 0);
 	virtual ~BMediaFile();
 
 	BMediaFile(const BMediaFile&) = delete;
@@ -27,7 +36,7 @@ public:
 
 	// B_OK when the file was opened and understood.
 	status_t InitCheck() const { return fStatus; }
-	int32 CountTracks() const;
+	int32 CountTracks();
 	// The index-th audio track (made once, owned by the file), or null.
 	BMediaTrack* TrackAt(int32 index);
 	// Closes a track early; it may be taken again with TrackAt.
@@ -39,14 +48,18 @@ public:
 	// case ("title", "artist", "album", "track", ...), the container's own
 	// first, then those of its audio streams; the first value of a name
 	// wins. B_OK with no fields when the file has no tags.
-	status_t GetMetaData(BMessage* data) const;
+	status_t GetMetaData(BMessage* data);
 
 private:
-	void Open(const char* path);
+	void Open(const char* path, int32 flags);
+	// Analyses the streams if that was put off; false when that failed.
+	bool Analysed();
+	void ListStreams();
 
 	std::string fPath;
 	status_t fStatus;
 	std::unique_ptr<MediaInput> fInput;
+	bool fAnalysed;
 	std::vector<int> fStreams;
 	std::vector<BMediaTrack*> fTracks;
 };

@@ -53,11 +53,20 @@ struct MediaInput {
 	// Opens path (local files only, audio container formats only) and reads
 	// its stream information.
 	status_t Open(const std::string& path);
+	// Opens path's container only: its header, tags and the streams it
+	// declares. format names the demuxer (no probing), or null.
+	status_t OpenContainer(const std::string& path, const char* format);
+	// Reads the stream information of an open container.
+	status_t Analyse();
 	// Allows the next calls up to seconds of work.
 	void Arm(double seconds);
 
 	FormatContextPtr context;
 	bigtime_t deadline;
 };
+
+// The demuxer for path when its name's extension says which and the file's
+// first bytes plainly agree; null when only probing can tell.
+const char* media_format_by_name(const std::string& path);
 
 #endif

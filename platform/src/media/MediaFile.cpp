@@ -24,22 +24,22 @@ void media_format::Clear()
 	u.raw_audio = media_raw_audio_format::wildcard;
 }
 
-BMediaFile::BMediaFile(const entry_ref* ref) : fStatus(B_NO_INIT)
+BMediaFile::BMediaFile(const entry_ref* ref, int32 flags) : fStatus(B_NO_INIT), fAnalysed(false)
 {
 	if (ref == nullptr || !ref->is_valid()) {
 		fStatus = B_BAD_VALUE;
 		return;
 	}
-	Open(ref->path());
+	Open(ref->path(), flags);
 }
 
-BMediaFile::BMediaFile(const char* path) : fStatus(B_NO_INIT)
+BMediaFile::BMediaFile(const char* path, int32 flags) : fStatus(B_NO_INIT), fAnalysed(false)
 {
 	if (path == nullptr || *path == '\0') {
 		fStatus = B_BAD_VALUE;
 		return;
 	}
-	Open(path);
+	Open(path, flags);
 }
 
 BMediaFile::~BMediaFile()
@@ -47,13 +47,27 @@ BMediaFile::~BMediaFile()
 	ReleaseAllTracks();
 }
 
-void BMediaFile::Open(const char* path)
+void BMediaFile::Open(const char* path, int32 flags)
 {
 	fPath = path;
 	fInput.reset(new MediaInput);
-	fStatus = fInput->Open(fPath);
-	if (fStatus != B_OK)
-		return;
+	if ((flags & B_MEDIA_FILE_METADATA_ONLY) == 0) {
+		fStatus = fInput->Open(fPath);
+		fAnalysed = true;
+	} else {
+		const char* format = media_format_by_name(fPath);
+		fStatus = fInput->OpenContainer(fPath, format);
+		// A named demuxer that cannot read the file leaves it to the probe.
+		if (fStatus != B_OK && format != nullptr)
+			fStatus = fInput->OpenContainer(fPath, nullptr);
+	}
+	if (fStatus == B_OK)
+		ListStreams();
+}
+
+void BMediaFile::ListStreams()
+{
+	fStreams.clear();
 	AVFormatContext* context = fInput->context.get();
 	for (unsigned i = 0; i < context->nb_streams; i++) {
 		if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
@@ -62,14 +76,31 @@ void BMediaFile::Open(const char* path)
 	fTracks.assign(fStreams.size(), nullptr);
 }
 
-int32 BMediaFile::CountTracks() const
+bool BMediaFile::Analysed()
 {
-	return fStatus == B_OK ? static_cast<int32>(fStreams.size()) : 0;
+	if (fStatus != B_OK)
+		return false;
+	if (!fAnalysed) {
+		fAnalysed = true;
+		fStatus = fInput->Analyse();
+		if (fStatus != B_OK) {
+			fStreams.clear();
+			fTracks.clear();
+			return false;
+		}
+		ListStreams();
+	}
+	return true;
+}
+
+int32 BMediaFile::CountTracks()
+{
+	return Analysed() ? static_cast<int32>(fStreams.size()) : 0;
 }
 
 BMediaTrack* BMediaFile::TrackAt(int32 index)
 {
-	if (fStatus != B_OK || index < 0 || index >= CountTracks())
+	if (!Analysed() || index < 0 || index >= CountTracks())
 		return nullptr;
 	if (fTracks[index] == nullptr) {
 		AVFormatContext* context = fInput->context.get();
@@ -122,13 +153,21 @@ void AddTags(const AVDictionary* tags, BMessage* data)
 
 } // namespace
 
-status_t BMediaFile::GetMetaData(BMessage* data) const
+status_t BMediaFile::GetMetaData(BMessage* data)
 {
 	if (data == nullptr)
 		return B_BAD_VALUE;
 	if (fStatus != B_OK)
 		return fStatus;
 	const AVFormatContext* context = fInput->context.get();
+	// Streams that only show themselves in the data, or whose kind only the
+	// analysis tells, are known after it.
+	bool declared = (context->ctx_flags & AVFMTCTX_NOHEADER) == 0;
+	for (unsigned i = 0; declared && i < context->nb_streams; i++)
+		declared = context->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_UNKNOWN;
+	if (!declared && !Analysed())
+		return fStatus;
+	context = fInput->context.get();
 	AddTags(context->metadata, data);
 	for (int stream : fStreams)
 		AddTags(context->streams[stream]->metadata, data);

@@ -1,5 +1,6 @@
 #include <MediaTrack.h>
 
+#include <AudioCD.h>
 #include <OS.h>
 
 #include "FFmpegHandles.h"
@@ -487,8 +488,12 @@ bool ExactTimestamps(const AVFormatContext* context, const AVCodecParameters* co
 status_t OpenDecoder(const std::string& path, int streamIndex,
                      std::unique_ptr<MediaDecoder>* result)
 {
+	// An audio disc's track is read from the disc before it is decoded.
+	status_t status = BPrivate::ReadAudioDiscTrack(path.c_str());
+	if (status != B_OK)
+		return status;
 	std::unique_ptr<MediaDecoder> decoder(new MediaDecoder);
-	status_t status = decoder->input.Open(path);
+	status = decoder->input.Open(path);
 	AVFormatContext* context = decoder->input.context.get();
 	if (status == B_OK &&
 	    (streamIndex >= static_cast<int>(context->nb_streams) ||

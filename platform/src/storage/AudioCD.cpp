@@ -8,6 +8,8 @@
 #include <cdio/paranoia/paranoia.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace BPrivate {
@@ -226,6 +229,10 @@ private:
 	std::string fLinks;
 };
 
+// libcdio is not thread-safe (its logging asserts when two threads log at
+// once): every use of it holds this lock.
+std::recursive_mutex sCdio;
+
 thread_local int tReadErrors = 0;
 
 void ParanoiaCallback(long, paranoia_cb_mode_t mode)
@@ -234,20 +241,46 @@ void ParanoiaCallback(long, paranoia_cb_mode_t mode)
 		tReadErrors++;
 }
 
+// One audio track of a presented disc: its files exist (header and size)
+// from the start, its samples are read from the disc when it is first opened.
+struct DiscTrack {
+	enum State { kOnDisc, kReading, kRead, kFailed };
+
+	track_t number = 0;
+	lsn_t first = 0;
+	lsn_t last = -1;
+	std::string wav, cdda;
+	dev_t device = 0;
+	ino_t node = 0;
+	State state = kOnDisc;
+};
+
 struct Presented {
-	std::string source;    // the drive or the image
+	std::string source; // the drive or the image
+	driver_id_t driver = DRIVER_UNKNOWN;
 	std::string signature; // the disc's table of contents
 	std::string root;
+	std::vector<DiscTrack> tracks;
+
+	std::mutex lock; // guards the tracks' states, reading and ejected
+	std::condition_variable changed;
+	int reading = 0;
+	bool ejected = false;
+	std::atomic<bool> stop{false};
+	std::mutex drive; // one track read from the drive at a time
 };
 
 std::mutex sLock;
-std::map<dev_t, Presented> sPresented;
+std::map<dev_t, std::shared_ptr<Presented>> sPresented;
+std::atomic<int> sPresentedCount{0};
 
 void RemoveAllTrees()
 {
 	std::lock_guard<std::mutex> lock(sLock);
-	for (auto& [device, disc] : sPresented)
-		RemoveTree(disc.root);
+	for (auto& [device, disc] : sPresented) {
+		disc->stop = true;
+		RemoveTree(disc->root);
+	}
 	sPresented.clear();
 }
 
@@ -269,107 +302,183 @@ std::string DiscSignature(CdIo_t* cdio)
 	return audio ? signature : "";
 }
 
-// Reads every audio track of the open disc into root/wav and root/cdda.
-status_t RipDisc(CdIo_t* cdio, const std::string& root, const std::atomic<bool>* stop)
+// The paranoia reader of an open disc.
+class DiscReader {
+public:
+	explicit DiscReader(CdIo_t* cdio) : fDrive(nullptr), fParanoia(nullptr)
+	{
+		fDrive = cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr);
+		if (fDrive == nullptr)
+			return;
+		if (cdio_cddap_open(fDrive) != 0) {
+			cdio_cddap_close_no_free_cdio(fDrive);
+			fDrive = nullptr;
+			return;
+		}
+		// Drives and images deliver little-endian samples; guessing from the
+		// data can guess wrong on quiet or noisy tracks.
+		fDrive->bigendianp = 0;
+	}
+	~DiscReader()
+	{
+		if (fParanoia != nullptr)
+			cdio_paranoia_free(fParanoia);
+		if (fDrive != nullptr)
+			cdio_cddap_close_no_free_cdio(fDrive);
+	}
+	DiscReader(const DiscReader&) = delete;
+	DiscReader& operator=(const DiscReader&) = delete;
+
+	cdrom_drive_t* Drive() const { return fDrive; }
+	cdrom_paranoia_t* Paranoia()
+	{
+		if (fParanoia == nullptr && fDrive != nullptr) {
+			fParanoia = cdio_paranoia_init(fDrive);
+			cdio_paranoia_modeset(fParanoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+		}
+		return fParanoia;
+	}
+
+private:
+	cdrom_drive_t* fDrive;
+	cdrom_paranoia_t* fParanoia;
+};
+
+// Reads a track's samples from the disc into its file, after the header.
+status_t RipTrack(Presented& disc, const DiscTrack& track)
 {
-	cdrom_drive_t* drive = cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr);
+	std::lock_guard<std::mutex> driveLock(disc.drive);
+	std::unique_lock<std::recursive_mutex> cdio(sCdio);
+	QuietLibcdio();
+	OpenDisc open(disc.source, disc.driver);
+	// Another disc in the drive, or none: this disc's tracks are gone.
+	if (open.Get() == nullptr || DiscSignature(open.Get()) != disc.signature)
+		return B_ENTRY_NOT_FOUND;
+	DiscReader reader(open.Get());
+	cdrom_paranoia_t* paranoia = reader.Paranoia();
+	if (paranoia == nullptr)
+		return B_IO_ERROR;
+	int fd = ::open(track.wav.c_str(), O_WRONLY | O_CLOEXEC);
+	if (fd < 0)
+		return errno_to_status(errno);
+	tReadErrors = 0;
+	status_t status = B_OK;
+	cdio_paranoia_seek(paranoia, track.first, SEEK_SET);
+	off_t offset = 44;
+	for (lsn_t sector = track.first; status == B_OK && sector <= track.last; sector++) {
+		if (disc.stop.load()) {
+			status = B_CANCELED;
+			break;
+		}
+		int errorsBefore = tReadErrors;
+		int16_t* samples = cdio_paranoia_read_limited(paranoia, ParanoiaCallback, 20);
+		// Errors may mean the disc was taken out: then, or after a minute of
+		// failed reads, give up rather than keep skipping.
+		if (samples == nullptr ||
+		    (tReadErrors > errorsBefore &&
+		     (cdio_get_media_changed(open.Get()) == 1 || tReadErrors > kMaxReadErrors))) {
+			status = B_IO_ERROR;
+			break;
+		}
+		int16_t out[CDIO_CD_FRAMESIZE_RAW / 2];
+		for (size_t i = 0; i < CDIO_CD_FRAMESIZE_RAW / 2; i++)
+			out[i] = static_cast<int16_t>(htole16(static_cast<uint16_t>(samples[i])));
+		const char* bytes = reinterpret_cast<const char*>(out);
+		size_t left = sizeof out;
+		cdio.unlock(); // others may use libcdio meanwhile
+		struct Relock {
+			std::unique_lock<std::recursive_mutex>& lock;
+			~Relock() { lock.lock(); }
+		} relock{cdio};
+		while (status == B_OK && left > 0) {
+			ssize_t written = pwrite(fd, bytes, left, offset);
+			if (written < 0 && errno == EINTR)
+				continue;
+			if (written <= 0)
+				status = B_IO_ERROR;
+			else {
+				bytes += written;
+				left -= written;
+				offset += written;
+			}
+		}
+	}
+	if (status == B_OK)
+		fchmod(fd, 0444);
+	if (close(fd) != 0 && status == B_OK)
+		status = B_IO_ERROR;
+	if (tReadErrors > 0)
+		std::printf("Audio CD: %d read errors in track %u\n", tReadErrors,
+		            static_cast<unsigned>(track.number));
+	return status;
+}
+
+// Makes the files of the disc's audio tracks in root: the header and the
+// size of each, their samples still on the disc.
+status_t ListTracks(CdIo_t* cdio, Presented* disc)
+{
+	DiscReader reader(cdio);
+	cdrom_drive_t* drive = reader.Drive();
 	if (drive == nullptr)
 		return B_IO_ERROR;
-	if (cdio_cddap_open(drive) != 0) {
-		cdio_cddap_close_no_free_cdio(drive);
-		return B_IO_ERROR;
-	}
-	// Drives and images deliver little-endian samples; guessing from the
-	// data can guess wrong on quiet or noisy tracks.
-	drive->bigendianp = 0;
-	cdrom_paranoia_t* paranoia = cdio_paranoia_init(drive);
-	cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-	status_t status = B_OK;
-	int audioTracks = 0;
 	// Track numbers need not start at 1 (the later discs of a set).
 	track_t firstTrack = cdio_get_first_track_num(cdio);
 	track_t lastTrack = cdio_get_last_track_num(cdio);
 	if (firstTrack == CDIO_INVALID_TRACK || lastTrack == CDIO_INVALID_TRACK)
 		lastTrack = firstTrack = 0;
-	for (track_t t = firstTrack; t >= 1 && t <= lastTrack && status == B_OK; t++) {
+	for (track_t t = firstTrack; t >= 1 && t <= lastTrack; t++) {
 		if (!cdio_cddap_track_audiop(drive, t))
 			continue;
-		audioTracks++;
-		lsn_t first = cdio_cddap_track_firstsector(drive, t);
-		lsn_t last = cdio_cddap_track_lastsector(drive, t);
-		if (first < 0 || last < first) {
-			status = B_IO_ERROR;
-			break;
-		}
+		DiscTrack track;
+		track.number = t;
+		track.first = cdio_cddap_track_firstsector(drive, t);
+		track.last = cdio_cddap_track_lastsector(drive, t);
+		if (track.first < 0 || track.last < track.first)
+			return B_IO_ERROR;
 		char name[32];
 		std::snprintf(name, sizeof name, "Track %02u", static_cast<unsigned>(t));
-		std::string wav = root + "/wav/" + name + ".wav";
-		int fd = open(wav.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0444);
-		if (fd < 0) {
-			status = errno_to_status(errno);
-			break;
-		}
-		uint32 dataBytes = static_cast<uint32>(last - first + 1) * CDIO_CD_FRAMESIZE_RAW;
+		track.wav = disc->root + "/wav/" + name + ".wav";
+		track.cdda = disc->root + "/cdda/" + name + ".cdda";
+		int fd = open(track.wav.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+		if (fd < 0)
+			return errno_to_status(errno);
+		uint32 dataBytes =
+		    static_cast<uint32>(track.last - track.first + 1) * CDIO_CD_FRAMESIZE_RAW;
 		unsigned char header[44];
 		WavHeader(header, dataBytes);
-		bool ok = WriteAll(fd, header, sizeof header);
-		tReadErrors = 0;
-		cdio_paranoia_seek(paranoia, first, SEEK_SET);
-		for (lsn_t sector = first; ok && sector <= last; sector++) {
-			if (stop != nullptr && stop->load()) {
-				status = B_CANCELED;
-				break;
-			}
-			int errorsBefore = tReadErrors;
-			int16_t* samples = cdio_paranoia_read_limited(paranoia, ParanoiaCallback, 20);
-			if (samples == nullptr) {
-				ok = false;
-				break;
-			}
-			// Errors may mean the disc was taken out: then, or after a
-			// minute of failed reads, give up rather than keep skipping.
-			if (tReadErrors > errorsBefore &&
-			    (cdio_get_media_changed(cdio) == 1 || tReadErrors > kMaxReadErrors)) {
-				ok = false;
-				break;
-			}
-			int16_t out[CDIO_CD_FRAMESIZE_RAW / 2];
-			for (size_t i = 0; i < CDIO_CD_FRAMESIZE_RAW / 2; i++)
-				out[i] = static_cast<int16_t>(htole16(static_cast<uint16_t>(samples[i])));
-			ok = WriteAll(fd, out, sizeof out);
-		}
-		if (close(fd) != 0)
-			ok = false;
-		if (tReadErrors > 0)
-			std::printf("Audio CD: %d read errors in track %u\n", tReadErrors,
-			            static_cast<unsigned>(t));
-		if (status == B_OK && !ok) {
-			std::printf("Audio CD: cannot read track %u\n", static_cast<unsigned>(t));
-			status = B_IO_ERROR;
-		}
-		if (status == B_OK && link(wav.c_str(), (root + "/cdda/" + name + ".cdda").c_str()) != 0)
-			status = errno_to_status(errno);
+		struct stat st;
+		bool ok = WriteAll(fd, header, sizeof header) && ftruncate(fd, 44 + dataBytes) == 0 &&
+		          fstat(fd, &st) == 0;
+		if (close(fd) != 0 || !ok)
+			return B_IO_ERROR;
+		if (link(track.wav.c_str(), track.cdda.c_str()) != 0)
+			return errno_to_status(errno);
+		track.device = st.st_dev;
+		track.node = st.st_ino;
+		disc->tracks.push_back(track);
 	}
-	cdio_paranoia_free(paranoia);
-	cdio_cddap_close_no_free_cdio(drive);
-	if (status == B_OK && audioTracks == 0)
-		status = B_BAD_VALUE;
-	return status;
+	return disc->tracks.empty() ? B_BAD_VALUE : B_OK;
 }
 
-// Reads the disc in cdio and mounts it; *device gets its number.
-status_t Present(CdIo_t* cdio, const std::string& source, const std::string& signature,
-                 const std::atomic<bool>* stop, dev_t* device)
+// Presents the disc in cdio as a volume at once, its tracks read when
+// opened; *device gets its number.
+status_t Present(CdIo_t* cdio, const std::string& source, driver_id_t driver,
+                 const std::string& signature, dev_t* device)
 {
-	std::string root = MakeTempDir("cantobox-cd-");
-	if (root.empty())
+	auto disc = std::make_shared<Presented>();
+	disc->source = source;
+	disc->driver = driver;
+	disc->signature = signature;
+	disc->root = MakeTempDir("cantobox-cd-");
+	if (disc->root.empty())
 		return errno_to_status(errno);
+	const std::string& root = disc->root;
 	if (mkdir((root + "/wav").c_str(), 0755) != 0 || mkdir((root + "/cdda").c_str(), 0755) != 0) {
 		status_t status = errno_to_status(errno);
 		RemoveTree(root);
 		return status;
 	}
-	status_t status = RipDisc(cdio, root, stop);
+	status_t status = ListTracks(cdio, disc.get());
 	if (status != B_OK) {
 		RemoveTree(root);
 		return status;
@@ -393,7 +502,8 @@ status_t Present(CdIo_t* cdio, const std::string& source, const std::string& sig
 		static std::once_flag cleanup;
 		std::call_once(cleanup, [] { std::atexit(RemoveAllTrees); });
 		std::lock_guard<std::mutex> lock(sLock);
-		sPresented[entry.device] = {source, signature, root};
+		sPresented[entry.device] = disc;
+		sPresentedCount++;
 	}
 	AddAudioDiscVolume(entry);
 	if (device != nullptr)
@@ -403,7 +513,7 @@ status_t Present(CdIo_t* cdio, const std::string& source, const std::string& sig
 
 status_t Eject(dev_t device)
 {
-	Presented disc;
+	std::shared_ptr<Presented> disc;
 	{
 		std::lock_guard<std::mutex> lock(sLock);
 		auto it = sPresented.find(device);
@@ -411,12 +521,77 @@ status_t Eject(dev_t device)
 			return B_ENTRY_NOT_FOUND;
 		disc = it->second;
 		sPresented.erase(it);
+		sPresentedCount--;
+	}
+	// A track being read stops, and its reader hears that the disc went,
+	// before the files go.
+	{
+		std::unique_lock<std::mutex> lock(disc->lock);
+		disc->ejected = true;
+		disc->stop = true;
+		disc->changed.notify_all();
+		disc->changed.wait(lock, [&] { return disc->reading == 0; });
 	}
 	// The files go first, as a disc's do when it leaves the drive; whoever
 	// hears of the unmount finds them gone.
-	RemoveTree(disc.root);
+	RemoveTree(disc->root);
 	RemoveAudioDiscVolume(device, nullptr);
 	return B_OK;
+}
+
+// Reads the track that is the file (device, node), if it is one still on
+// its disc, and waits for it.
+status_t ReadTrack(dev_t device, ino_t node)
+{
+	std::shared_ptr<Presented> disc;
+	size_t index = 0;
+	{
+		std::lock_guard<std::mutex> lock(sLock);
+		for (auto& [volume, presented] : sPresented) {
+			for (size_t i = 0; i < presented->tracks.size(); i++) {
+				if (presented->tracks[i].device == device && presented->tracks[i].node == node) {
+					disc = presented;
+					index = i;
+				}
+			}
+		}
+	}
+	if (!disc)
+		return B_OK;
+	std::unique_lock<std::mutex> lock(disc->lock);
+	DiscTrack& track = disc->tracks[index];
+	// Someone else may be reading it already.
+	disc->changed.wait(lock, [&] { return disc->ejected || track.state != DiscTrack::kReading; });
+	if (disc->ejected)
+		return B_ENTRY_NOT_FOUND;
+	if (track.state == DiscTrack::kRead)
+		return B_OK;
+	if (track.state == DiscTrack::kFailed)
+		return B_IO_ERROR;
+	track.state = DiscTrack::kReading;
+	disc->reading++;
+	DiscTrack copy = track;
+	lock.unlock();
+	status_t status = RipTrack(*disc, copy);
+	lock.lock();
+	disc->reading--;
+	track.state = status == B_OK ? DiscTrack::kRead : DiscTrack::kFailed;
+	if (status != B_OK && !disc->ejected) {
+		// No track file stays with samples that are not the disc's.
+		std::printf("Audio CD: cannot read track %u\n", static_cast<unsigned>(track.number));
+		std::fflush(stdout);
+		std::string directory = disc->root + "/wav";
+		chmod(directory.c_str(), 0700);
+		chmod((disc->root + "/cdda").c_str(), 0700);
+		unlink(track.wav.c_str());
+		unlink(track.cdda.c_str());
+		chmod(directory.c_str(), 0555);
+		chmod((disc->root + "/cdda").c_str(), 0555);
+	}
+	disc->changed.notify_all();
+	if (disc->ejected)
+		return B_ENTRY_NOT_FOUND;
+	return status == B_OK ? B_OK : B_IO_ERROR;
 }
 
 // Watches the CD drives while mounts are watched.
@@ -530,6 +705,7 @@ private:
 	{
 		std::map<std::string, std::string> discs; // drive -> signature
 		std::map<std::string, driver_id_t> drivers;
+		std::unique_lock<std::recursive_mutex> cdio(sCdio);
 		QuietLibcdio();
 		if (fMachineDrives) {
 			if (char** drives = cdio_get_devices(DRIVER_LINUX)) {
@@ -549,22 +725,24 @@ private:
 			OpenDisc disc(drive, driver);
 			discs[drive] = disc.Get() != nullptr ? DiscSignature(disc.Get()) : "";
 		}
+		cdio.unlock();
 		std::vector<dev_t> gone;
 		{
 			std::lock_guard<std::mutex> lock(sLock);
 			for (auto& [device, disc] : sPresented) {
-				auto it = discs.find(disc.source);
-				if (it != discs.end() && it->second != disc.signature)
+				auto it = discs.find(disc->source);
+				if (it != discs.end() && it->second != disc->signature)
 					gone.push_back(device);
 				else if (it != discs.end())
 					it->second.clear(); // still there, already presented
 			}
 			for (auto& [device, disc] : sPresented)
-				if (discs.count(disc.source) == 0 && fDrives.count(disc.source) != 0)
+				if (discs.count(disc->source) == 0 && fDrives.count(disc->source) != 0)
 					gone.push_back(device); // the drive itself went
 		}
 		for (dev_t device : gone)
 			Eject(device);
+		cdio.lock();
 		for (auto& [drive, signature] : discs) {
 			fDrives.insert(drive);
 			if (signature.empty()) {
@@ -578,10 +756,8 @@ private:
 			OpenDisc disc(drive, drivers[drive]);
 			if (disc.Get() == nullptr)
 				continue;
-			std::printf("Audio CD: reading the disc in %s\n", drive.c_str());
-			std::fflush(stdout);
-			status_t status = Present(disc.Get(), drive, signature, &fStop, nullptr);
-			if (status != B_OK && status != B_CANCELED) {
+			status_t status = Present(disc.Get(), drive, drivers[drive], signature, nullptr);
+			if (status != B_OK) {
 				std::printf("Audio CD: cannot read the disc in %s\n", drive.c_str());
 				fFailed[drive] = signature;
 			}
@@ -624,18 +800,34 @@ status_t InsertAudioDiscImage(const char* imagePath, dev_t* device)
 	struct stat st;
 	if (stat(imagePath, &st) != 0)
 		return errno_to_status(errno);
+	std::lock_guard<std::recursive_mutex> cdio(sCdio);
 	QuietLibcdio();
 	OpenDisc disc(imagePath, DRIVER_UNKNOWN);
 	if (disc.Get() == nullptr)
 		return B_BAD_DATA;
 	std::string signature = DiscSignature(disc.Get());
 	return signature.empty() ? B_BAD_VALUE
-	                         : Present(disc.Get(), imagePath, signature, nullptr, device);
+	                         : Present(disc.Get(), imagePath, DRIVER_UNKNOWN, signature, device);
 }
 
 status_t EjectAudioDisc(dev_t device)
 {
 	return Eject(device);
+}
+
+status_t ReadAudioDiscTrack(dev_t device, ino_t node)
+{
+	return sPresentedCount.load() == 0 ? B_OK : ReadTrack(device, node);
+}
+
+status_t ReadAudioDiscTrack(const char* path)
+{
+	if (sPresentedCount.load() == 0 || path == nullptr)
+		return B_OK;
+	struct stat st;
+	if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+		return B_OK;
+	return ReadTrack(st.st_dev, st.st_ino);
 }
 
 } // namespace BPrivate

@@ -1,6 +1,9 @@
 #include <File.h>
 
+#include <AudioCD.h>
 #include <Entry.h>
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +47,14 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 	if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
 		close(fd);
 		return fStatus = B_IS_A_DIRECTORY;
+	}
+	// An audio disc's track is read from the disc when first opened.
+	if ((openMode & O_ACCMODE) != O_WRONLY) {
+		status_t status = BPrivate::ReadAudioDiscTrack(st.st_dev, st.st_ino);
+		if (status != B_OK) {
+			close(fd);
+			return fStatus = status;
+		}
 	}
 	fFd = fd;
 	fMode = openMode;

@@ -64,6 +64,8 @@ YValidListBox::~YValidListBox()
 {
 	for (YListBoxItem* item : items)
 		delete item;
+	for (YListBoxItem* item : fSpare)
+		delete item;
 }
 
 bool YValidListBox::_Before(void* a, void* b)
@@ -178,6 +180,53 @@ void YValidListBox::RemoveAll()
 void YValidListBox::Empty()
 {
 	RemoveAll();
+}
+
+void YValidListBox::Clear()
+{
+	fSpare.insert(fSpare.end(), items.begin(), items.end());
+	items.clear();
+	UpdateSize();
+	_RedrawAll();
+}
+
+void YValidListBox::AddItems(const std::vector<void*>& data,
+                             const std::function<void(size_t i, YString& text)>& text)
+{
+	if (data.empty())
+		return;
+	size_t first = items.size();
+	items.reserve(first + data.size());
+	for (size_t i = 0; i < data.size(); i++) {
+		void* d = data[i];
+		YListBoxItem* item;
+		if (fSpare.empty()) {
+			item = new YListBoxItem(YString(), d);
+		} else {
+			item = fSpare.back();
+			fSpare.pop_back();
+			item->data = d;
+			item->selected = false;
+		}
+		text(i, item->text);
+		items.push_back(item);
+	}
+	if (sortColumn != -1) {
+		// Each row added in turn would land after the rows that go before it
+		// and before those equal to it: equal rows end up latest first, and
+		// new rows before equal older ones.
+		auto before = [this](const YListBoxItem* a, const YListBoxItem* b) {
+			return _Before(a->data, b->data);
+		};
+		std::reverse(items.begin() + (long)first, items.end());
+		std::stable_sort(items.begin() + (long)first, items.end(), before);
+		if (first > 0) {
+			std::rotate(items.begin(), items.begin() + (long)first, items.end());
+			std::inplace_merge(items.begin(), items.begin() + (long)(items.size() - first),
+			                   items.end(), before);
+		}
+	}
+	_AfterInsert(false);
 }
 
 void YValidListBox::ChangeItem(uint row, void* data, YString text)

@@ -16,6 +16,7 @@
 #include <Rect.h>
 #include <View.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,15 @@ public:
 	bool RemoveItem(uint row, bool redraw);
 	void RemoveAll();
 	void Empty();
+	// Fast refills, for owners that rebuild a whole list whose handler
+	// accepts every removal. Clear removes every row as Empty does, but asks
+	// and tells the handler nothing and keeps the row objects for AddItems.
+	// AddItems adds one row per entry of data, with the text that text(i)
+	// writes for data[i], as AddItem(text, data, false) for each in turn
+	// would.
+	void Clear();
+	void AddItems(const std::vector<void*>& data,
+	              const std::function<void(size_t i, YString& text)>& text);
 	virtual void ChangeItem(uint row, void* data, YString text);
 	virtual void Replace(uint a, uint b);
 
@@ -180,6 +190,8 @@ private:
 	uint32 _Modifiers() const;
 	void _TypeAhead(const char* bytes, bigtime_t when);
 
+	// Row objects left by Clear, reused by AddItems.
+	std::vector<YListBoxItem*> fSpare;
 	// Type-ahead: the letters typed in a row and when the last one came.
 	YString fTypeAhead;
 	bigtime_t fTypeAheadTime;

@@ -284,8 +284,13 @@ int32 JBXGuiBeOSMusicImport::CandidateCount()
 
 void JBXGuiBeOSMusicImport::_Tell(uint32 what)
 {
-	if (opener != nullptr)
-		BMessenger(opener).SendMessage(what);
+	if (opener == nullptr)
+		return;
+	// Says which window goes: a late word from an earlier window must not
+	// end the opener's record of a newer one.
+	BMessage message(what);
+	message.AddPointer("window", static_cast<BWindow*>(this));
+	BMessenger(opener).SendMessage(&message);
 }
 
 bool JBXGuiBeOSMusicImport::QuitRequested()

@@ -98,6 +98,7 @@ JBXGuiBeOSMusicSearch::JBXGuiBeOSMusicSearch()
 	AddChild(songList);
 	statusWindow = new JBXBeOSStatusView(BRect(), skin_image("top_back"), BRect(0, 0, 0, 41));
 	// Shown and hidden once, so that its thread runs; rows show it again.
+	fStatusMessenger = BMessenger(statusWindow);
 	statusWindow->Show();
 	if (statusWindow->Lock()) {
 		statusWindow->Hide();
@@ -120,7 +121,7 @@ JBXGuiBeOSMusicSearch::~JBXGuiBeOSMusicSearch()
 	openPanel = nullptr;
 	if (fOptionsMessenger.IsValid())
 		fOptionsMessenger.SendMessage(B_QUIT_REQUESTED);
-	if (statusWindow != nullptr && statusWindow->Lock())
+	if (statusWindow != nullptr && fStatusMessenger.LockTarget())
 		statusWindow->Quit();
 	statusWindow = nullptr;
 }
@@ -196,9 +197,14 @@ void JBXGuiBeOSMusicSearch::MessageReceived(BMessage* message)
 		case YSF:
 			_ImportPanelChoice(message);
 			break;
-		case YIWQ:
-			importWindow = nullptr;
+		case YIWQ: {
+			// Only the window it names is gone (a closing window says so
+			// twice, the second time perhaps after a new one opened).
+			void* window = nullptr;
+			if (message->FindPointer("window", &window) != B_OK || window == importWindow)
+				importWindow = nullptr;
 			break;
+		}
 		case YOWQ:
 			optionsWindow = nullptr;
 			fOptionsMessenger = BMessenger();

@@ -99,6 +99,9 @@ private:
 	BMessenger fOptionsMessenger;
 	// This view as the target of mount watching.
 	BMessenger fMountMessenger;
+	// The status window may already be gone when the view goes (the
+	// application closes every window at quit): reached through this.
+	BMessenger fStatusMessenger;
 };
 
 #endif

@@ -55,7 +55,8 @@ JBXBeOSWin::JBXBeOSWin()
 	BRect main = mainView->Bounds();
 	browserView = new JBXGuiBeOSMusicSearch();
 	playerView = new JBXGuiBeOSMusicPlayer();
-	topBar = new JBXGuiBeOSMusicTop(BRect(0, 0, main.right, kTopBarHeight), browserView, playerView);
+	topBar =
+	    new JBXGuiBeOSMusicTop(BRect(0, 0, main.right, kTopBarHeight), browserView, playerView);
 	browserView->topBar = topBar;
 	playerView->topBar = topBar;
 	mainView->AddChild(browserView);

@@ -3,6 +3,7 @@
 #include <AudioCD.h>
 #include <Directory.h>
 #include <Entry.h>
+#include <File.h>
 #include <MediaFile.h>
 #include <MediaTrack.h>
 #include <Path.h>
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
+#include <thread>
 
 using cantobox_test::ReadFile;
 using cantobox_test::WriteFile;
@@ -36,6 +39,21 @@ std::vector<std::string> Names(const std::string& directory)
 	}
 	std::sort(names.begin(), names.end());
 	return names;
+}
+
+// A file's bytes as a reader on the platform gets them (BFile); "" when it
+// cannot be opened, *status then telling why.
+std::string ReadThroughFile(const std::string& path, status_t* status = nullptr)
+{
+	BFile file(path.c_str(), B_READ_ONLY);
+	if (status != nullptr)
+		*status = file.InitCheck();
+	std::string bytes;
+	char buffer[65536];
+	ssize_t got;
+	while (file.InitCheck() == B_OK && (got = file.Read(buffer, sizeof buffer)) > 0)
+		bytes.append(buffer, got);
+	return bytes;
 }
 
 uint32_t LE32(const std::string& bytes, size_t at)
@@ -93,12 +111,41 @@ TEST(AudioCD, DiscImageBecomesACddaVolumeWithEveryTrackAsWav)
 	ASSERT_EQ(Names(mount + "/wav"),
 	          (std::vector<std::string>{"Track 01.wav", "Track 02.wav", "Track 03.wav"}));
 
+	// Listed at once, with their headers and sizes, their samples still on
+	// the disc.
 	for (size_t t = 0; t < sectors.size(); t++) {
 		SCOPED_TRACE(t + 1);
 		char file[48];
 		std::snprintf(file, sizeof file, "/wav/Track %02zu.wav", t + 1);
-		std::string wav = ReadFile(mount + file);
+		struct stat st;
+		ASSERT_EQ(stat((mount + file).c_str(), &st), 0);
+		EXPECT_EQ(st.st_size, static_cast<off_t>(44 + image.tracks[t].size() * 2));
+		EXPECT_LT(st.st_blocks * 512, st.st_size) << "not read from the disc yet";
+		std::string header = ReadFile(mount + file).substr(0, 44);
+		EXPECT_EQ(header.substr(0, 4), "RIFF");
+		EXPECT_EQ(LE32(header, 40), image.tracks[t].size() * 2);
+	}
+
+	for (size_t t = 0; t < sectors.size(); t++) {
+		SCOPED_TRACE(t + 1);
+		char file[48];
+		std::snprintf(file, sizeof file, "/wav/Track %02zu.wav", t + 1);
+		// Track 2 is first read by its decoder, the others by a file.
+		std::string wav;
+		if (t != 1)
+			wav = ReadThroughFile(mount + file);
 		const std::vector<int16_t>& samples = image.tracks[t];
+		if (t == 1) {
+			// Decoded first, in the media block below; the file is whole then.
+			BMediaFile probe((mount + file).c_str());
+			ASSERT_EQ(probe.CountTracks(), 1);
+			media_format format;
+			probe.TrackAt(0)->DecodedFormat(&format);
+			std::vector<char> buffer(format.u.raw_audio.buffer_size);
+			int64 frames = 0;
+			EXPECT_EQ(probe.TrackAt(0)->ReadFrames(buffer.data(), &frames), B_OK);
+			wav = ReadFile(mount + file);
+		}
 		ASSERT_EQ(wav.size(), 44 + samples.size() * 2);
 		EXPECT_EQ(wav.substr(0, 4), "RIFF");
 		EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
@@ -121,6 +168,18 @@ TEST(AudioCD, DiscImageBecomesACddaVolumeWithEveryTrackAsWav)
 		ASSERT_EQ(media.CountTracks(), 1);
 		bigtime_t expected = static_cast<bigtime_t>(sectors[t]) * 588 * 1000000 / 44100;
 		EXPECT_NEAR(media.TrackAt(0)->Duration(), expected, 1000);
+		media_format format;
+		ASSERT_EQ(media.TrackAt(0)->DecodedFormat(&format), B_OK);
+		ASSERT_EQ(format.u.raw_audio.format, media_raw_audio_format::B_AUDIO_SHORT);
+		std::vector<int16_t> decoded;
+		std::vector<int16_t> buffer(format.u.raw_audio.buffer_size / 2);
+		int64 frames = 0;
+		for (int guard = 0; guard < 100000; guard++) {
+			if (media.TrackAt(0)->ReadFrames(buffer.data(), &frames) != B_OK || frames <= 0)
+				break;
+			decoded.insert(decoded.end(), buffer.begin(), buffer.begin() + frames * 2);
+		}
+		EXPECT_TRUE(decoded == samples) << "the decoder's samples";
 	}
 
 	ASSERT_EQ(BPrivate::EjectAudioDisc(device), B_OK);
@@ -162,7 +221,7 @@ namespace {
 // The samples of a presented track file, after its 44-byte header.
 std::vector<int16_t> WavSamples(const std::string& path)
 {
-	std::string bytes = ReadFile(path);
+	std::string bytes = ReadThroughFile(path);
 	std::vector<int16_t> samples;
 	for (size_t i = 44; i + 1 < bytes.size(); i += 2)
 		samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
@@ -265,4 +324,55 @@ TEST(AudioCD, TrackFilesKeepTheDiscsTrackNumbers)
 	ASSERT_EQ(Names(mount + "/wav"), (std::vector<std::string>{"Track 05.wav", "Track 06.wav"}));
 	EXPECT_TRUE(WavSamples(mount + "/wav/Track 06.wav") == image.tracks[1]);
 	EXPECT_EQ(BPrivate::EjectAudioDisc(device), B_OK);
+}
+
+TEST(AudioCD, EjectWhileATrackIsReadLeavesNoFileBehind)
+{
+	MountTableFixture fixture;
+	std::string tmp = fixture.MakeDir("tmp");
+	const char* oldTmp = std::getenv("TMPDIR");
+	std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+	setenv("TMPDIR", tmp.c_str(), 1);
+	// A long first track (about 3 minutes), so that its reading takes a while.
+	DiscImage image = MakeDiscImage(fixture.dir.Path(), {14000, 75});
+	dev_t device = 0;
+	ASSERT_EQ(BPrivate::InsertAudioDiscImage(image.cue.c_str(), &device), B_OK);
+	std::string mount = MountPoint(device);
+	std::string track = mount + "/wav/Track 01.wav";
+	struct stat st;
+	ASSERT_EQ(stat(track.c_str(), &st), 0);
+	off_t size = st.st_size;
+
+	// Two readers of the same track: one reads it from the disc, the other
+	// waits for it.
+	std::vector<status_t> statuses(2, B_NO_INIT);
+	std::vector<std::string> contents(2);
+	std::vector<std::thread> readers;
+	for (int i = 0; i < 2; i++)
+		readers.emplace_back([&, i] { contents[i] = ReadThroughFile(track, &statuses[i]); });
+	// Ejected once part of the track is there.
+	bool started = cantobox_test::WaitUntil(
+	    [&] { return stat(track.c_str(), &st) != 0 || st.st_blocks * 512 > size / 8; }, 20000);
+	EXPECT_TRUE(started);
+	ASSERT_EQ(BPrivate::EjectAudioDisc(device), B_OK);
+	for (std::thread& reader : readers)
+		reader.join();
+	for (int i = 0; i < 2; i++) {
+		SCOPED_TRACE(i);
+		// Either the eject came first (the usual case) or the whole track
+		// was read: never part of it.
+		if (statuses[i] == B_OK) {
+			EXPECT_EQ(contents[i].size(), static_cast<size_t>(size));
+		} else {
+			EXPECT_EQ(statuses[i], B_ENTRY_NOT_FOUND);
+			EXPECT_TRUE(contents[i].empty());
+		}
+	}
+	EXPECT_NE(stat(mount.c_str(), &st), 0) << "the disc's files are gone";
+	EXPECT_TRUE(Names(tmp).empty()) << "nothing is left in the temporary directory";
+	EXPECT_EQ(BPrivate::ReadAudioDiscTrack(track.c_str()), B_OK) << "no longer a disc's track";
+	if (oldTmp != nullptr)
+		setenv("TMPDIR", savedTmp.c_str(), 1);
+	else
+		unsetenv("TMPDIR");
 }
