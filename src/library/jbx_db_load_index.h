@@ -223,8 +223,9 @@ public:
 		}
 		// The path set (its sort spread over several threads) and the song
 		// trees at the same time.
-		// The paths take longer: most of the threads are theirs.
-		unsigned pathThreads = threads > 3 ? threads - 2 : threads - 1;
+		// Half the threads each: the paths' last run is sorted in parts,
+		// the songs grouped and their trees filled in parts.
+		unsigned pathThreads = threads / 2;
 		std::thread paths = StartThread([this, pathThreads] { FinishPaths(pathThreads); });
 		FinishSongs(threads - pathThreads);
 		if (paths.joinable())
@@ -560,18 +561,43 @@ private:
 
 	void FinishSongs(unsigned threads)
 	{
-		// Group by tree, keeping the file's order inside each group.
-		std::vector<size_t> begin(fTrees.size() + 1, 0);
-		for (const Song& song : fSongs)
-			begin[song.bucket + 1]++;
-		for (size_t b = 1; b < begin.size(); b++)
-			begin[b] += begin[b - 1];
-		std::vector<Song> grouped(fSongs.size());
-		{
-			std::vector<size_t> next(begin.begin(), begin.end() - 1);
-			for (const Song& song : fSongs)
-				grouped[next[song.bucket]++] = song;
+		// Group by tree, keeping the file's order inside each group: each
+		// thread counts and then places one stretch of the songs, the
+		// stretches' places in each group in file order.
+		const size_t trees = fTrees.size(), total = fSongs.size();
+		size_t parts = threads < 1 ? 1 : threads;
+		if (total < parts * 16384)
+			parts = 1;
+		std::vector<std::vector<size_t>> counts(parts, std::vector<size_t>(trees, 0));
+		auto part = [&](size_t p, size_t& from, size_t& to) {
+			from = total * p / parts;
+			to = total * (p + 1) / parts;
+		};
+		RunEach(parts, [&](size_t p) {
+			size_t from, to;
+			part(p, from, to);
+			std::vector<size_t>& count = counts[p];
+			for (size_t i = from; i < to; i++)
+				count[fSongs[i].bucket]++;
+		});
+		std::vector<size_t> begin(trees + 1, 0);
+		for (size_t b = 0; b < trees; b++) {
+			size_t at = begin[b];
+			for (size_t p = 0; p < parts; p++) {
+				size_t n = counts[p][b];
+				counts[p][b] = at; // now where part p's songs of tree b go
+				at += n;
+			}
+			begin[b + 1] = at;
 		}
+		std::vector<Song> grouped(total);
+		RunEach(parts, [&](size_t p) {
+			size_t from, to;
+			part(p, from, to);
+			std::vector<size_t>& next = counts[p];
+			for (size_t i = from; i < to; i++)
+				grouped[next[fSongs[i].bucket]++] = fSongs[i];
+		});
 		fSongs.clear();
 		fSongs.shrink_to_fit();
 
