@@ -30,6 +30,15 @@ public:
 
 	void Reserve(size_t count)
 	{
+		if (fUsed == 0) {
+			// Nothing to move: the final size at once.
+			size_t size = fSlots.size();
+			while (size < count * 2)
+				size *= 2;
+			if (size != fSlots.size())
+				std::vector<Slot>(size).swap(fSlots);
+			return;
+		}
 		while (fSlots.size() < count * 2)
 			Grow();
 	}
