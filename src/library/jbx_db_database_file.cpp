@@ -18,11 +18,14 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <streambuf>
 #include <string_view>
@@ -570,10 +573,13 @@ unsigned load_threads(uint64 bytes)
 
 // Reads each song line into a new song of the library (music null when the
 // line names no known artist or album), threads at a time, each thread a
-// stretch of lines.
+// stretch of lines. done(from, to) is called on this thread for each stretch
+// in file order once its lines are read, while later stretches are still
+// being read by the other threads.
+template <class Done>
 void parse_songs(const std::vector<std::string_view>& lines,
                  std::vector<JBXLoadIndex::Prepared>& songs, const JBXLoadIndex& index,
-                 YRBTree<JBXMusic>* library, unsigned threads)
+                 YRBTree<JBXMusic>* library, unsigned threads, Done done)
 {
 	auto stretch = [&](size_t from, size_t to) {
 		LoadFinder finder(index);
@@ -591,20 +597,53 @@ void parse_songs(const std::vector<std::string_view>& lines,
 	size_t count = lines.size();
 	if (threads < 2 || count < 2048) {
 		stretch(0, count);
+		done(0, count);
 		return;
 	}
 	// Stretches of 1024 lines go to whichever thread is free: a thread that
-	// gets less of the processor does less.
+	// gets less of the processor does less. This thread hands the stretches
+	// on in order as they are read, and reads one itself whenever the next
+	// in order is not ready.
 	const size_t kStretch = 1024;
+	const size_t stretches = (count + kStretch - 1) / kStretch;
+	std::unique_ptr<bool[]> ready(new bool[stretches]());
+	std::mutex readyLock;
+	std::condition_variable readyChanged;
 	std::atomic<size_t> next{0};
+	auto readOne = [&](size_t s) {
+		stretch(s * kStretch, std::min(count, (s + 1) * kStretch));
+		{
+			std::lock_guard<std::mutex> hold(readyLock);
+			ready[s] = true;
+		}
+		readyChanged.notify_all();
+	};
 	auto work = [&]() {
-		for (size_t from = next.fetch_add(kStretch); from < count; from = next.fetch_add(kStretch))
-			stretch(from, std::min(count, from + kStretch));
+		for (size_t s = next.fetch_add(1); s < stretches; s = next.fetch_add(1))
+			readOne(s);
 	};
 	std::vector<std::thread> helpers;
 	for (unsigned t = 1; t < threads; t++)
 		helpers.push_back(JBXLoadIndex::StartThread(work));
-	work();
+	for (size_t s = 0; s < stretches; s++) {
+		for (;;) {
+			{
+				std::lock_guard<std::mutex> hold(readyLock);
+				if (ready[s])
+					break;
+			}
+			size_t mine = next.fetch_add(1);
+			if (mine < stretches) {
+				readOne(mine);
+				continue;
+			}
+			// Every stretch is taken: the one wanted is being read.
+			std::unique_lock<std::mutex> hold(readyLock);
+			readyChanged.wait(hold, [&] { return ready[s]; });
+			break;
+		}
+		done(s * kStretch, std::min(count, (s + 1) * kStretch));
+	}
 	for (std::thread& helper : helpers) {
 		if (helper.joinable())
 			helper.join();
@@ -745,8 +784,9 @@ void JBXDataBase::Load()
 	}
 	for (Node<JBXGenre>* n = genres->Min(genres->root); n; n = genres->NextItem(n))
 		index.AddGenre(n->item);
-	// A song line takes about 400 bytes.
-	index.Reserve(static_cast<size_t>(st.st_size / 400) + 16);
+	// A song line takes 250 to 400 bytes: room for the shorter costs only
+	// address space, growing costs a copy of all read so far.
+	index.Reserve(static_cast<size_t>(st.st_size / 250) + 16);
 	fLoadIndex = &index;
 	LoadFinder finder(index);
 	const unsigned threads = load_threads(static_cast<uint64>(st.st_size));
@@ -757,24 +797,35 @@ void JBXDataBase::Load()
 	// the lines before it.
 	std::vector<std::string_view> songLines;
 	std::vector<JBXLoadIndex::Prepared> parsed;
+	// Room for the song lines of a full buffer, so that a batch never moves
+	// the songs read before it; a file of shorter lines makes it grow.
+	parsed.reserve((threads > 1 ? (8u << 20) : (1u << 16)) / 256);
 	index.AddTree(musicDBs[1]);
 	auto addSongs = [&]() {
 		parsed.resize(songLines.size());
-		parse_songs(songLines, parsed, index, musicDBs[1], threads);
 		// As AddMusic(song, loading, 1, no copy, no target) with the index's
-		// help: the path registered or the song refused, the song put into
-		// its trees at the end, the ID counter raised.
-		for (JBXLoadIndex::Prepared& song : parsed) {
-			JBXMusic* music = song.music;
-			if (!music)
-				continue;
-			if (!index.AddPrepared(song)) {
-				std::cout << " WARNING: JBXDataBase::AddMusic JBX_IS_EXISTS: " << music->path.text
-				          << std::endl;
-				delete music;
-				continue;
+		// help: the path registered or the song refused, the ID counter
+		// raised, while later lines are read; then the songs put into their
+		// trees (at the end), in the same order.
+		parse_songs(songLines, parsed, index, musicDBs[1], threads, [&](size_t from, size_t to) {
+			for (size_t i = from; i < to; i++) {
+				JBXLoadIndex::Prepared& song = parsed[i];
+				JBXMusic* music = song.music;
+				if (!music)
+					continue;
+				if (!index.AddPreparedPath(song)) {
+					std::cout << " WARNING: JBXDataBase::AddMusic JBX_IS_EXISTS: "
+					          << music->path.text << std::endl;
+					delete music;
+					song.music = nullptr;
+					continue;
+				}
+				RaiseMaxId(song.id);
 			}
-			RaiseMaxId(song.id);
+		});
+		for (const JBXLoadIndex::Prepared& song : parsed) {
+			if (song.music)
+				index.AddPreparedSongs(song);
 		}
 		songLines.clear();
 		// On a large file the paths read so far are sorted while reading

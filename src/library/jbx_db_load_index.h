@@ -30,6 +30,15 @@ public:
 
 	void Reserve(size_t count)
 	{
+		if (fUsed == 0) {
+			// Nothing to move: the final size at once.
+			size_t size = fSlots.size();
+			while (size < count * 2)
+				size *= 2;
+			if (size != fSlots.size())
+				std::vector<Slot>(size).swap(fSlots);
+			return;
+		}
 		while (fSlots.size() < count * 2)
 			Grow();
 	}
@@ -161,18 +170,23 @@ public:
 		}
 	}
 
-	// Takes a prepared song unless its path is taken already (false).
-	bool AddPrepared(const Prepared& prepared)
+	// Takes a prepared song in two steps: its path (false when the path is
+	// taken already: the song is refused), then the song for its trees. All
+	// paths of a batch, then its songs in the same order, is the same as both
+	// steps song by song. The path step changes nothing the lookups and
+	// Prepare read: it may run while other threads prepare.
+	bool AddPreparedPath(const Prepared& prepared)
 	{
-		if (!AddPath(&prepared.music->path, prepared.pathHash, prepared.head))
-			return false;
+		return AddPath(&prepared.music->path, prepared.pathHash, prepared.head);
+	}
+	void AddPreparedSongs(const Prepared& prepared)
+	{
 		for (uint32 i = 0; i < prepared.songCount; i++) {
 			Song song = prepared.songs[i];
 			if (song.bucket == kNoBucket)
 				song.bucket = BucketOf(prepared.trees[i]);
 			fSongs.push_back(song);
 		}
-		return true;
 	}
 
 	// Starts sorting the paths taken so far on a thread of its own, while
@@ -218,8 +232,9 @@ public:
 		}
 		// The path set (its sort spread over several threads) and the song
 		// trees at the same time.
-		// The paths take longer: most of the threads are theirs.
-		unsigned pathThreads = threads > 3 ? threads - 2 : threads - 1;
+		// Half the threads each: the paths' last run is sorted in parts,
+		// the songs grouped and their trees filled in parts.
+		unsigned pathThreads = threads / 2;
 		std::thread paths = StartThread([this, pathThreads] { FinishPaths(pathThreads); });
 		FinishSongs(threads - pathThreads);
 		if (paths.joinable())
@@ -283,6 +298,8 @@ private:
 
 public:
 	struct Prepared {
+		// Left unset: the reading thread fills what the song uses.
+		Prepared() {}
 		JBXMusic* music;
 		uint32 id;
 		uint64 pathHash;
@@ -397,51 +414,40 @@ private:
 		}
 	}
 
-	// Sorts the gathered paths: the runs sorted (the last one now), then
-	// merged pairwise, threads pairs at once.
+	// Sorts the gathered paths: the runs sorted (the last one now, split
+	// over threads threads), then merged all at once into fPending, which
+	// reads each run front to back and writes the paths only. The texts are
+	// unique: no two entries are equal.
 	void SortPaths(unsigned threads)
 	{
 		SealPathRun(false, threads);
-		std::vector<size_t> bounds{0};
+		struct Cursor {
+			const PathEntry* at;
+			const PathEntry* end;
+		};
+		std::vector<Cursor> heap;
 		size_t total = 0;
 		for (auto& run : fRuns) {
 			if (run->sorter.joinable())
 				run->sorter.join();
 			total += run->entries.size();
-			bounds.push_back(total);
+			if (!run->entries.empty())
+				heap.push_back({run->entries.data(), run->entries.data() + run->entries.size()});
 		}
-		std::vector<PathEntry> entries;
-		entries.reserve(total);
-		for (auto& run : fRuns)
-			entries.insert(entries.end(), run->entries.begin(), run->entries.end());
-		std::vector<PathEntry> merged(entries.size());
-		while (bounds.size() > 2) {
-			std::vector<size_t> next;
-			size_t pairs = (bounds.size() - 1) / 2;
-			std::atomic<size_t> nextPair{0};
-			auto merge = [&](size_t) {
-				for (size_t p = nextPair.fetch_add(1); p < pairs; p = nextPair.fetch_add(1)) {
-					size_t b = bounds[2 * p], m = bounds[2 * p + 1], e = bounds[2 * p + 2];
-					std::merge(entries.begin() + b, entries.begin() + m, entries.begin() + m,
-					           entries.begin() + e, merged.begin() + b, PathBefore);
-				}
-			};
-			RunEach(std::min<size_t>(pairs, threads < 1 ? 1 : threads), merge);
-			for (size_t p = 0; p < pairs; p++)
-				next.push_back(bounds[2 * p]);
-			if ((bounds.size() - 1) % 2) {
-				// An odd run out moves on unmerged.
-				size_t b = bounds[bounds.size() - 2];
-				std::copy(entries.begin() + b, entries.end(), merged.begin() + b);
-				next.push_back(b);
-			}
-			next.push_back(entries.size());
-			entries.swap(merged);
-			bounds.swap(next);
+		// A heap of the runs by their next entry, the smallest on top.
+		auto later = [](const Cursor& a, const Cursor& b) { return PathBefore(*b.at, *a.at); };
+		std::make_heap(heap.begin(), heap.end(), later);
+		fPending.resize(total);
+		size_t out = 0;
+		while (!heap.empty()) {
+			std::pop_heap(heap.begin(), heap.end(), later);
+			Cursor& smallest = heap.back();
+			fPending[out++] = smallest.at->path;
+			if (++smallest.at == smallest.end)
+				heap.pop_back();
+			else
+				std::push_heap(heap.begin(), heap.end(), later);
 		}
-		fPending.resize(entries.size());
-		for (size_t i = 0; i < entries.size(); i++)
-			fPending[i] = entries[i].path;
 		fRuns.clear();
 		fRunStart = 0;
 	}
@@ -564,18 +570,43 @@ private:
 
 	void FinishSongs(unsigned threads)
 	{
-		// Group by tree, keeping the file's order inside each group.
-		std::vector<size_t> begin(fTrees.size() + 1, 0);
-		for (const Song& song : fSongs)
-			begin[song.bucket + 1]++;
-		for (size_t b = 1; b < begin.size(); b++)
-			begin[b] += begin[b - 1];
-		std::vector<Song> grouped(fSongs.size());
-		{
-			std::vector<size_t> next(begin.begin(), begin.end() - 1);
-			for (const Song& song : fSongs)
-				grouped[next[song.bucket]++] = song;
+		// Group by tree, keeping the file's order inside each group: each
+		// thread counts and then places one stretch of the songs, the
+		// stretches' places in each group in file order.
+		const size_t trees = fTrees.size(), total = fSongs.size();
+		size_t parts = threads < 1 ? 1 : threads;
+		if (total < parts * 16384)
+			parts = 1;
+		std::vector<std::vector<size_t>> counts(parts, std::vector<size_t>(trees, 0));
+		auto part = [&](size_t p, size_t& from, size_t& to) {
+			from = total * p / parts;
+			to = total * (p + 1) / parts;
+		};
+		RunEach(parts, [&](size_t p) {
+			size_t from, to;
+			part(p, from, to);
+			std::vector<size_t>& count = counts[p];
+			for (size_t i = from; i < to; i++)
+				count[fSongs[i].bucket]++;
+		});
+		std::vector<size_t> begin(trees + 1, 0);
+		for (size_t b = 0; b < trees; b++) {
+			size_t at = begin[b];
+			for (size_t p = 0; p < parts; p++) {
+				size_t n = counts[p][b];
+				counts[p][b] = at; // now where part p's songs of tree b go
+				at += n;
+			}
+			begin[b + 1] = at;
 		}
+		std::vector<Song> grouped(total);
+		RunEach(parts, [&](size_t p) {
+			size_t from, to;
+			part(p, from, to);
+			std::vector<size_t>& next = counts[p];
+			for (size_t i = from; i < to; i++)
+				grouped[next[fSongs[i].bucket]++] = fSongs[i];
+		});
 		fSongs.clear();
 		fSongs.shrink_to_fit();
 
