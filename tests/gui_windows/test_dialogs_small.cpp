@@ -35,19 +35,6 @@ using namespace cantobox_test;
 
 namespace {
 
-// Deleted with the window's views: tells that the window has gone.
-class Sentinel : public BView {
-public:
-	explicit Sentinel(std::atomic<bool>* gone)
-	    : BView(BRect(0, 0, 0, 0), "sentinel", B_FOLLOW_NONE, 0), fGone(gone)
-	{
-	}
-	~Sentinel() override { fGone->store(true); }
-
-private:
-	std::atomic<bool>* fGone;
-};
-
 // A view that keeps a copy of every message that reaches it.
 class RecordingView : public BView {
 public:

@@ -42,19 +42,6 @@ using namespace cantobox_test;
 
 namespace {
 
-// Deleted with the window's views: tells that the window is gone.
-class Sentinel : public BView {
-public:
-	explicit Sentinel(std::atomic<bool>* gone)
-	    : BView(BRect(0, 0, 0, 0), "sentinel", B_FOLLOW_NONE, 0), fGone(gone)
-	{
-	}
-	~Sentinel() override { fGone->store(true); }
-
-private:
-	std::atomic<bool>* fGone;
-};
-
 // The opener: counts the import window's goodbyes.
 class Opener : public BLooper {
 public:

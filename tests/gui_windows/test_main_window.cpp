@@ -27,20 +27,6 @@ using namespace controls_test;
 
 namespace {
 
-// Deleted with the window's views, after the window's own destructor has
-// run: once it is gone, the window no longer touches the settings.
-class Sentinel : public BView {
-public:
-	explicit Sentinel(std::atomic<bool>* gone)
-	    : BView(BRect(0, 0, 0, 0), "sentinel", B_FOLLOW_NONE, 0), fGone(gone)
-	{
-	}
-	~Sentinel() override { fGone->store(true); }
-
-private:
-	std::atomic<bool>* fGone;
-};
-
 // Settings in a temporary home, the build tree's share directory.
 class MainWindowTest : public testing::Test {
 protected:

@@ -37,19 +37,6 @@ using namespace cantobox_test;
 
 namespace {
 
-// Deleted with the window's views: tells when the window is gone.
-class Sentinel : public BView {
-public:
-	explicit Sentinel(std::atomic<bool>* gone)
-	    : BView(BRect(0, 0, 0, 0), "sentinel", B_FOLLOW_NONE, 0), fGone(gone)
-	{
-	}
-	~Sentinel() override { fGone->store(true); }
-
-private:
-	std::atomic<bool>* fGone;
-};
-
 void WriteWav(const std::string& path, int seconds)
 {
 	const int rate = 8000;

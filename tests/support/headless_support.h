@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -125,6 +126,21 @@ inline BPoint ScreenCenter(BView* view)
 	view->Window()->Unlock();
 	return p;
 }
+
+// A view that says when it is deleted. A window deletes its views last
+// first: added before the window's other views, it goes after them, so once
+// it is gone the window's thread touches nothing of the test's any more.
+class Sentinel : public BView {
+public:
+	explicit Sentinel(std::atomic<bool>* gone)
+	    : BView(BRect(0, 0, 0, 0), "sentinel", B_FOLLOW_NONE, 0), fGone(gone)
+	{
+	}
+	~Sentinel() override { fGone->store(true); }
+
+private:
+	std::atomic<bool>* fGone;
+};
 
 // A window that keeps a copy of each message its MessageReceived gets.
 class RecordingWindow : public BWindow {
