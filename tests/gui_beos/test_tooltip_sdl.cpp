@@ -8,6 +8,7 @@
 #include "jbx_gui_beos_tooltip.h"
 
 #include <Application.h>
+#include <OS.h>
 #include <Window.h>
 #include <server/DisplayServer.h>
 
@@ -38,14 +39,17 @@ public:
 	std::atomic<int> keys{0};
 };
 
-bool WaitUntil(const std::function<bool()>& condition, int tries = 200)
+// Polls for at most 20 seconds of wall time (a screenshot may take long on
+// a loaded machine, so a count of tries is no bound).
+bool WaitUntil(const std::function<bool()>& condition)
 {
-	for (int i = 0; i < tries; i++) {
+	bigtime_t end = system_time() + 20000000;
+	while (system_time() < end) {
 		if (condition())
 			return true;
 		usleep(25000);
 	}
-	return false;
+	return condition();
 }
 
 } // namespace
