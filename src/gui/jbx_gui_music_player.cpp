@@ -981,3 +981,20 @@ void JBXGuiMusicPlayer::LoadPlayLists()
 	}
 	playlists->ReDraw();
 }
+
+void JBXGuiMusicPlayer::InsertSongs(JBXGuiMusicSongListBox* list, uint position,
+                                    const std::vector<JBXMusic*>& songs)
+{
+	if (list == nullptr || songs.empty())
+		return;
+	std::vector<std::pair<JBXMusic*, bool>> entries;
+	entries.reserve(songs.size());
+	for (JBXMusic* song : songs)
+		entries.emplace_back(song, false);
+	// The rows are made while the files are checked; the answers are stored
+	// in the songs once both are done.
+	AlertCheck check(entries);
+	check.Start();
+	list->AddMusics(position, songs);
+	check.Join();
+}

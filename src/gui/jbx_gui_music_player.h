@@ -108,6 +108,11 @@ public:
 	// Drops every entry of song from every playlist (the song leaves the
 	// library); one pass over the playlists. A playing entry is stopped.
 	void RemoveSong(JBXMusic* song);
+	// Inserts entries for songs (each at most once) into list from position
+	// on, in order, as the list's AddMusic for each in turn would; the
+	// songs' files are checked on a few threads meanwhile.
+	void InsertSongs(JBXGuiMusicSongListBox* list, uint position,
+	                 const std::vector<JBXMusic*>& songs);
 
 	// The playlist whose song list is list, or null.
 	JBXMPListItem* PlayListOf(JBXGuiMusicSongListBox* list);

@@ -79,6 +79,24 @@ void JBXGuiMusicSongListBox::AddMusic(uint position, JBXMusic* song, bool redraw
 	}
 }
 
+void JBXGuiMusicSongListBox::AddMusics(uint position, const std::vector<JBXMusic*>& songs)
+{
+	std::vector<void*> entries;
+	entries.reserve(songs.size());
+	for (JBXMusic* song : songs) {
+		entries.push_back(new JBXMPLItem{song, false});
+		if (playlist != nullptr) {
+			playlist->count += 1;
+			playlist->seconds += (int32)song->length;
+			playlist->bytes += song->size;
+		}
+	}
+	itemView->InsertItems(position, entries,
+	                      [&](size_t i, YString& text) { text = songs[i]->title; });
+	if (playlist != nullptr)
+		SetLength((uint32)std::max<int32>(playlist->seconds, 0));
+}
+
 void JBXGuiMusicSongListBox::RemovedMusic(JBXMusic* song)
 {
 	if (playlist == nullptr || song == nullptr)

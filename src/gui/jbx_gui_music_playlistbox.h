@@ -6,6 +6,8 @@
 
 #include "jbx_gui_beos_listbox.h"
 
+#include <vector>
+
 class BBitmap;
 class JBXMusic;
 class JBXGuiMusicPlayer;
@@ -19,6 +21,9 @@ public:
 	// and counts it in the playlist. The song's alert flag is refreshed
 	// unless the caller just did (refreshAlert false).
 	void AddMusic(uint position, JBXMusic* song, bool redraw, bool refreshAlert = true);
+	// The same for several songs at once, without redrawing or refreshing
+	// their alert flags; the length text is made once.
+	void AddMusics(uint position, const std::vector<JBXMusic*>& songs);
 	// Takes a removed entry's song out of the playlist's counters.
 	void RemovedMusic(JBXMusic* song);
 	void SetLength(uint32 seconds);

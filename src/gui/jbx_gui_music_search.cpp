@@ -1344,8 +1344,7 @@ void JBXGuiMusicSearch::ListBoxDClick(YListBox* list, int row, void* data)
 	}
 	std::vector<JBXMusic*> songs = GetSelectedMusics(YString(list->itemView->Name()));
 	uint first = position;
-	for (JBXMusic* song : songs)
-		target->AddMusic(position++, song, false);
+	_mp->InsertSongs(target, position, songs);
 	if (_opt->GI("GUI_DBCLICK_PLAY") != 0 && !songs.empty()) {
 		bool loaded = _mp->player != nullptr && _mp->player->Initalized();
 		if (!(loaded && _opt->GI("GUI_DBCLICK_ONLY_PLAY_WHEN_STOPPED") != 0)) {

@@ -415,6 +415,84 @@ TEST_F(PlayerTest, ALoadedPlaylistEqualsTheSameEntriesAddedOneByOne)
 	});
 }
 
+TEST_F(PlayerTest, InsertedSongsEqualTheSameSongsAddedOneByOne)
+{
+	// Present and missing files, enough songs to be checked on several
+	// threads, inserted into the middle of a playlist, into an empty one and
+	// past its end; the songs' alert flags stale beforehand.
+	std::vector<JBXMusic*> base = {MakeSong("here", 3), MakeSong("gone", 2, true),
+	                               MakeSong("long", 125)};
+	std::vector<JBXMusic*> songs;
+	JBXAlbum* album = Album("Artist", "Many");
+	for (int i = 0; i < 6000; i++)
+		songs.push_back(i % 3 == 1 ? Song(album, ("missing " + std::to_string(i)).c_str(),
+		                                  Outside("nowhere/" + std::to_string(i) + ".wav"))
+		                           : base[(size_t)i % 3 == 0 ? 0 : 2]);
+	// Each song at most once.
+	std::sort(songs.begin(), songs.end());
+	songs.erase(std::unique(songs.begin(), songs.end()), songs.end());
+	struct Case {
+		const char* what;
+		int before;
+		uint position;
+	} cases[] = {{"middle", 4, 2}, {"empty", 0, 0}, {"past the end", 3, 99}};
+	for (const Case& c : cases) {
+		auto fill = [&](JBXGuiMusicSongListBox* list, bool batch) {
+			list->itemView->RemoveAll();
+			JBXMPListItem* pl = list->playlist;
+			pl->count = 0, pl->seconds = 0, pl->bytes = 0;
+			for (int i = 0; i < c.before; i++)
+				list->AddMusic((uint)i, base[(size_t)i % base.size()], false);
+			for (JBXMusic* song : songs)
+				song->alert = song->path.text.String()[0] == '\0';
+			if (batch) {
+				view->InsertSongs(list, c.position, songs);
+			} else {
+				uint at = c.position;
+				for (JBXMusic* song : songs)
+					list->AddMusic(at++, song, false);
+			}
+		};
+		struct Seen {
+			std::vector<std::pair<JBXMusic*, std::string>> rows;
+			int current;
+			int32 count, seconds;
+			uint64 bytes;
+			std::string length;
+			std::vector<bool> alerts;
+		};
+		auto seen = [&](JBXGuiMusicSongListBox* list) {
+			Seen s;
+			for (YListBoxItem* row : list->itemView->items)
+				s.rows.emplace_back(static_cast<JBXMPLItem*>(row->data)->music, row->text.String());
+			s.current = list->itemView->current;
+			s.count = list->playlist->count;
+			s.seconds = list->playlist->seconds;
+			s.bytes = list->playlist->bytes;
+			s.length = list->playlist->lengthText.String();
+			for (JBXMusic* song : songs)
+				s.alerts.push_back(song->alert);
+			return s;
+		};
+		Seen one = Locked([&] {
+			fill(view->shownList, false);
+			return seen(view->shownList);
+		});
+		Seen batch = Locked([&] {
+			fill(view->shownList, true);
+			return seen(view->shownList);
+		});
+		EXPECT_EQ(batch.rows, one.rows) << c.what;
+		EXPECT_EQ(batch.current, one.current) << c.what;
+		EXPECT_EQ(batch.count, one.count) << c.what;
+		EXPECT_EQ(batch.seconds, one.seconds) << c.what;
+		EXPECT_EQ(batch.bytes, one.bytes) << c.what;
+		EXPECT_EQ(batch.length, one.length) << c.what;
+		EXPECT_EQ(batch.alerts, one.alerts) << c.what;
+		EXPECT_NE(std::count(one.alerts.begin(), one.alerts.end(), true), 0) << c.what;
+	}
+}
+
 TEST_F(PlayerTest, SongListShowsMarkersAndCounters)
 {
 	JBXMusic* a = MakeSong("a", 3);

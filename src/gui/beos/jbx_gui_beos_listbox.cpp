@@ -229,6 +229,23 @@ void YValidListBox::AddItems(const std::vector<void*>& data,
 	_AfterInsert(false);
 }
 
+void YValidListBox::InsertItems(uint position, const std::vector<void*>& data,
+                                const std::function<void(size_t i, YString& text)>& text)
+{
+	if (data.empty())
+		return;
+	if (position > items.size())
+		position = (uint)items.size();
+	std::vector<YListBoxItem*> made;
+	made.reserve(data.size());
+	for (size_t i = 0; i < data.size(); i++) {
+		made.push_back(new YListBoxItem(YString(), data[i]));
+		text(i, made.back()->text);
+	}
+	items.insert(items.begin() + position, made.begin(), made.end());
+	_AfterInsert(false);
+}
+
 void YValidListBox::ChangeItem(uint row, void* data, YString text)
 {
 	(void)data;

@@ -86,6 +86,10 @@ public:
 	void Clear();
 	void AddItems(const std::vector<void*>& data,
 	              const std::function<void(size_t i, YString& text)>& text);
+	// Inserts one row per entry of data at position, in order, as
+	// InsertItem(position + i, text, data[i], false) for each in turn would.
+	void InsertItems(uint position, const std::vector<void*>& data,
+	                 const std::function<void(size_t i, YString& text)>& text);
 	virtual void ChangeItem(uint row, void* data, YString text);
 	virtual void Replace(uint a, uint b);
 
