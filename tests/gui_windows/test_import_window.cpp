@@ -563,7 +563,8 @@ TEST_F(ImportWindowTest, OkImportsInPlaceOrConvertedWithTheRealEncoders)
 			window->Unlock();
 		}
 		testing::internal::CaptureStdout();
-		ClickOn(window->okButton);
+		// Ok closes the window: nothing of it is touched after the click.
+		Click(ScreenCenter(window->okButton));
 		ASSERT_TRUE(WaitFor([this] { return gone.load(); }, 10000));
 		ASSERT_TRUE(WaitFor([] { return JBXDBMusicImport::Running() == 0; }, 60000));
 		testing::internal::GetCapturedStdout();
@@ -705,7 +706,8 @@ TEST_F(ImportWindowTest, CancelAndOkOnAnEmptyListImportNothing)
 		int quits = opener->quits.load();
 		OpenWindow(JBX_IMPORT_FILES, c.files);
 		ASSERT_EQ(window->CandidateCount(), c.files ? 1 : 0);
-		ClickOn(c.ok ? window->okButton : window->cancelButton);
+		// The window closes itself: nothing of it is touched after the click.
+		Click(ScreenCenter(c.ok ? window->okButton : window->cancelButton));
 		ASSERT_TRUE(WaitFor([this] { return gone.load(); }, 10000));
 		window = nullptr;
 		EXPECT_TRUE(WaitFor([&] { return opener->quits.load() > quits; }));
