@@ -14,16 +14,6 @@
 
 namespace {
 
-BBitmap* skin_image(const char* name)
-{
-	if (_skin == nullptr)
-		return nullptr;
-	auto found = _skin->images.find(YString(name));
-	if (found == _skin->images.end() || found->second == nullptr || !found->second->IsValid())
-		return nullptr;
-	return found->second;
-}
-
 const char* kCurrent = "Current";
 const char* kPlayed = "Played";
 const char* kNext = "Next";
@@ -58,8 +48,9 @@ YString jbx_playlist_length_text(uint32 seconds)
 
 JBXGuiMusicSongListBox::JBXGuiMusicSongListBox(JBXMPListItem* list, YHandler* handler)
     : YListBox(YRect(0, 0, 300, 150), "JBXGuiMusicSongListBox", handler, 0), playlist(list),
-      alertImage(skin_image("playlist_alert")), nextImage(skin_image("playlist_next")),
-      currentImage(skin_image("playlist_current")), playedImage(skin_image("playlist_played"))
+      alertImage(jbx_skin_image("playlist_alert")), nextImage(jbx_skin_image("playlist_next")),
+      currentImage(jbx_skin_image("playlist_current")),
+      playedImage(jbx_skin_image("playlist_played"))
 {
 	itemView->SetDNDReceive(true);
 }

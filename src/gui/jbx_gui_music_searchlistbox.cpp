@@ -272,12 +272,11 @@ void JBXGuiMusicMusicListBox::GetColumnDraw(uint row, uint column, void* data, Y
 		return;
 	}
 	JBXMusic* song = static_cast<JBXMusic*>(data);
-	if (song == nullptr || song->starcount == 0 || _skin == nullptr)
+	if (song == nullptr || song->starcount == 0)
 		return;
-	auto found = _skin->images.find(YString("music_star"));
-	if (found == _skin->images.end() || found->second == nullptr || !found->second->IsValid())
+	BBitmap* star = jbx_skin_image("music_star");
+	if (star == nullptr)
 		return;
-	BBitmap* star = found->second;
 	BRect bounds = star->Bounds();
 	float step = bounds.right - bounds.left;
 	drawing_mode mode = view->DrawingMode();

@@ -219,3 +219,13 @@ int JBXSkin::html_to_int(char digit)
 		return digit - 48;
 	return digit - 55;
 }
+
+BBitmap* jbx_skin_image(const char* name)
+{
+	if (_skin == nullptr)
+		return nullptr;
+	auto found = _skin->images.find(YString(name));
+	if (found == _skin->images.end() || found->second == nullptr || !found->second->IsValid())
+		return nullptr;
+	return found->second;
+}

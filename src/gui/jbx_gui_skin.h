@@ -51,4 +51,8 @@ private:
 // The skin of the program (set by its constructor).
 extern JBXSkin* _skin;
 
+// The program skin's image of that name; null without a skin, without such
+// an image, or when its file could not be read.
+BBitmap* jbx_skin_image(const char* name);
+
 #endif

@@ -19,10 +19,7 @@ JBXBeOSAboutView::JBXBeOSAboutView(BRect frame)
 
 BBitmap* JBXBeOSAboutView::Logo()
 {
-	if (_skin == nullptr)
-		return nullptr;
-	auto it = _skin->images.find(YString("cantobox"));
-	return it == _skin->images.end() ? nullptr : it->second;
+	return jbx_skin_image("cantobox");
 }
 
 void JBXBeOSAboutView::Draw(BRect updateRect)

@@ -889,13 +889,8 @@ void YValidListBox::_StartDrag()
 	dragArmed = false;
 	deferredSelect = false;
 
-	BBitmap* icon = nullptr;
-	if (_skin != nullptr) {
-		auto found = _skin->images.find(YString("dnd_icon"));
-		if (found != _skin->images.end())
-			icon = found->second;
-	}
-	if (icon != nullptr && icon->IsValid()) {
+	BBitmap* icon = jbx_skin_image("dnd_icon");
+	if (icon != nullptr) {
 		BBitmap* copy = new BBitmap(icon);
 		BRect b = copy->Bounds();
 		DragMessage(&message, copy, B_OP_ALPHA, BPoint(b.Width() - 7, b.Height() - 7), this);

@@ -43,14 +43,6 @@ int32 JBXGuiBeOSMusicSearch::top_space = 1;
 
 namespace {
 
-BBitmap* skin_image(const char* name)
-{
-	if (_skin == nullptr)
-		return nullptr;
-	auto found = _skin->images.find(YString(name));
-	return found != _skin->images.end() ? found->second : nullptr;
-}
-
 // "LOCATION_MSG" + location index + "_" + button position.
 bool parse_location(const YString& name, int* index, int* position)
 {
@@ -96,7 +88,7 @@ JBXGuiBeOSMusicSearch::JBXGuiBeOSMusicSearch()
 	AddChild(artistList);
 	AddChild(albumList);
 	AddChild(songList);
-	statusWindow = new JBXBeOSStatusView(BRect(), skin_image("top_back"), BRect(0, 0, 0, 41));
+	statusWindow = new JBXBeOSStatusView(BRect(), jbx_skin_image("top_back"), BRect(0, 0, 0, 41));
 	// Shown and hidden once, so that its thread runs; rows show it again.
 	fStatusMessenger = BMessenger(statusWindow);
 	statusWindow->Show();
@@ -608,8 +600,7 @@ void JBXGuiBeOSMusicSearch::_PlayNow()
 	int last = view->LastSelected();
 	uint position = last < 0 ? (uint)view->CountItems() : (uint)last + 1;
 	uint first = position;
-	for (JBXMusic* song : songs)
-		target->AddMusic(position++, song, false);
+	_mp->InsertSongs(target, position, songs);
 	JBXMPLItem* entry = static_cast<JBXMPLItem*>(view->items[first]->data);
 	_mp->ChangeCurrentMusic(entry, _mp->ListItem());
 	if (_mp->player != nullptr && _mp->player->Initalized())

@@ -26,20 +26,10 @@ namespace {
 const rgb_color kDisplayColor = {250, 252, 210, 255};
 const float kTimeWidth = 80;
 
-BBitmap* skin_image(const char* name)
-{
-	if (_skin == nullptr)
-		return nullptr;
-	auto found = _skin->images.find(YString(name));
-	if (found == _skin->images.end() || found->second == nullptr || !found->second->IsValid())
-		return nullptr;
-	return found->second;
-}
-
 YButton* player_button(const char* tip, const char* message, const char* image,
                        JBXGuiBeOSMusicPlayer* player)
 {
-	return new YButton(BRect(0, 0, 20, 20), tip, message, player, skin_image(image), nullptr,
+	return new YButton(BRect(0, 0, 20, 20), tip, message, player, jbx_skin_image(image), nullptr,
 	                   BRect(), B_FOLLOW_RIGHT | B_FOLLOW_TOP);
 }
 
@@ -59,15 +49,15 @@ JBXGuiBeOSMusicTop::JBXGuiBeOSMusicTop(BRect frame, JBXGuiBeOSMusicSearch* brows
 	YHandler* toBrowser = browser;
 
 	YButton* import = new YButton(BRect(10, 7, 29, 40), "Import to library", "IMPORT_MSG",
-	                              toBrowser, skin_image("tool_import"), nullptr, BRect());
+	                              toBrowser, jbx_skin_image("tool_import"), nullptr, BRect());
 	AddChild(import);
 	YButton* options =
 	    new YButton(BRect(import->Frame().right + 5, 7, 79, 40), "Preferences", "OPTIONS_MSG",
-	                toBrowser, skin_image("tool_options"), nullptr, BRect());
+	                toBrowser, jbx_skin_image("tool_options"), nullptr, BRect());
 	AddChild(options);
-	YButton* fullscreen = new YButton(BRect(options->Frame().right + 5, 7, 104, 40), "Fullscreen",
-	                                  "FULLSCREEN_MSG", toBrowser, skin_image("tool_nofullscreen"),
-	                                  skin_image("tool_fullscreen"), nullptr, BRect());
+	YButton* fullscreen = new YButton(
+	    BRect(options->Frame().right + 5, 7, 104, 40), "Fullscreen", "FULLSCREEN_MSG", toBrowser,
+	    jbx_skin_image("tool_nofullscreen"), jbx_skin_image("tool_fullscreen"), nullptr, BRect());
 	AddChild(fullscreen);
 	float right = fullscreen->Frame().right;
 	searchEdit = new YEdit(BRect(right + 5, 12, right + 80, 28), "SEARCH_EDIT_MSG", toBrowser);
@@ -187,8 +177,9 @@ void JBXGuiBeOSMusicTop::AddLocationButton(YString name, JBX_LOCATION type)
 	float left = buttons.empty() ? _SearchRight() + 5 + 5 : buttons.back()->Frame().right + 10;
 	YString message("LOCATION_MSG");
 	message << index << "_" << (int)buttons.size();
-	YButton* button = new YButton(BRect(left, 10, left + 24, 34), name, message, browserView,
-	                              image != nullptr ? skin_image(image) : nullptr, nullptr, BRect());
+	YButton* button =
+	    new YButton(BRect(left, 10, left + 24, 34), name, message, browserView,
+	                image != nullptr ? jbx_skin_image(image) : nullptr, nullptr, BRect());
 	buttons.push_back(button);
 	if (buttons.size() == 2)
 		AddChild(buttons.front());

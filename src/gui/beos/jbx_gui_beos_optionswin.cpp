@@ -585,13 +585,10 @@ bool JBXBeOSOptionsWinLibrary::CheckLibraryPath(YString path, YString oldPath, Y
 void JBXBeOSOptionsWinLibrary::Draw(BRect updateRect)
 {
 	(void)updateRect;
-	if (_skin != nullptr) {
-		auto found = _skin->images.find(YString("warning_32"));
-		if (found != _skin->images.end() && found->second != nullptr) {
-			SetDrawingMode(B_OP_ALPHA);
-			DrawBitmap(found->second, BPoint(100, 100));
-			SetDrawingMode(B_OP_COPY);
-		}
+	if (BBitmap* warning = jbx_skin_image("warning_32")) {
+		SetDrawingMode(B_OP_ALPHA);
+		DrawBitmap(warning, BPoint(100, 100));
+		SetDrawingMode(B_OP_COPY);
 	}
 	SetHighColor(0, 0, 0);
 	DrawString(kRestartNote, BPoint(140, 120));

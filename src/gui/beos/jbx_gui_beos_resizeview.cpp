@@ -19,12 +19,9 @@ void JBXGuiBeOSResizeView::AttachedToWindow() {}
 void JBXGuiBeOSResizeView::Draw(BRect updateRect)
 {
 	BView::Draw(updateRect);
-	if (_skin == nullptr)
+	BBitmap* image = jbx_skin_image("win_resize");
+	if (image == nullptr)
 		return;
-	auto found = _skin->images.find(YString("win_resize"));
-	if (found == _skin->images.end() || found->second == nullptr)
-		return;
-	BBitmap* image = found->second;
 	BRect bounds = Bounds();
 	BRect size = image->Bounds();
 	SetDrawingMode(B_OP_ALPHA);

@@ -12,18 +12,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-BBitmap* SkinImage(const char* name)
-{
-	if (_skin == nullptr)
-		return nullptr;
-	auto found = _skin->images.find(name);
-	return found == _skin->images.end() ? nullptr : found->second;
-}
-
-} // namespace
-
 // #pragma mark - JBXBeOSSVView
 
 JBXBeOSSVView::JBXBeOSSVView(BRect frame, JBXStatusView::SView* sview_, BBitmap* strip_,
@@ -36,7 +24,7 @@ JBXBeOSSVView::JBXBeOSSVView(BRect frame, JBXStatusView::SView* sview_, BBitmap*
 	fRelay.row = this;
 	float width = Bounds().Width();
 	fAbort = new YButton(BRect(width - 16, 2, width - 1, 17), "Abort", "StatusView_Break", &fRelay,
-	                     SkinImage("status_button_abort"), nullptr, BRect(),
+	                     jbx_skin_image("status_button_abort"), nullptr, BRect(),
 	                     B_FOLLOW_RIGHT | B_FOLLOW_TOP);
 	AddChild(fAbort);
 }
@@ -66,7 +54,7 @@ void JBXBeOSSVView::Draw(BRect updateRect)
 	const char* logoName = sview->kind <= 2   ? "status_logo_copy"
 	                       : sview->kind == 3 ? "status_logo_write"
 	                                          : nullptr;
-	if (BBitmap* logo = logoName != nullptr ? SkinImage(logoName) : nullptr) {
+	if (BBitmap* logo = logoName != nullptr ? jbx_skin_image(logoName) : nullptr) {
 		SetDrawingMode(B_OP_ALPHA);
 		SetBlendingMode(B_PIXEL_ALPHA, B_ALPHA_OVERLAY);
 		DrawBitmap(logo, BPoint(2, 2));
