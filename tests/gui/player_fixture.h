@@ -4,6 +4,7 @@
 #ifndef CANTOBOX_PLAYER_FIXTURE_H
 #define CANTOBOX_PLAYER_FIXTURE_H
 
+#include "audio_fixtures.h"
 #include "controls_test_support.h"
 #include "library_fixture.h"
 
@@ -20,34 +21,9 @@ namespace player_test {
 // A 16-bit stereo WAV file of a quiet sine.
 inline void WriteSineWav(const std::string& path, double seconds)
 {
-	const int rate = 44100;
-	int frames = (int)(seconds * rate);
-	std::string data;
-	for (int n = 0; n < frames; n++) {
-		int16 s = (int16)std::lrint(8000 * std::sin(2 * M_PI * 440.0 * n / rate));
-		for (int c = 0; c < 2; c++) {
-			data.push_back((char)(s & 0xff));
-			data.push_back((char)((s >> 8) & 0xff));
-		}
-	}
-	auto le = [](std::string& out, uint32 v, int bytes) {
-		for (int i = 0; i < bytes; i++)
-			out.push_back((char)((v >> (8 * i)) & 0xff));
-	};
-	std::string out = "RIFF";
-	le(out, (uint32)(36 + data.size()), 4);
-	out += "WAVEfmt ";
-	le(out, 16, 4);
-	le(out, 1, 2);
-	le(out, 2, 2);
-	le(out, rate, 4);
-	le(out, rate * 4, 4);
-	le(out, 4, 2);
-	le(out, 16, 2);
-	out += "data";
-	le(out, (uint32)data.size(), 4);
-	out += data;
-	cantobox_test::WriteFile(path, out);
+	cantobox_test::WavParams params;
+	params.seconds = seconds;
+	cantobox_test::WriteWav(path, params);
 }
 
 // The player view: the song lists it is given become its children.

@@ -2,6 +2,7 @@
 // dummy audio driver): the display's texts, the paused time's blinking, the
 // popups of both lists and their commands, renaming a playlist by message,
 // the sliders' seek and volume, repeat and shuffle, moving the window.
+#include "audio_fixtures.h"
 #include "controls_test_support.h"
 #include "library_fixture.h"
 
@@ -39,36 +40,14 @@ namespace {
 // 8-bit ones for the longest songs.
 void WriteLongWav(const std::string& path, int seconds, int rate = 8000, int bits = 16)
 {
-	std::string data;
-	data.reserve((size_t)seconds * rate * (bits / 8));
-	for (int n = 0; n < seconds * rate; n++) {
-		double v = std::sin(2 * M_PI * 110.0 * n / rate);
-		if (bits == 8) {
-			data.push_back((char)(uint8)(128 + std::lrint(20 * v)));
-			continue;
-		}
-		int16 s = (int16)std::lrint(2000 * v);
-		data.push_back((char)(s & 0xff));
-		data.push_back((char)((s >> 8) & 0xff));
-	}
-	auto le = [](std::string& out, uint32 v, int bytes) {
-		for (int i = 0; i < bytes; i++)
-			out.push_back((char)((v >> (8 * i)) & 0xff));
-	};
-	std::string out = "RIFF";
-	le(out, (uint32)(36 + data.size()), 4);
-	out += "WAVEfmt ";
-	le(out, 16, 4);
-	le(out, 1, 2);
-	le(out, 1, 2);
-	le(out, rate, 4);
-	le(out, rate * (bits / 8), 4);
-	le(out, bits / 8, 2);
-	le(out, bits, 2);
-	out += "data";
-	le(out, (uint32)data.size(), 4);
-	out += data;
-	WriteFile(path, out);
+	WavParams params;
+	params.seconds = seconds;
+	params.rate = rate;
+	params.channels = 1;
+	params.bits = bits;
+	params.frequency = 110;
+	params.peak = bits == 8 ? 20 : 2000;
+	WriteWav(path, params);
 }
 
 int CountOf(const std::string& text, const std::string& what)

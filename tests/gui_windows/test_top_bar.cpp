@@ -2,6 +2,7 @@
 // real browser and player views beside it and the default skin: the
 // display's left edge as location buttons come and go, the time area's
 // click, the display's texts, and the window popup with its actions.
+#include "audio_fixtures.h"
 #include "headless_support.h"
 #include "library_fixture.h"
 #include "volume_fixture.h"
@@ -36,35 +37,6 @@
 using namespace cantobox_test;
 
 namespace {
-
-void WriteWav(const std::string& path, int seconds)
-{
-	const int rate = 8000;
-	std::string data;
-	for (int n = 0; n < seconds * rate; n++) {
-		int16 s = (int16)std::lrint(2000 * std::sin(2 * M_PI * 440.0 * n / rate));
-		data.push_back((char)(s & 0xff));
-		data.push_back((char)((s >> 8) & 0xff));
-	}
-	auto le = [](std::string& out, uint32 v, int bytes) {
-		for (int i = 0; i < bytes; i++)
-			out.push_back((char)((v >> (8 * i)) & 0xff));
-	};
-	std::string out = "RIFF";
-	le(out, (uint32)(36 + data.size()), 4);
-	out += "WAVEfmt ";
-	le(out, 16, 4);
-	le(out, 1, 2);
-	le(out, 1, 2);
-	le(out, rate, 4);
-	le(out, rate * 2, 4);
-	le(out, 2, 2);
-	le(out, 16, 2);
-	out += "data";
-	le(out, (uint32)data.size(), 4);
-	out += data;
-	WriteFile(path, out);
-}
 
 std::vector<std::string> Labels(BPopUpMenu* menu)
 {
@@ -136,7 +108,12 @@ protected:
 	JBXMusic* LoadPaused(const char* artist, const char* album, const char* title)
 	{
 		std::string path = Outside(std::string(title) + ".wav");
-		WriteWav(path, 195);
+		WavParams params;
+		params.seconds = 195;
+		params.rate = 8000;
+		params.channels = 1;
+		params.peak = 2000;
+		WriteWav(path, params);
 		JBXMusic* song = Song(Album(artist, album), title, path);
 		song->type = 0;
 		song->SetLength(195);

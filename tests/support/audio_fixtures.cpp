@@ -4,6 +4,9 @@
 
 #include <sys/xattr.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include <vector>
 
 namespace cantobox_test {
@@ -67,6 +70,44 @@ std::string GetFattr(const std::string& path, const std::string& name, const std
 int SetFattr(const std::string& path, const std::string& name, const std::string& value)
 {
 	return RunCommand({"setfattr", "-n", name, "-v", value, path});
+}
+
+void WriteWav(const std::string& path, const WavParams& p)
+{
+	int bytes = p.bits / 8;
+	long frames = std::lrint(p.seconds * p.rate);
+	std::string data;
+	data.reserve((size_t)frames * (size_t)(p.channels * bytes));
+	for (long n = 0; n < frames; n++) {
+		double v = std::sin(2 * M_PI * p.frequency * (double)n / p.rate);
+		for (int c = 0; c < p.channels; c++) {
+			if (p.bits == 8) {
+				data.push_back((char)(uint8_t)(128 + std::lrint(p.peak * v)));
+				continue;
+			}
+			int16_t s = (int16_t)std::lrint(p.peak * v);
+			data.push_back((char)(s & 0xff));
+			data.push_back((char)((s >> 8) & 0xff));
+		}
+	}
+	auto le = [](std::string& out, uint32_t v, int n) {
+		for (int i = 0; i < n; i++)
+			out.push_back((char)((v >> (8 * i)) & 0xff));
+	};
+	std::string out = "RIFF";
+	le(out, (uint32_t)(36 + data.size()), 4);
+	out += "WAVEfmt ";
+	le(out, 16, 4);
+	le(out, 1, 2);
+	le(out, (uint32_t)p.channels, 2);
+	le(out, (uint32_t)p.rate, 4);
+	le(out, (uint32_t)(p.rate * p.channels * bytes), 4);
+	le(out, (uint32_t)(p.channels * bytes), 2);
+	le(out, (uint32_t)p.bits, 2);
+	out += "data";
+	le(out, (uint32_t)data.size(), 4);
+	out += data;
+	WriteFile(path, out);
 }
 
 } // namespace cantobox_test

@@ -22,6 +22,18 @@ struct SineParams {
 // message on *error when the encoder fails.
 bool MakeSine(const std::string& path, const SineParams& params, std::string* error = nullptr);
 
+// A PCM WAV of a sine written directly (no encoder): for long or many songs.
+struct WavParams {
+	double seconds = 1.0;
+	int rate = 44100;
+	int channels = 2;
+	int bits = 16; // 8 or 16
+	double frequency = 440;
+	// Peak in sample units: out of 32767 for 16 bits, of 127 for 8 bits.
+	int peak = 8000;
+};
+void WriteWav(const std::string& path, const WavParams& params);
+
 // True when files in dir can carry user extended attributes.
 bool UserXattrsWork(const std::string& dir);
 
