@@ -336,6 +336,12 @@ public:
 	};
 
 	void Build(JBXDataBase* database, int browsed);
+	// The table of the songs of whole's table that are in the search result
+	// index, cut from it in its order; false (and nothing made) when the
+	// index holds songs that whole does not list.
+	bool Derive(JBXDataBase* database, Browsed& whole);
+	// Whether the table was derived from whole and both still stand.
+	bool DerivedFrom(JBXDataBase* database, const Browsed& whole) const;
 	// Whether the table was made from the database and index as they are:
 	// no song, album, artist or genre added or removed there since.
 	bool Fits(JBXDataBase* database, int browsed) const;
@@ -364,6 +370,18 @@ public:
 	{
 		return e.genre[0] == genre || e.genre[1] == genre || e.genre[2] == genre;
 	}
+	// The rows (records) of the genre, artist and album lists (0, 1, 2) for
+	// the walk positions that each gives and shown accepts, for the lists
+	// wanted, in the lists' order: names by bytes, equal names as sorted
+	// insertion leaves them (the last met first).
+	template <typename Each, typename Shown>
+	void CollectRows(Each each, Shown shown, const bool (&want)[3], std::vector<void*> (&out)[3]);
+	// Those rows with nothing selected, made once per state of the table.
+	const std::vector<void*>& AllRows(int list) { return _AllRows(), allRows[list]; }
+	// The songs and their track numbers in song-list order, made once per
+	// order (call Order first).
+	const std::vector<void*>& OrderedSongs() { return _OrderedSongs(), orderedSongs; }
+	const std::vector<uint32>& OrderedTracks() { return _OrderedSongs(), orderedTracks; }
 
 	JBXDataBase* db = nullptr;
 	int index = -1;
@@ -390,8 +408,23 @@ public:
 	std::vector<uint32> orderPlace;
 	std::vector<int> orderKeys;
 	bool ordered = false;
+	// Counts the changes of the walk's contents.
+	unsigned long long generation = 0;
 
 private:
+	// For a derived table: the table it was cut from, that table's
+	// generation then, and each song's walk position there.
+	const Browsed* parent = nullptr;
+	unsigned long long parentGeneration = 0;
+	std::vector<uint32> parentPos;
+	void _OrderFromParent(const std::vector<int>& keys);
+	bool rowsMade = false;
+	std::vector<void*> allRows[3];
+	void _AllRows();
+	bool songsMade = false;
+	std::vector<void*> orderedSongs;
+	std::vector<uint32> orderedTracks;
+	void _OrderedSongs();
 	PointerIds albumIds, artistIds, genreIds;
 	RecordRanks ranks;
 	// By artist number, the place ignoring case.
@@ -473,7 +506,167 @@ bool JBXGuiMusicSearch::Browsed::Fits(JBXDataBase* database, int browsed) const
 	const void* t;
 	unsigned long long c[4];
 	_Counts(database, browsed, t, c);
-	return t == tree && std::equal(c, c + 4, changes);
+	if (t != tree || !std::equal(c, c + 4, changes))
+		return false;
+	return parent == nullptr ||
+	       (parent->Fits(database, parent->index) && parent->generation == parentGeneration);
+}
+
+bool JBXGuiMusicSearch::Browsed::DerivedFrom(JBXDataBase* database, const Browsed& whole) const
+{
+	return parent == &whole && Fits(database, 0);
+}
+
+bool JBXGuiMusicSearch::Browsed::Derive(JBXDataBase* database, Browsed& whole)
+{
+	if (database == nullptr || database != whole.db || !whole.built || database->musicDBs.empty())
+		return false;
+	// The result index holds the matches in the order of the index searched:
+	// each is found by one pass over whole's walk.
+	YRBTree<JBXMusic>* results = database->musicDBs[0];
+	std::vector<uint32> positions;
+	positions.reserve((size_t)results->count);
+	size_t j = 0, n = whole.walk.size();
+	for (Node<JBXMusic>* r = results->Min(results->root); r != nullptr; r = results->NextItem(r)) {
+		while (j < n && whole.walk[j].song != r->item)
+			j++;
+		if (j == n)
+			return false;
+		positions.push_back((uint32)j++);
+	}
+	db = database;
+	index = 0;
+	built = true;
+	ordered = false;
+	postings = false;
+	rowsMade = false;
+	songsMade = false;
+	generation++;
+	reorder.clear();
+	reorderAll = true;
+	_Counts(database, 0, tree, changes);
+	parent = &whole;
+	parentGeneration = whole.generation;
+	parentPos.swap(positions);
+	walk.resize(parentPos.size());
+	for (size_t k = 0; k < parentPos.size(); k++)
+		walk[k] = whole.walk[parentPos[k]];
+	albums = whole.albums;
+	albumArtist = whole.albumArtist;
+	albumName = whole.albumName;
+	albumByteRank = whole.albumByteRank;
+	artists = whole.artists;
+	artistByteRank = whole.artistByteRank;
+	genres = whole.genres;
+	genreByteRank = whole.genreByteRank;
+	albumIds = whole.albumIds;
+	artistIds = whole.artistIds;
+	genreIds = whole.genreIds;
+	ranks = whole.ranks;
+	artistCase = whole.artistCase;
+	versionRank = whole.versionRank;
+	// What only a table read from the songs uses.
+	seen.clear();
+	seenVersions.clear();
+	albumNames.clear();
+	albumArtists.clear();
+	artistNames.clear();
+	genreNames.clear();
+	versionIds.clear();
+	return true;
+}
+
+void JBXGuiMusicSearch::Browsed::_OrderFromParent(const std::vector<int>& keys)
+{
+	// The parent's order with only these songs is theirs: stable over the
+	// walk, which keeps the parent's order too.
+	Browsed& whole = *const_cast<Browsed*>(parent);
+	whole.Order(keys);
+	std::vector<uint32> place(whole.walk.size(), kNone);
+	for (uint32 k = 0; k < (uint32)parentPos.size(); k++)
+		place[parentPos[k]] = k;
+	order.clear();
+	order.reserve(walk.size());
+	for (uint32 i : whole.order) {
+		if (place[i] != kNone)
+			order.push_back(place[i]);
+	}
+}
+
+template <typename Each, typename Shown>
+void JBXGuiMusicSearch::Browsed::CollectRows(Each each, Shown shown, const bool (&want)[3],
+                                             std::vector<void*> (&out)[3])
+{
+	// Records as first met in the walk, then in the list's order.
+	struct Row {
+		uint32 rank;
+		uint32 met;
+		void* record;
+	};
+	std::vector<Row> rows[3];
+	std::vector<uint8> genreSeen(want[0] ? genres.size() : 0);
+	std::vector<uint8> artistSeen(want[1] ? artists.size() : 0);
+	std::vector<uint8> nameSeen(want[2] ? AlbumClasses() : 0);
+	each([&](uint32 i) {
+		const Entry& e = walk[i];
+		if (!shown(e))
+			return;
+		if (want[0]) {
+			for (uint32 g : e.genre) {
+				if (g != kNone && !genreSeen[g]) {
+					genreSeen[g] = 1;
+					rows[0].push_back(Row{genreByteRank[g], (uint32)rows[0].size(), genres[g]});
+				}
+			}
+		}
+		uint32 a = albumArtist[e.album];
+		if (want[1] && a != kNone && !artistSeen[a]) {
+			artistSeen[a] = 1;
+			rows[1].push_back(Row{artistByteRank[a], (uint32)rows[1].size(), artists[a]});
+		}
+		uint32 name = albumName[e.album];
+		if (want[2] && !nameSeen[name]) {
+			nameSeen[name] = 1;
+			rows[2].push_back(Row{albumByteRank[e.album], (uint32)rows[2].size(), albums[e.album]});
+		}
+	});
+	for (int l = 0; l < 3; l++) {
+		std::sort(rows[l].begin(), rows[l].end(), [](const Row& x, const Row& y) {
+			return x.rank != y.rank ? x.rank < y.rank : x.met > y.met;
+		});
+		out[l].clear();
+		out[l].reserve(rows[l].size());
+		for (const Row& row : rows[l])
+			out[l].push_back(row.record);
+	}
+}
+
+void JBXGuiMusicSearch::Browsed::_AllRows()
+{
+	if (rowsMade)
+		return;
+	rowsMade = true;
+	const bool want[3] = {true, true, true};
+	CollectRows(
+	    [&](auto take) {
+		    for (uint32 i = 0; i < (uint32)walk.size(); i++)
+			    take(i);
+	    },
+	    [](const Entry&) { return true; }, want, allRows);
+}
+
+void JBXGuiMusicSearch::Browsed::_OrderedSongs()
+{
+	if (songsMade)
+		return;
+	songsMade = true;
+	orderedSongs.resize(order.size());
+	orderedTracks.resize(order.size());
+	for (size_t k = 0; k < order.size(); k++) {
+		const Entry& e = walk[order[k]];
+		orderedSongs[k] = e.song;
+		orderedTracks[k] = e.track;
+	}
 }
 
 uint32 JBXGuiMusicSearch::Browsed::_VersionId(const YString& version)
@@ -519,6 +712,14 @@ void JBXGuiMusicSearch::Browsed::_Postings()
 
 void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 {
+	if (parent != nullptr) {
+		// A derived table is cut again when the table it came from changed.
+		Browsed& whole = *const_cast<Browsed*>(parent);
+		whole.Refresh(database, whole.index);
+		if (!Fits(database, browsed) && !Derive(database, whole))
+			Build(database, browsed);
+		return;
+	}
 	if (!Fits(database, browsed))
 		return Build(database, browsed);
 	// Renamed records are rare: they make the table and the places anew.
@@ -561,6 +762,7 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 				return Build(database, browsed);
 			e.album = album;
 			postings = false;
+			rowsMade = false;
 		}
 		for (int slot = 0; slot < 3; slot++) {
 			JBXGenre* genre = song->genres[slot];
@@ -568,7 +770,7 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 			if (g == kMissing)
 				return Build(database, browsed);
 			if (e.genre[slot] != g)
-				postings = false;
+				postings = false, rowsMade = false;
 			e.genre[slot] = g;
 		}
 		e.track = song->tracknum;
@@ -589,8 +791,11 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 		_RankVersions();
 		reorderAll = true;
 	}
-	if (changed)
+	if (changed) {
 		ordered = false;
+		songsMade = false;
+		generation++;
+	}
 }
 
 void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
@@ -600,6 +805,11 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 	built = true;
 	ordered = false;
 	postings = false;
+	rowsMade = false;
+	songsMade = false;
+	generation++;
+	parent = nullptr;
+	parentPos.clear();
 	reorder.clear();
 	reorderAll = true;
 	_Counts(database, browsed, tree, changes);
@@ -766,6 +976,16 @@ void JBXGuiMusicSearch::Browsed::Order(const std::vector<int>& keys)
 {
 	if (ordered && keys == orderKeys)
 		return;
+	songsMade = false;
+	if (parent != nullptr) {
+		_OrderFromParent(keys);
+		ordered = true;
+		orderKeys = keys;
+		orderPlace.resize(order.size());
+		for (uint32 k = 0; k < (uint32)order.size(); k++)
+			orderPlace[order[k]] = k;
+		return;
+	}
 	// A few songs whose keys changed move to their new places; anything
 	// more is sorted anew.
 	bool few = !reorderAll && keys == orderKeys && allPacked && order.size() == walk.size() &&
@@ -1020,15 +1240,27 @@ int JBXGuiMusicSearch::_BrowsedIndex() const
 JBXGuiMusicSearch::Browsed& JBXGuiMusicSearch::_Browsed(bool refresh)
 {
 	int browsed = _BrowsedIndex();
-	std::unique_ptr<Browsed>& slot = browsed == 0 ? fBrowsed : fBrowsedLocation;
-	if (!slot)
-		slot.reset(new Browsed());
-	Browsed& b = *slot;
-	if (refresh)
-		b.Refresh(_db, browsed);
-	else if (!b.Fits(_db, browsed))
-		b.Build(_db, browsed);
-	return b;
+	auto bring = [&](std::unique_ptr<Browsed>& slot, int index) -> Browsed& {
+		if (!slot)
+			slot.reset(new Browsed());
+		if (refresh)
+			slot->Refresh(_db, index);
+		else if (!slot->Fits(_db, index))
+			slot->Build(_db, index);
+		return *slot;
+	};
+	if (browsed != 0)
+		return bring(fBrowsedLocation, browsed);
+	// The search results are songs of the browsed location: their table is
+	// cut from the location's, unless they are not all listed there (the
+	// location changed since the search, or songs left).
+	Browsed& whole = bring(fBrowsedLocation, location);
+	if (!fBrowsed)
+		fBrowsed.reset(new Browsed());
+	Browsed& results = *fBrowsed;
+	if (results.DerivedFrom(_db, whole) || results.Derive(_db, whole))
+		return results;
+	return bring(fBrowsed, 0);
 }
 
 void JBXGuiMusicSearch::Update(YListBox* list)
@@ -1100,60 +1332,18 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 		return true;
 	};
 
-	// Rows of a list: records as first met in the walk, then in the list's
-	// order (names by bytes; equal names as sorted insertion leaves them,
-	// the last met first).
-	struct Row {
-		uint32 rank;
-		uint32 met;
-		void* record;
-	};
 	// In a cascade, the next step rebuilds the lists right of its list
 	// again: their rows are left to it.
-	bool listArtists = rebuildArtists && !(fCascade && all);
-	bool listAlbums = rebuildAlbums && !(fCascade && (all || isGenre));
-	std::vector<Row> genreRows, artistRows, albumRows;
-	if (rebuildGenres || listArtists || listAlbums) {
-		std::vector<uint8> genreSeen(rebuildGenres ? b.genres.size() : 0);
-		std::vector<uint8> artistSeen(listArtists ? b.artists.size() : 0);
-		std::vector<uint8> nameSeen(listAlbums ? b.AlbumClasses() : 0);
-		each([&](uint32 i) {
-			const Browsed::Entry& e = b.walk[i];
-			if (!shown(e))
-				return;
-			if (rebuildGenres) {
-				for (uint32 g : e.genre) {
-					if (g != kNone && !genreSeen[g]) {
-						genreSeen[g] = 1;
-						genreRows.push_back(
-						    Row{b.genreByteRank[g], (uint32)genreRows.size(), b.genres[g]});
-					}
-				}
-			}
-			uint32 a = b.albumArtist[e.album];
-			if (listArtists && a != kNone && !artistSeen[a]) {
-				artistSeen[a] = 1;
-				artistRows.push_back(
-				    Row{b.artistByteRank[a], (uint32)artistRows.size(), b.artists[a]});
-			}
-			uint32 name = b.albumName[e.album];
-			if (listAlbums && !nameSeen[name]) {
-				nameSeen[name] = 1;
-				albumRows.push_back(
-				    Row{b.albumByteRank[e.album], (uint32)albumRows.size(), b.albums[e.album]});
-			}
-		});
-	}
-	auto fill = [](JBXGuiMusicGAAListBox* list, std::vector<Row>& rows, auto name) {
-		if (rows.empty())
+	const bool want[3] = {rebuildGenres, rebuildArtists && !(fCascade && all),
+	                      rebuildAlbums && !(fCascade && (all || isGenre))};
+	bool unfiltered = genreId == kNone && artistId == kNone && albumId == kNone;
+	std::vector<void*> collected[3];
+	if (!unfiltered && (want[0] || want[1] || want[2]))
+		b.CollectRows(each, shown, want, collected);
+	auto fill = [&](int which, JBXGuiMusicGAAListBox* list, auto name) {
+		const std::vector<void*>& data = unfiltered ? b.AllRows(which) : collected[which];
+		if (!want[which] || data.empty())
 			return;
-		std::sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) {
-			return x.rank != y.rank ? x.rank < y.rank : x.met > y.met;
-		});
-		std::vector<void*> data;
-		data.reserve(rows.size());
-		for (const Row& row : rows)
-			data.push_back(row.record);
 		// Already in the list's order: appended as they are.
 		YValidListBox* view = list->itemView;
 		int32 sortColumn = view->sortColumn;
@@ -1161,12 +1351,9 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 		view->AddItems(data, [&](size_t i, YString& text) { text = display_name(name(data[i])); });
 		view->sortColumn = sortColumn;
 	};
-	fill(genreList, genreRows,
-	     [](void* r) -> const YString& { return static_cast<JBXGenre*>(r)->name; });
-	fill(artistList, artistRows,
-	     [](void* r) -> const YString& { return static_cast<JBXArtist*>(r)->name; });
-	fill(albumList, albumRows,
-	     [](void* r) -> const YString& { return static_cast<JBXAlbum*>(r)->name; });
+	fill(0, genreList, [](void* r) -> const YString& { return static_cast<JBXGenre*>(r)->name; });
+	fill(1, artistList, [](void* r) -> const YString& { return static_cast<JBXArtist*>(r)->name; });
+	fill(2, albumList, [](void* r) -> const YString& { return static_cast<JBXAlbum*>(r)->name; });
 
 	YValidListBox* view = songList->itemView;
 	if (fillSongs) {
@@ -1181,13 +1368,15 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 				tracks.push_back(e.track);
 			}
 		};
+		const std::vector<void*>* listed = &songs;
+		const std::vector<uint32>* numbers = &tracks;
 		if (view->sortColumn != -1) {
 			each(add);
 		} else {
 			b.Order(JBXMusicOrder().Keys());
 			if (candidates == nullptr) {
-				for (uint32 i : b.order)
-					add(i);
+				listed = &b.OrderedSongs();
+				numbers = &b.OrderedTracks();
 			} else {
 				// The few songs shown, put in the song-list order.
 				std::vector<uint32> places;
@@ -1200,9 +1389,9 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 					add(b.order[place]);
 			}
 		}
-		view->AddItems(songs, [&](size_t i, YString& text) {
+		view->AddItems(*listed, [&](size_t i, YString& text) {
 			char number[16];
-			auto end = std::to_chars(number, number + sizeof number, tracks[i]);
+			auto end = std::to_chars(number, number + sizeof number, (*numbers)[i]);
 			text.SetTo(number, (int32)(end.ptr - number));
 		});
 	}
@@ -1372,11 +1561,13 @@ void JBXGuiMusicSearch::OnSearchChanged()
 		if (_db != nullptr)
 			_db->SearchMusic(text, location, nullptr, true);
 	}
+	// The library is as the tables last read it (each change of it is
+	// followed by DatabaseUpdate, which reads it again): they serve as they
+	// are, and the search results' table is cut from the location's.
+	fBrowsedFresh = true;
 	fSkipSongs = true;
 	Update(nullptr);
 	fSkipSongs = false;
-	// The refresh below reads the same songs: the table just made serves it.
-	fBrowsedFresh = true;
 	ListBoxSelect(nullptr, 0, nullptr);
 	fBrowsedFresh = false;
 	artistList->ReDraw();

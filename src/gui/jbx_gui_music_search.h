@@ -91,7 +91,8 @@ private:
 	bool fSkipSongs = false;
 	// Set while ListBoxSelect runs its steps.
 	bool fCascade = false;
-	// Set while the table was just made for the refresh that follows.
+	// Set while the tables are known to hold the library as it is: a full
+	// refresh uses them without reading the songs again.
 	bool fBrowsedFresh = false;
 	// The search results' table, and the browsed location's, which is kept
 	// while a search is shown so that clearing the search only refreshes it.

@@ -149,6 +149,14 @@ public:
 	std::vector<size_t> begin;  // of each song's title in titles
 	std::vector<uint32> length; // of each song's title
 	std::string titles;
+	// True while songs holds the tree's songs in its order, as read from
+	// it; songs put in their places since are in the cache's own order.
+	bool inTreeOrder = false;
+	// The words of the last search over the cache and the positions in
+	// songs of its matches; cleared whenever songs changes.
+	std::vector<std::string> lastWords;
+	std::vector<uint32> lastMatches;
+	bool lastValid = false;
 
 	bool IsFor(const YRBTree<JBXMusic>* t) const
 	{
@@ -187,6 +195,8 @@ public:
 			Build(t);
 			return;
 		}
+		inTreeOrder = false;
+		lastValid = false;
 		for (JBXMusic* song : fNoted) {
 			for (size_t i = 0; i < songs.size(); i++) {
 				if (songs[i] != song)
@@ -208,6 +218,8 @@ public:
 	{
 		tree = t;
 		treeChanges = t->Changes();
+		inTreeOrder = true;
+		lastValid = false;
 		fNoted.clear();
 		fLive = 0;
 		songs.clear();
@@ -919,10 +931,14 @@ void search_by_walk(JBXDataBase& db, int index, const std::vector<std::string>& 
 	(void)touched;
 }
 
-// Puts the matches, in the order of a walk, into result.
-void fill_search_result(YRBTree<JBXMusic>* result, std::vector<JBXMusic*>& matches)
+// Puts the matches, in the order of a walk, into result; inTreeOrder when
+// they are known to be in the tree's order already.
+void fill_search_result(YRBTree<JBXMusic>* result, std::vector<JBXMusic*>& matches,
+                        bool inTreeOrder)
 {
-	if (result->count == 0) {
+	if (result->count == 0 && inTreeOrder) {
+		result->FillSorted(matches.data(), matches.size());
+	} else if (result->count == 0) {
 		// The walk gives the songs in title order; the tree wants equal titles
 		// by address too (the merged walk of every index does not).
 		auto before = [](const JBXMusic* a, const JBXMusic* b) {
@@ -973,6 +989,7 @@ void JBXDataBase::SearchMusic(YString query, int index, YRBTree<JBXMusic>* resul
 	const uint64 everyWord =
 	    masked == 64 ? ~static_cast<uint64>(0) : (static_cast<uint64>(1) << masked) - 1;
 	std::vector<JBXMusic*> matches;
+	bool inTreeOrder = false;
 	if (index >= 0 && index < static_cast<int>(musicDBs.size())) {
 		// One index: through its cache, built again when the index changed.
 		YRBTree<JBXMusic>* tree = musicDBs[index];
@@ -982,32 +999,69 @@ void JBXDataBase::SearchMusic(YString query, int index, YRBTree<JBXMusic>* resul
 			fSearchCache->Build(tree);
 		else
 			fSearchCache->Update(tree);
-		const JBXSearchCache& cache = *fSearchCache;
+		JBXSearchCache& cache = *fSearchCache;
+		inTreeOrder = cache.inTreeOrder;
 		std::vector<uint64> albumFound(cache.albums.size());
 		for (size_t a = 0; a < cache.albums.size(); a++)
 			albumFound[a] = albumWords.Compute(cache.albums[a]);
-		std::string_view titles(cache.titles);
-		for (size_t i = 0; i < cache.songs.size(); i++) {
-			uint64 found = albumFound[cache.album[i]];
-			if (found == everyWord && masked == words.size()) {
-				matches.push_back(cache.songs[i]);
-				continue;
-			}
-			std::string_view text = cache.Title(i);
-			bool match = true;
-			for (size_t w = 0; w < masked && match; w++) {
-				if ((found >> w & 1) == 0)
-					match = text.find(words[w]) != std::string_view::npos;
-			}
-			for (size_t w = masked; w < words.size() && match; w++)
-				match = text.find(words[w]) != std::string_view::npos ||
-				        AlbumWords::Contains(cache.albums[cache.album[i]], words[w]);
-			if (match)
-				matches.push_back(cache.songs[i]);
+		// When each word of the last search lies within a word of this one,
+		// only the last matches can match.
+		bool narrower = cache.lastValid;
+		for (size_t l = 0; l < cache.lastWords.size() && narrower; l++) {
+			narrower = std::any_of(words.begin(), words.end(), [&](const std::string& w) {
+				return w.find(cache.lastWords[l]) != std::string::npos;
+			});
 		}
+		// The title's words are tried rarest first (as found in the first
+		// songs), so that most songs fail at the first word.
+		std::vector<size_t> tried(masked);
+		for (size_t w = 0; w < masked; w++)
+			tried[w] = w;
+		if (masked > 1) {
+			std::vector<size_t> hits(masked);
+			size_t sample = std::min<size_t>(cache.songs.size(), 256);
+			for (size_t i = 0; i < sample; i++) {
+				for (size_t w = 0; w < masked; w++)
+					hits[w] += cache.Title(i).find(words[w]) != std::string_view::npos;
+			}
+			std::stable_sort(tried.begin(), tried.end(),
+			                 [&](size_t a, size_t b) { return hits[a] < hits[b]; });
+		}
+		std::vector<uint32> found;
+		auto test = [&](uint32 i) {
+			uint64 inAlbum = albumFound[cache.album[i]];
+			if (inAlbum != everyWord || masked != words.size()) {
+				std::string_view text = cache.Title(i);
+				for (size_t w : tried) {
+					if ((inAlbum >> w & 1) == 0 && text.find(words[w]) == std::string_view::npos)
+						return;
+				}
+				for (size_t w = masked; w < words.size(); w++) {
+					if (text.find(words[w]) == std::string_view::npos &&
+					    !AlbumWords::Contains(cache.albums[cache.album[i]], words[w]))
+						return;
+				}
+			}
+			found.push_back(i);
+		};
+		if (narrower) {
+			found.reserve(cache.lastMatches.size());
+			for (uint32 i : cache.lastMatches)
+				test(i);
+		} else {
+			found.reserve(cache.songs.size());
+			for (uint32 i = 0; i < (uint32)cache.songs.size(); i++)
+				test(i);
+		}
+		matches.reserve(found.size());
+		for (uint32 i : found)
+			matches.push_back(cache.songs[i]);
+		cache.lastWords = words;
+		cache.lastMatches.swap(found);
+		cache.lastValid = true;
 	} else {
 		search_by_walk(*this, index, words, albumWords, masked, everyWord, matches);
 	}
-	fill_search_result(result, matches);
+	fill_search_result(result, matches, inTreeOrder);
 	std::cout << "JBXDataBase::SearchMusic END" << std::endl;
 }

@@ -244,6 +244,18 @@ TEST_F(BrowserTest, SearchNeedsEveryWordAndClearingShowsTheLocationAgain)
 		browser->search = "x- disc";
 		browser->OnSearchChanged();
 		EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"x-gold-disc2"}));
+		// Several songs found: in song order, with their genres and artists.
+		browser->search = "gold";
+		browser->OnSearchChanged();
+		EXPECT_EQ(SongTitles(browser->songList),
+		          (std::vector<std::string>{"x-gold-1", "x-gold-2", "x-gold-disc2", "y-gold"}));
+		EXPECT_EQ(Texts(browser->genreList), (std::vector<std::string>{"(All)", "Jazz", "Rock"}));
+		EXPECT_EQ(Texts(browser->artistList),
+		          (std::vector<std::string>{"(All)", "Xavier", "Yvonne"}));
+		SelectUnlocked(browser, browser->genreList, "Jazz");
+		EXPECT_EQ(SongTitles(browser->songList), (std::vector<std::string>{"x-gold-2", "y-gold"}));
+		EXPECT_EQ(browser->GetSelectedMusics("JBX_MSGENRELIST").size(), 2u);
+		SelectUnlocked(browser, browser->genreList, "(All)");
 		browser->search = "";
 		browser->OnSearchChanged();
 		EXPECT_EQ(browser->songList->itemView->CountItems(), 6);
@@ -442,6 +454,11 @@ TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
 	     [&] {
 		     Titled("x-gold-2")->starcount = 5;
 		     Db().ChangeMusicTrackNum(Titled("x-gold-2"), 9);
+		     browser->DatabaseUpdate();
+	     }},
+	    {"a song found by the search removed while the search is shown",
+	     [&] {
+		     Db().RemoveMusic(Titled("x-gold-disc2"));
 		     browser->DatabaseUpdate();
 	     }},
 	    {"the search cleared",

@@ -531,8 +531,8 @@ TEST_F(LibraryTest, SearchOfALocationAddedInPlaceOfARemovedOneSeesTheNewSongs)
 TEST_F(LibraryTest, SearchMusicAgreesWithAPlainScanOfTheJoinedTexts)
 {
 	// Many songs over few albums, equal titles, a location, and queries of
-	// one to seventy words in mixed case: the result is every song whose
-	// "title artist album" holds each word ignoring case, in tree order.
+	// one to seventy words in mixed case, some narrowing the one before: the result is every song
+	// whose "title artist album" holds each word ignoring case, in tree order.
 	Open();
 	std::mt19937 rng(5);
 	const char* parts[] = {"ab", "Cd", "e", "XY", "abc", "d e", "q"};
@@ -558,6 +558,7 @@ TEST_F(LibraryTest, SearchMusicAgreesWithAPlainScanOfTheJoinedTexts)
 			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 		return s;
 	};
+	std::string lastQuery;
 	for (int q = 0; q < 200; q++) {
 		// Some queries come after a change of the library: a song moved to
 		// another album alone (the song index itself stays as it is), or a
@@ -585,10 +586,17 @@ TEST_F(LibraryTest, SearchMusicAgreesWithAPlainScanOfTheJoinedTexts)
 		}
 		int words = q == 199 ? 70 : static_cast<int>(rng() % 3);
 		std::string query = (q % 2 ? "\t" : "") + text(words);
+		// Others narrow the last one, as typing on does: a word more, or
+		// the last word made longer.
+		if (q % 4 == 2)
+			query = lastQuery + " " + text(1);
+		else if (q % 4 == 3 && q != 199)
+			query = lastQuery + parts[rng() % 7];
 		for (char& c : query) {
 			if (rng() % 2)
 				c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 		}
+		lastQuery = query;
 		int index = q % 3 == 0 ? -1 : 1;
 		std::vector<std::string> split;
 		std::string w;
