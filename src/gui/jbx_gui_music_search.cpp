@@ -425,6 +425,12 @@ private:
 	std::vector<void*> orderedSongs;
 	std::vector<uint32> orderedTracks;
 	void _OrderedSongs();
+	// Takes in the songs that came into or left the index since the table
+	// was read (as its journal tells), without reading the others; false
+	// (the table as it was) when that cannot be done.
+	bool _Patch(JBXDataBase* database, int browsed);
+	// The walk position of the song, or kMissing.
+	uint32 _WalkOf(const JBXMusic* song) const;
 	PointerIds albumIds, artistIds, genreIds;
 	RecordRanks ranks;
 	// By artist number, the place ignoring case.
@@ -437,10 +443,12 @@ private:
 		JBXGenre* genres[3];
 		uint32 track, disc, rate, length;
 		uint32 walk;
+		// The version's text in seenVersions.
+		uint32 versionAt, versionLength;
 	};
 	std::vector<Seen> seen;
-	std::vector<std::string> seenVersions;
-	// From the table alone: the song itself is not read.
+	std::string seenVersions;
+	// From the table alone: the song itself is not read (nor its version).
 	Seen _Seen(const Entry& e, uint32 walkIndex) const
 	{
 		auto genre = [&](int slot) {
@@ -448,7 +456,38 @@ private:
 		};
 		return Seen{e.song,   albums[e.album], {genre(0), genre(1), genre(2)},
 		            e.track,  e.disc,          e.rate,
-		            e.length, walkIndex};
+		            e.length, walkIndex,       0,
+		            0};
+	}
+	std::string_view _SeenVersion(const Seen& s) const
+	{
+		return std::string_view(seenVersions.data() + s.versionAt, s.versionLength);
+	}
+	void _SetSeenVersion(Seen& s, const YString& version)
+	{
+		const std::string& text = version.StdString();
+		s.versionAt = (uint32)seenVersions.size();
+		s.versionLength = (uint32)text.size();
+		seenVersions += text;
+	}
+	// Texts replaced since are dropped once they are most of seenVersions.
+	void _CompactVersions()
+	{
+		if (seenVersions.size() <= 4096)
+			return;
+		size_t live = 0;
+		for (const Seen& s : seen)
+			live += s.versionLength;
+		if (seenVersions.size() <= 2 * live + 4096)
+			return;
+		std::string texts;
+		texts.reserve(live);
+		for (Seen& s : seen) {
+			uint32 at = (uint32)texts.size();
+			texts.append(seenVersions, s.versionAt, s.versionLength);
+			s.versionAt = at;
+		}
+		seenVersions.swap(texts);
 	}
 	std::vector<std::string> albumNames; // by album number
 	std::vector<JBXArtist*> albumArtists;
@@ -468,6 +507,8 @@ private:
 	// longer fit the packing.
 	bool _Move();
 	uint32 _Value(int key, const Entry& e) const;
+	// The values of key for each of entries.
+	void _Column(int key, const std::vector<Entry>& entries, std::vector<uint32>& values) const;
 	// By album number, the artist's place ignoring case (for sorting).
 	std::vector<uint32> albumArtistRank;
 	// The packed sort key of each walk position and the width of each key
@@ -573,6 +614,221 @@ bool JBXGuiMusicSearch::Browsed::Derive(JBXDataBase* database, Browsed& whole)
 	artistNames.clear();
 	genreNames.clear();
 	versionIds.clear();
+	return true;
+}
+
+uint32 JBXGuiMusicSearch::Browsed::_WalkOf(const JBXMusic* song) const
+{
+	auto at =
+	    std::lower_bound(seen.begin(), seen.end(), song, [](const Seen& s, const JBXMusic* p) {
+		    return std::less<const JBXMusic*>()(s.song, p);
+	    });
+	return at != seen.end() && at->song == song ? at->walk : kMissing;
+}
+
+bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
+{
+	if (!built || parent != nullptr || database != db || browsed != index || database == nullptr ||
+	    browsed < 0 || browsed >= (int)database->musicDBs.size())
+		return false;
+	const void* t;
+	unsigned long long c[4];
+	_Counts(database, browsed, t, c);
+	// Albums, artists or genres that came or went change more than songs.
+	if (t != tree || !std::equal(c + 1, c + 4, changes + 1))
+		return false;
+	YRBTree<JBXMusic>* songs = database->musicDBs[browsed];
+	std::vector<JBXMusic*> moved;
+	if (!songs->JournalSince(changes[0], moved))
+		return false;
+	std::sort(moved.begin(), moved.end(), std::less<JBXMusic*>());
+	moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+	if (moved.size() > std::max<size_t>(64, walk.size() / 256))
+		return false;
+
+	// Every moved song leaves its place; those in the index now come back
+	// at theirs (a changed title moves a song).
+	std::vector<uint8> leaving(walk.size());
+	for (JBXMusic* song : moved) {
+		uint32 w = _WalkOf(song);
+		if (w != kMissing)
+			leaving[w] = 1;
+	}
+	struct Coming {
+		Entry e;
+		uint32 at; // its place among the staying songs
+	};
+	std::vector<Coming> coming;
+	for (JBXMusic* song : moved) {
+		if (song->db < 1 || song->album == nullptr || songs->SearchItemPointer(song) == nullptr)
+			continue;
+		Entry e;
+		e.song = song;
+		e.album = albumIds.Find(song->album);
+		if (e.album == kMissing)
+			return false;
+		for (int k = 0; k < 3; k++) {
+			e.genre[k] = song->genres[k] != nullptr ? genreIds.Find(song->genres[k]) : kNone;
+			if (e.genre[k] == kMissing)
+				return false;
+		}
+		e.track = song->tracknum;
+		e.disc = song->discnum;
+		e.rate = song->starcount;
+		e.length = song->length;
+		e.title = 0;
+		e.version = 0;
+		coming.push_back(Coming{e, 0});
+	}
+	// The songs that stay, in walk order, and their new positions.
+	std::vector<uint32> stayed; // old walk positions
+	stayed.reserve(walk.size());
+	for (uint32 i = 0; i < (uint32)walk.size(); i++) {
+		if (!leaving[i])
+			stayed.push_back(i);
+	}
+	auto before = [](const JBXMusic* a, const JBXMusic* b) {
+		int order = YRBTreeOrder<JBXMusic>::Compare(*a, *b);
+		return order != 0 ? order < 0 : std::less<const JBXMusic*>()(a, b);
+	};
+	for (Coming& c : coming) {
+		c.at = (uint32)(std::lower_bound(stayed.begin(), stayed.end(), c.e.song,
+		                                 [&](uint32 i, const JBXMusic* song) {
+			                                 return before(walk[i].song, song);
+		                                 }) -
+		                stayed.begin());
+	}
+	std::sort(coming.begin(), coming.end(), [&](const Coming& a, const Coming& b) {
+		return a.at != b.at ? a.at < b.at : before(a.e.song, b.e.song);
+	});
+
+	// The new walk; title ranks counted again along it, comparing titles
+	// only beside a song that came.
+	std::vector<Entry> next;
+	next.reserve(stayed.size() + coming.size());
+	std::vector<uint32> moveTo(walk.size(), kMissing);
+	std::vector<uint8> came;
+	came.reserve(stayed.size() + coming.size());
+	size_t k = 0;
+	for (size_t s = 0; s <= stayed.size(); s++) {
+		for (; k < coming.size() && coming[k].at == s; k++) {
+			next.push_back(coming[k].e);
+			came.push_back(1);
+		}
+		if (s < stayed.size()) {
+			moveTo[stayed[s]] = (uint32)next.size();
+			next.push_back(walk[stayed[s]]);
+			came.push_back(0);
+		}
+	}
+	uint32 rank = 0, previousRank = 0;
+	for (size_t i = 0; i < next.size(); i++) {
+		uint32 was = next[i].title;
+		if (i > 0) {
+			bool same;
+			if (came[i] || came[i - 1]) {
+				const std::string& a = next[i - 1].song->title.StdString();
+				const std::string& b = next[i].song->title.StdString();
+				same = a.size() == b.size() && icompare(a, b) == 0;
+			} else {
+				same = was == previousRank;
+			}
+			rank += same ? 0 : 1;
+		}
+		previousRank = was;
+		next[i].title = rank;
+	}
+	bool newVersions = false;
+	for (size_t i = 0; i < next.size(); i++) {
+		if (came[i]) {
+			size_t known = versionIds.size();
+			next[i].version = _VersionId(next[i].song->version);
+			newVersions = newVersions || versionIds.size() != known;
+		}
+	}
+	if (newVersions)
+		_RankVersions();
+
+	// The song order of the songs that stayed holds (their keys keep their
+	// order: the title ranks were only counted again); those that came are
+	// put in their places. New versions move others: then all is sorted.
+	bool keptOrder = false;
+	if (ordered && allPacked && !newVersions && order.size() == walk.size()) {
+		std::vector<uint64> keys(next.size());
+		std::vector<uint32> values;
+		bool fits = true;
+		for (size_t col = 0; col < orderKeys.size() && fits; col++) {
+			_Column(orderKeys[col], next, values);
+			int width = packedWidth[col];
+			for (size_t i = 0; i < next.size(); i++) {
+				if (width < 32 && (values[i] >> width) != 0)
+					fits = false;
+				keys[i] = (keys[i] << width) | values[i];
+			}
+		}
+		if (fits) {
+			std::vector<uint32> kept;
+			kept.reserve(next.size());
+			for (uint32 i : order) {
+				if (moveTo[i] != kMissing)
+					kept.push_back(moveTo[i]);
+			}
+			auto less = [&](uint32 x, uint32 y) {
+				return keys[x] != keys[y] ? keys[x] < keys[y] : x < y;
+			};
+			for (uint32 i = 0; i < (uint32)next.size(); i++) {
+				if (came[i])
+					kept.insert(std::lower_bound(kept.begin(), kept.end(), i, less), i);
+			}
+			order.swap(kept);
+			packedKey.swap(keys);
+			orderPlace.resize(order.size());
+			for (uint32 place = 0; place < (uint32)order.size(); place++)
+				orderPlace[order[place]] = place;
+			keptOrder = true;
+		}
+	}
+
+	// What was read of the songs, in memory order, for the next refresh.
+	std::vector<Seen> seenNext;
+	seenNext.reserve(next.size());
+	std::vector<std::pair<const JBXMusic*, uint32>> added; // by address
+	for (uint32 i = 0; i < (uint32)next.size(); i++) {
+		if (came[i])
+			added.emplace_back(next[i].song, i);
+	}
+	std::sort(added.begin(), added.end());
+	size_t a = 0;
+	auto take = [&](uint32 i) {
+		seenNext.push_back(_Seen(next[i], i));
+		_SetSeenVersion(seenNext.back(), next[i].song->version);
+	};
+	for (size_t j = 0; j < seen.size(); j++) {
+		uint32 to = moveTo[seen[j].walk];
+		if (to == kMissing)
+			continue;
+		for (; a < added.size() && std::less<const JBXMusic*>()(added[a].first, seen[j].song); a++)
+			take(added[a].second);
+		Seen kept = seen[j];
+		kept.walk = to;
+		seenNext.push_back(kept);
+	}
+	for (; a < added.size(); a++)
+		take(added[a].second);
+
+	walk.swap(next);
+	seen.swap(seenNext);
+	_CompactVersions();
+	changes[0] = c[0];
+	postings = false;
+	rowsMade = false;
+	songsMade = false;
+	reorder.clear();
+	if (!keptOrder) {
+		ordered = false;
+		reorderAll = true;
+	}
+	generation++;
 	return true;
 }
 
@@ -720,7 +976,7 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 			Build(database, browsed);
 		return;
 	}
-	if (!Fits(database, browsed))
+	if (!Fits(database, browsed) && !_Patch(database, browsed))
 		return Build(database, browsed);
 	// Renamed records are rare: they make the table and the places anew.
 	for (size_t g = 0; g < genres.size(); g++) {
@@ -752,7 +1008,7 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 		            song->discnum == was.disc && song->starcount == was.rate &&
 		            song->length == was.length &&
 		            std::equal(was.genres, was.genres + 3, song->genres);
-		bool sameVersion = song->version.StdString() == seenVersions[k];
+		bool sameVersion = std::string_view(song->version.StdString()) == _SeenVersion(was);
 		if (same && sameVersion)
 			continue;
 		Entry& e = walk[was.walk];
@@ -777,17 +1033,21 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 		e.disc = song->discnum;
 		e.rate = song->starcount;
 		e.length = song->length;
+		Seen now = _Seen(e, was.walk);
+		now.versionAt = was.versionAt;
+		now.versionLength = was.versionLength;
 		if (!sameVersion) {
-			seenVersions[k] = song->version.StdString();
+			_SetSeenVersion(now, song->version);
 			e.version = _VersionId(song->version);
 			versionsChanged = true;
 		}
-		was = _Seen(e, was.walk);
+		was = now;
 		reorder.push_back(was.walk);
 		changed = true;
 	}
 	// New versions move the places of others: everything is sorted anew.
 	if (versionsChanged) {
+		_CompactVersions();
 		_RankVersions();
 		reorderAll = true;
 	}
@@ -813,7 +1073,8 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 	reorder.clear();
 	reorderAll = true;
 	_Counts(database, browsed, tree, changes);
-	std::vector<std::string> versions; // by walk position
+	// By walk position, where its version's text lies in seenVersions.
+	std::vector<std::pair<uint32, uint32>> versions;
 	walk.clear();
 	seen.clear();
 	seenVersions.clear();
@@ -843,7 +1104,9 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 		e.disc = song->discnum;
 		e.rate = song->starcount;
 		e.length = song->length;
-		versions.push_back(song->version.StdString());
+		const std::string& version = song->version.StdString();
+		versions.emplace_back((uint32)seenVersions.size(), (uint32)version.size());
+		seenVersions += version;
 		// The index keeps titles in order: only neighbours of one length
 		// can be equal ignoring case.
 		const std::string& title = song->title.StdString();
@@ -920,11 +1183,11 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 		addresses[i] = {(uint64)((uintptr_t)walk[i].song - lowest), i};
 	radix_sort(addresses, addressBits);
 	seen.resize(walk.size());
-	seenVersions.resize(walk.size());
 	for (size_t k = 0; k < addresses.size(); k++) {
 		uint32 i = addresses[k].second;
 		seen[k] = _Seen(walk[i], i);
-		seenVersions[k] = std::move(versions[i]);
+		seen[k].versionAt = versions[i].first;
+		seen[k].versionLength = versions[i].second;
 	}
 	albumNames.clear();
 	albumArtists.clear();
@@ -1032,6 +1295,46 @@ bool JBXGuiMusicSearch::Browsed::_Move()
 	return true;
 }
 
+void JBXGuiMusicSearch::Browsed::_Column(int key, const std::vector<Entry>& entries,
+                                         std::vector<uint32>& values) const
+{
+	size_t n = entries.size();
+	values.resize(n);
+	auto each = [&](auto get) {
+		for (size_t i = 0; i < n; i++)
+			values[i] = get(entries[i]);
+	};
+	switch (key) {
+		case kArtist:
+			each([&](const Entry& e) { return albumArtistRank[e.album]; });
+			break;
+		case kAlbum:
+			each([&](const Entry& e) { return albumName[e.album]; });
+			break;
+		case kTitle:
+			each([](const Entry& e) { return e.title; });
+			break;
+		case kVersion:
+			each([&](const Entry& e) { return versionRank[e.version]; });
+			break;
+		case kTrackNum:
+			each([](const Entry& e) { return e.track; });
+			break;
+		case kDiscNum:
+			each([](const Entry& e) { return e.disc; });
+			break;
+		case kRate:
+			each([](const Entry& e) { return e.rate; });
+			break;
+		case kLength:
+			each([](const Entry& e) { return e.length; });
+			break;
+		default:
+			std::fill(values.begin(), values.end(), 0);
+			break;
+	}
+}
+
 uint32 JBXGuiMusicSearch::Browsed::_Value(int key, const Entry& e) const
 {
 	switch (key) {
@@ -1075,7 +1378,6 @@ void JBXGuiMusicSearch::Browsed::_Sort(const std::vector<int>& keys)
 		uint32 artist = albumArtist[a];
 		albumArtistRank[a] = artist != kNone ? artistCase[artist] + 1 : noArtist;
 	}
-	const std::vector<uint32>& albumRank = albumName;
 
 	auto value = [&](int key, const Entry& e) { return _Value(key, e); };
 	auto compare = [&](int key, const Entry& a, const Entry& b) {
@@ -1083,41 +1385,9 @@ void JBXGuiMusicSearch::Browsed::_Sort(const std::vector<int>& keys)
 		return x < y ? -1 : (x > y ? 1 : 0);
 	};
 
-	// Each key's values, one column per key, read once.
 	auto column = [&](int key) {
-		std::vector<uint32> values(n);
-		auto each = [&](auto get) {
-			for (size_t i = 0; i < n; i++)
-				values[i] = get(walk[i]);
-		};
-		switch (key) {
-			case kArtist:
-				each([&](const Entry& e) { return albumArtistRank[e.album]; });
-				break;
-			case kAlbum:
-				each([&](const Entry& e) { return albumRank[e.album]; });
-				break;
-			case kTitle:
-				each([](const Entry& e) { return e.title; });
-				break;
-			case kVersion:
-				each([&](const Entry& e) { return versionRank[e.version]; });
-				break;
-			case kTrackNum:
-				each([](const Entry& e) { return e.track; });
-				break;
-			case kDiscNum:
-				each([](const Entry& e) { return e.disc; });
-				break;
-			case kRate:
-				each([](const Entry& e) { return e.rate; });
-				break;
-			case kLength:
-				each([](const Entry& e) { return e.length; });
-				break;
-			default:
-				break;
-		}
+		std::vector<uint32> values;
+		_Column(key, walk, values);
 		return values;
 	};
 

@@ -357,6 +357,9 @@ JBXDataBase::~JBXDataBase()
 int JBXDataBase::AddMusicDB()
 {
 	musicDBs.push_back(new YRBTree<JBXMusic>(false));
+	// The browser brings its tables up to date by the songs that came or
+	// went since it last read an index.
+	musicDBs.back()->KeepJournal(4096);
 	return static_cast<int>(musicDBs.size()) - 1;
 }
 

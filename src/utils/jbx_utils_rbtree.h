@@ -39,6 +39,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 template <class T> struct YRBTreeKey;
 
@@ -112,6 +113,27 @@ public:
 	// something worked out from the tree sees whether it is still current.
 	unsigned long long Changes() const { return fChanges; }
 
+	// Keeps the items of the last changes, up to about limit of them (0:
+	// none), for users that bring what they keep up to date by the items
+	// that came or went rather than by reading the whole tree again.
+	void KeepJournal(std::size_t limit)
+	{
+		fJournalLimit = limit;
+		fJournal.clear();
+		fJournalFrom = fChanges;
+	}
+	// The items added or removed by the changes after Changes() was from,
+	// oldest first (an item may be there twice); false when those changes
+	// are not all kept (too many, or a bulk fill or emptying among them).
+	bool JournalSince(unsigned long long from, std::vector<T*>& items) const
+	{
+		items.clear();
+		if (from > fChanges || from < fJournalFrom)
+			return false;
+		items.assign(fJournal.begin() + static_cast<long>(from - fJournalFrom), fJournal.end());
+		return true;
+	}
+
 	Node<T>* root;
 	Node<T>* nil;
 	int count;
@@ -119,6 +141,27 @@ public:
 
 private:
 	unsigned long long fChanges = 0;
+	std::size_t fJournalLimit = 0;
+	std::vector<T*> fJournal;
+	// Changes() before the change of fJournal's first item.
+	unsigned long long fJournalFrom = 0;
+
+	// Counts a change of item p (null: of the whole tree) and journals it.
+	void _Changed(T* p)
+	{
+		fChanges++;
+		if (p == nullptr || fJournalLimit == 0) {
+			fJournal.clear();
+			fJournalFrom = fChanges;
+			return;
+		}
+		if (fJournal.size() >= fJournalLimit) {
+			std::size_t drop = fJournal.size() / 2 + 1;
+			fJournal.erase(fJournal.begin(), fJournal.begin() + static_cast<long>(drop));
+			fJournalFrom += drop;
+		}
+		fJournal.push_back(p);
+	}
 
 	// True when a goes before b: by key, then by address.
 	static bool Before(const T* a, const T* b)
@@ -176,7 +219,7 @@ template <class T> void YRBTree<T>::RemoveAll()
 	}
 	root = nil;
 	count = 0;
-	fChanges++;
+	_Changed(nullptr);
 }
 
 template <class T> Node<T>* YRBTree<T>::MakeNode(T* p)
@@ -199,7 +242,7 @@ template <class T> Node<T>* YRBTree<T>::AddItem(T* p)
 		n->red = false;
 		root = n;
 		count++;
-		fChanges++;
+		_Changed(p);
 		return n;
 	}
 	// Items often come in order (a library file is written sorted): when p
@@ -239,7 +282,7 @@ template <class T> Node<T>* YRBTree<T>::AddItem(T* p)
 		y->right = n;
 	PF(n);
 	count++;
-	fChanges++;
+	_Changed(p);
 	return n;
 }
 
@@ -257,7 +300,7 @@ template <class T> void YRBTree<T>::Remove(Node<T>* z)
 	if (!z || z == nil)
 		return;
 	count--;
-	fChanges++;
+	_Changed(z->item);
 	Node<T>* y = (z->left == nil || z->right == nil) ? z : Min(z->right);
 	Node<T>* x = (y->left != nil) ? y->left : y->right;
 	Node<T>* xParent = y->parent;
@@ -554,7 +597,7 @@ template <class T> void YRBTree<T>::FillSorted(T* const* items, std::size_t n)
 		deepest++;
 	root = FillRange(items, 0, n, 0, deepest);
 	count = static_cast<int>(n);
-	fChanges++;
+	_Changed(nullptr);
 }
 
 template <class T>

@@ -484,6 +484,23 @@ TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
 		     browser->DatabaseUpdate();
 		     SelectUnlocked(browser, browser->genreList, "Rock");
 	     }},
+	    {"a title changed, two songs added and one removed at once",
+	     [&] {
+		     // Sorted by title first, which places the songs that came by their titles.
+		     _opt->SetIntValue("GUI_SHORT_0", 2);
+		     browser->DatabaseUpdate();
+		     Db().ChangeMusicTitle(Titled("x-gold-1"), YString("a-first"));
+		     Song(Album("Xavier", "Gold"), "x-gold-3", Outside("x3.mp3"), 1, rock);
+		     Song(Album("Yvonne", "Blue"), "y-blue-2", Outside("yb2.mp3"), 1, jazz);
+		     Db().RemoveMusic(Titled("y-blue"));
+		     browser->DatabaseUpdate();
+	     }},
+	    {"a song of a new version added",
+	     [&] {
+		     Song(Album("Xavier", "Gold"), "x-gold-4", Outside("x4.mp3"), 1, rock)->version =
+		         YString("Demo");
+		     browser->DatabaseUpdate();
+	     }},
 	    {"a location browsed",
 	     [&] {
 		     cd = browser->AddLocation("CD", JBX_LOCATION_AUDIOCD, 7);

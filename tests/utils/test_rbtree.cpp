@@ -452,3 +452,46 @@ TEST(YRBTree, RemoveAllEmptiesTheTreeForReuse)
 	}
 	CheckTree(t, expected);
 }
+
+TEST(YRBTree, TheJournalTellsTheItemsOfTheLastChangesOnly)
+{
+	YRBTree<Num> t(false);
+	std::vector<Num> nums(10);
+	for (int i = 0; i < 10; i++)
+		nums[i].key = i;
+	std::vector<Num*> items;
+	// Without a journal only "nothing changed" can be told.
+	t.AddItem(&nums[0]);
+	EXPECT_TRUE(t.JournalSince(t.Changes(), items));
+	EXPECT_FALSE(t.JournalSince(t.Changes() - 1, items));
+
+	t.KeepJournal(4);
+	unsigned long long start = t.Changes();
+	t.AddItem(&nums[1]);
+	t.AddItem(&nums[2]);
+	t.RemoveItem(&nums[0]);
+	t.AddItem(&nums[1]); // refused: no change
+	ASSERT_TRUE(t.JournalSince(start, items));
+	EXPECT_EQ(items, (std::vector<Num*>{&nums[1], &nums[2], &nums[0]}));
+	ASSERT_TRUE(t.JournalSince(start + 2, items));
+	EXPECT_EQ(items, (std::vector<Num*>{&nums[0]}));
+	EXPECT_FALSE(t.JournalSince(t.Changes() + 1, items));
+
+	// Past its size the oldest changes are forgotten.
+	for (int i = 3; i < 8; i++)
+		t.AddItem(&nums[i]);
+	EXPECT_FALSE(t.JournalSince(start, items));
+	ASSERT_TRUE(t.JournalSince(t.Changes() - 2, items));
+	EXPECT_EQ(items, (std::vector<Num*>{&nums[6], &nums[7]}));
+
+	// Emptying or filling the tree at once is a change of everything.
+	unsigned long long before = t.Changes();
+	t.RemoveAll();
+	EXPECT_FALSE(t.JournalSince(before, items));
+	Num* sorted[] = {&nums[8], &nums[9]};
+	before = t.Changes();
+	t.FillSorted(sorted, 2);
+	EXPECT_FALSE(t.JournalSince(before, items));
+	EXPECT_TRUE(t.JournalSince(t.Changes(), items));
+	EXPECT_TRUE(items.empty());
+}
