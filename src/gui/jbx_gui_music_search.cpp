@@ -754,17 +754,39 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 	// put in their places. New versions move others: then all is sorted.
 	bool keptOrder = false;
 	if (ordered && allPacked && !newVersions && order.size() == walk.size()) {
+		// The keys of the songs that stayed are their old ones with the
+		// title ranks put in anew; those that came are packed in full.
 		std::vector<uint64> keys(next.size());
-		std::vector<uint32> values;
 		bool fits = true;
-		for (size_t col = 0; col < orderKeys.size() && fits; col++) {
-			_Column(orderKeys[col], next, values);
-			int width = packedWidth[col];
-			for (size_t i = 0; i < next.size(); i++) {
-				if (width < 32 && (values[i] >> width) != 0)
+		std::vector<std::pair<int, int>> titleParts; // shift, width
+		int shift = 0;
+		for (size_t col = orderKeys.size(); col-- > 0;) {
+			if (orderKeys[col] == kTitle)
+				titleParts.emplace_back(shift, packedWidth[col]);
+			shift += packedWidth[col];
+		}
+		for (uint32 old : stayed) {
+			uint32 i = moveTo[old];
+			uint64 key = packedKey[old];
+			for (const auto& part : titleParts) {
+				uint64 mask = (((uint64)1 << part.second) - 1) << part.first;
+				if (part.second < 32 && (next[i].title >> part.second) != 0)
 					fits = false;
-				keys[i] = (keys[i] << width) | values[i];
+				key = (key & ~mask) | ((uint64)next[i].title << part.first);
 			}
+			keys[i] = key;
+		}
+		for (uint32 i = 0; i < (uint32)next.size() && fits; i++) {
+			if (!came[i])
+				continue;
+			uint64 key = 0;
+			for (size_t col = 0; col < orderKeys.size(); col++) {
+				uint32 v = _Value(orderKeys[col], next[i]);
+				if (packedWidth[col] < 32 && (v >> packedWidth[col]) != 0)
+					fits = false;
+				key = (key << packedWidth[col]) | v;
+			}
+			keys[i] = key;
 		}
 		if (fits) {
 			std::vector<uint32> kept;
