@@ -420,7 +420,17 @@ private:
 	void _OrderFromParent(const std::vector<int>& keys);
 	bool rowsMade = false;
 	std::vector<void*> allRows[3];
+	// With those rows: the songs of each genre, artist and album name class,
+	// and the song first met of each class with its album (the class's row).
+	std::vector<uint32> rowSongs[3];
+	std::vector<const JBXMusic*> classFirst;
+	std::vector<const JBXAlbum*> classAlbum;
+	// Whether a class has one album in the table: its row is that album's.
+	std::vector<uint8> classSingle;
 	void _AllRows();
+	// Counts the songs that left or came (by their entries) in rowSongs;
+	// false when the rows change with them.
+	bool _RowsStay(const std::vector<Entry>& left, const std::vector<Entry>& come);
 	bool songsMade = false;
 	std::vector<void*> orderedSongs;
 	std::vector<uint32> orderedTracks;
@@ -649,10 +659,13 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 	// Every moved song leaves its place; those in the index now come back
 	// at theirs (a changed title moves a song).
 	std::vector<uint8> leaving(walk.size());
+	std::vector<Entry> leftEntries, cameEntries;
 	for (JBXMusic* song : moved) {
 		uint32 w = _WalkOf(song);
-		if (w != kMissing)
+		if (w != kMissing) {
 			leaving[w] = 1;
+			leftEntries.push_back(walk[w]);
+		}
 	}
 	struct Coming {
 		Entry e;
@@ -680,6 +693,9 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 		e.version = 0;
 		coming.push_back(Coming{e, 0});
 	}
+	for (const Coming& c : coming)
+		cameEntries.push_back(c.e);
+	bool rowsStay = _RowsStay(leftEntries, cameEntries);
 	// The songs that stay, in walk order, and their new positions.
 	std::vector<uint32> stayed; // old walk positions
 	stayed.reserve(walk.size());
@@ -752,7 +768,7 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 	// The song order of the songs that stayed holds (their keys keep their
 	// order: the title ranks were only counted again); those that came are
 	// put in their places. New versions move others: then all is sorted.
-	bool keptOrder = false;
+	bool keptOrder = false, songsKept = false;
 	if (ordered && allPacked && !newVersions && order.size() == walk.size()) {
 		// The keys of the songs that stayed are their old ones with the
 		// title ranks put in anew; those that came are packed in full.
@@ -789,20 +805,40 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 			keys[i] = key;
 		}
 		if (fits) {
-			std::vector<uint32> kept;
-			kept.reserve(next.size());
-			for (uint32 i : order) {
-				if (moveTo[i] != kMissing)
-					kept.push_back(moveTo[i]);
+			// The order, and the song list made from it, lose the songs
+			// that left and take those that came.
+			bool songs = songsMade && orderedSongs.size() == order.size();
+			size_t out = 0;
+			for (size_t k = 0; k < order.size(); k++) {
+				uint32 to = moveTo[order[k]];
+				if (to == kMissing)
+					continue;
+				order[out] = to;
+				if (songs) {
+					orderedSongs[out] = orderedSongs[k];
+					orderedTracks[out] = orderedTracks[k];
+				}
+				out++;
+			}
+			order.resize(out);
+			if (songs) {
+				orderedSongs.resize(out);
+				orderedTracks.resize(out);
 			}
 			auto less = [&](uint32 x, uint32 y) {
 				return keys[x] != keys[y] ? keys[x] < keys[y] : x < y;
 			};
 			for (uint32 i = 0; i < (uint32)next.size(); i++) {
-				if (came[i])
-					kept.insert(std::lower_bound(kept.begin(), kept.end(), i, less), i);
+				if (!came[i])
+					continue;
+				long at = std::lower_bound(order.begin(), order.end(), i, less) - order.begin();
+				order.insert(order.begin() + at, i);
+				if (songs) {
+					orderedSongs.insert(orderedSongs.begin() + at, next[i].song);
+					orderedTracks.insert(orderedTracks.begin() + at, next[i].track);
+				}
 			}
-			order.swap(kept);
+			songsKept = songs;
 			packedKey.swap(keys);
 			orderPlace.resize(order.size());
 			for (uint32 place = 0; place < (uint32)order.size(); place++)
@@ -843,8 +879,8 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 	_CompactVersions();
 	changes[0] = c[0];
 	postings = false;
-	rowsMade = false;
-	songsMade = false;
+	rowsMade = rowsStay;
+	songsMade = songsKept;
 	reorder.clear();
 	if (!keptOrder) {
 		ordered = false;
@@ -925,12 +961,84 @@ void JBXGuiMusicSearch::Browsed::_AllRows()
 		return;
 	rowsMade = true;
 	const bool want[3] = {true, true, true};
+	rowSongs[0].assign(genres.size(), 0);
+	rowSongs[1].assign(artists.size(), 0);
+	rowSongs[2].assign(AlbumClasses(), 0);
+	classFirst.assign(AlbumClasses(), nullptr);
+	classAlbum.assign(AlbumClasses(), nullptr);
+	std::vector<uint32> classAlbums(AlbumClasses());
+	for (size_t a = 0; a < albums.size(); a++)
+		classAlbums[albumName[a]]++;
+	classSingle.assign(AlbumClasses(), 0);
+	for (size_t c = 0; c < classAlbums.size(); c++)
+		classSingle[c] = classAlbums[c] == 1;
 	CollectRows(
 	    [&](auto take) {
-		    for (uint32 i = 0; i < (uint32)walk.size(); i++)
+		    for (uint32 i = 0; i < (uint32)walk.size(); i++) {
+			    const Entry& e = walk[i];
+			    for (int slot = 0; slot < 3; slot++) {
+				    uint32 g = e.genre[slot];
+				    if (g != kNone && (slot == 0 || g != e.genre[0]) &&
+				        (slot < 2 || g != e.genre[1]))
+					    rowSongs[0][g]++;
+			    }
+			    if (albumArtist[e.album] != kNone)
+				    rowSongs[1][albumArtist[e.album]]++;
+			    uint32 name = albumName[e.album];
+			    if (rowSongs[2][name]++ == 0) {
+				    classFirst[name] = e.song;
+				    classAlbum[name] = albums[e.album];
+			    }
 			    take(i);
+		    }
 	    },
 	    [](const Entry&) { return true; }, want, allRows);
+}
+
+bool JBXGuiMusicSearch::Browsed::_RowsStay(const std::vector<Entry>& left,
+                                           const std::vector<Entry>& come)
+{
+	if (!rowsMade)
+		return false;
+	bool stay = true;
+	auto count = [&](const Entry& e, int by) {
+		for (int slot = 0; slot < 3; slot++) {
+			uint32 g = e.genre[slot];
+			if (g == kNone || (slot > 0 && g == e.genre[0]) || (slot == 2 && g == e.genre[1]))
+				continue;
+			uint32& n = rowSongs[0][g];
+			n += (uint32)by;
+			stay = stay && n != 0 && !(by > 0 && n == 1);
+		}
+		uint32 a = albumArtist[e.album];
+		if (a != kNone) {
+			uint32& n = rowSongs[1][a];
+			n += (uint32)by;
+			stay = stay && n != 0 && !(by > 0 && n == 1);
+		}
+		uint32& n = rowSongs[2][albumName[e.album]];
+		n += (uint32)by;
+		stay = stay && n != 0 && !(by > 0 && n == 1);
+	};
+	auto before = [](const JBXMusic* a, const JBXMusic* b) {
+		int order = YRBTreeOrder<JBXMusic>::Compare(*a, *b);
+		return order != 0 ? order < 0 : std::less<const JBXMusic*>()(a, b);
+	};
+	// The row of a class of several albums is its first song's album.
+	for (const Entry& e : left) {
+		count(e, -1);
+		uint32 name = albumName[e.album];
+		stay = stay && (classSingle[name] || classFirst[name] != e.song);
+	}
+	for (const Entry& e : come) {
+		count(e, 1);
+		uint32 name = albumName[e.album];
+		if (stay && !classSingle[name] && before(e.song, classFirst[name])) {
+			stay = albums[e.album] == classAlbum[name];
+			classFirst[name] = e.song;
+		}
+	}
+	return stay;
 }
 
 void JBXGuiMusicSearch::Browsed::_OrderedSongs()

@@ -486,7 +486,11 @@ TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
 	     }},
 	    {"a title changed, two songs added and one removed at once",
 	     [&] {
-		     // Sorted by title first, which places the songs that came by their titles.
+		     // Every song shown, sorted by title first, which places the songs
+		     // that came by their titles.
+		     SelectUnlocked(browser, browser->genreList, "(All)");
+		     SelectUnlocked(browser, browser->artistList, "(All)");
+		     SelectUnlocked(browser, browser->albumList, "(All)");
 		     _opt->SetIntValue("GUI_SHORT_0", 2);
 		     browser->DatabaseUpdate();
 		     Db().ChangeMusicTitle(Titled("x-gold-1"), YString("a-first"));
@@ -495,11 +499,24 @@ TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
 		     Db().RemoveMusic(Titled("y-blue"));
 		     browser->DatabaseUpdate();
 	     }},
+	    {"a song that comes first in an album name's songs, of another album of that name",
+	     [&] {
+		     Song(Album("Yvonne", "gold"), "y-gold-2", Outside("yg2.mp3"), 1, rock);
+		     browser->DatabaseUpdate();
+		     Song(Album("Yvonne", "gold"), "0-first", Outside("y0.mp3"), 1, jazz);
+		     browser->DatabaseUpdate();
+	     }},
+	    {"that first song removed",
+	     [&] {
+		     Db().RemoveMusic(Titled("0-first"));
+		     browser->DatabaseUpdate();
+	     }},
 	    {"a song of a new version added",
 	     [&] {
 		     Song(Album("Xavier", "Gold"), "x-gold-4", Outside("x4.mp3"), 1, rock)->version =
 		         YString("Demo");
 		     browser->DatabaseUpdate();
+		     SelectUnlocked(browser, browser->genreList, "Rock");
 	     }},
 	    {"a location browsed",
 	     [&] {
