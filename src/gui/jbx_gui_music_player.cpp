@@ -7,6 +7,7 @@
 #include "jbx_mp_musicplayer_beos.h"
 #include "jbx_utils_file.h"
 #include "jbx_utils_options.h"
+#include "jbx_utils_pool.h"
 #include "jbx_utils_timer.h"
 
 #include <Handler.h>
@@ -26,6 +27,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,6 +60,11 @@ struct PackedPaths {
 	std::vector<size_t> ends;
 
 	size_t Count() const { return ends.size(); }
+	void Add(const JBXMusic* song)
+	{
+		text += song->path.text.StdString();
+		ends.push_back(text.size());
+	}
 	std::string_view At(size_t i) const
 	{
 		size_t first = i == 0 ? 0 : ends[i - 1];
@@ -77,8 +84,7 @@ PackedPaths pack_paths(const std::vector<JBXMusic*>& songs)
 			__builtin_prefetch(&songs[i + ahead]->path);
 		if (i + ahead / 2 < songs.size())
 			__builtin_prefetch(songs[i + ahead / 2]->path.text.String());
-		packed.text += songs[i]->path.text.StdString();
-		packed.ends.push_back(packed.text.size());
+		packed.Add(songs[i]);
 	}
 	return packed;
 }
@@ -255,14 +261,20 @@ private:
 
 } // namespace
 
-// Checks of songs' files on worker threads whose answers are applied on the
-// window's thread, the only one that writes the songs' alert flags.
+// Checks of songs' files on a pool of threads whose answers are applied on
+// the window's thread, the only one that writes the songs' alert flags.
+// The songs of one Start are checked in slices (jobs), each with a copy of
+// its paths; the threads post a message to a handler in the window when
+// answers are ready, and that handler applies them and redraws.
 //
-// Each Start is a job with a number from a counter that also numbers checks
-// made at once on the window's thread (Checked). An answer is applied only
-// when no newer check of its song was asked for meanwhile, so a late answer
-// never undoes a later insert, play or removal of the song. The numbers are
-// remembered only while jobs are pending.
+// Each Start has a number from a counter that also numbers checks made at
+// once on the window's thread (Checked). An answer is applied only when no
+// newer check of its song was asked for meanwhile, so a late answer never
+// undoes a later insert, play or removal of the song. The numbers are
+// remembered only while checks are pending.
+//
+// The destructor stops the pool and joins it, then takes the handler out of
+// the window (which drops its queued messages).
 class JBXAlertChecks {
 public:
 	explicit JBXAlertChecks(JBXGuiMusicPlayer* owner) : fOwner(owner), fHandler(new Answers(this))
@@ -270,12 +282,16 @@ public:
 	}
 	~JBXAlertChecks()
 	{
-		for (auto& job : fJobs)
-			job->checks.Cancel();
-		for (auto& job : fJobs) {
-			for (std::thread& t : job->threads)
-				t.join();
+		{
+			std::lock_guard<std::mutex> guard(fPoolLock);
+			fQuit = true;
+			fQueue.clear();
+			for (auto& job : fJobs)
+				job->checks.Cancel();
+			fWake.notify_all();
 		}
+		for (std::thread& t : fWorkers)
+			t.join();
 		fJobs.clear();
 		// Removing the handler drops the messages queued for it.
 		BLooper* looper = fHandler->Looper();
@@ -291,47 +307,41 @@ public:
 		delete fHandler;
 	}
 
-	// Starts checking the songs' files; the answers come through looper
-	// (locked by the caller). False when that cannot be (the caller checks
-	// them itself).
-	bool Start(BLooper* looper, const std::vector<JBXMusic*>& songs)
+	// Whether answers can come through looper (locked by the caller).
+	bool Reaches(BLooper* looper)
 	{
 		if (looper == nullptr)
 			return false;
 		if (fHandler->Looper() == nullptr)
 			looper->AddHandler(fHandler);
-		if (fHandler->Looper() != looper)
-			return false;
-		std::unique_ptr<Job> job(new Job());
-		job->number = ++fCounter;
-		job->songs = songs;
-		job->paths = pack_paths(songs);
-		job->target = BMessenger(fHandler, looper);
-		unsigned threads = worker_count(songs.size(), 512);
-		job->working = threads;
-		Job* raw = job.get();
-		start_threads(job->threads, threads, [raw](bool first) { Run(raw, first); });
-		if (job->threads.empty())
-			return false;
-		if (job->threads.size() < threads) {
-			std::lock_guard<std::mutex> guard(job->lock);
-			job->working -= threads - (unsigned)job->threads.size();
-		}
-		fJobs.push_back(std::move(job));
-		return true;
+		return fHandler->Looper() == looper;
 	}
-
+	// Starts checking the files of songs, answered through the looper that
+	// Reaches. The paths are copied a slice at a time on the window's
+	// thread (the first slice now, the others as answers come), so no one
+	// call holds the window for long and the paths are copied close to
+	// their check.
+	void Start(const std::vector<JBXMusic*>& songs)
+	{
+		Batch batch;
+		batch.number = ++fCounter;
+		batch.songs = songs;
+		fBatches.push_back(std::move(batch));
+		_PackSlices();
+	}
 	// song's flag was just set on the window's thread: pending answers
 	// for it are stale.
 	void Checked(JBXMusic* song)
 	{
-		if (!fJobs.empty())
+		if (Pending())
 			fNewest[song] = ++fCounter;
 	}
 
-	bool Pending() const { return !fJobs.empty(); }
+	bool Pending() const { return !fJobs.empty() || !fBatches.empty(); }
 	bool Running()
 	{
+		if (!fBatches.empty())
+			return true;
 		for (auto& job : fJobs) {
 			std::lock_guard<std::mutex> guard(job->lock);
 			if (job->working > 0)
@@ -371,14 +381,13 @@ public:
 					fNewest[song] = job->number;
 			}
 			if (finished) {
-				for (std::thread& t : job->threads)
-					t.join();
 				fJobs.erase(fJobs.begin() + (long)j);
 			} else {
 				j++;
 			}
 		}
-		if (fJobs.empty())
+		_PackSlices();
+		if (!Pending())
 			fNewest.clear();
 		if (applied && fOwner->shownList != nullptr)
 			fOwner->shownList->ReDraw();
@@ -410,14 +419,94 @@ private:
 		PackedPaths paths;
 		PathChecks checks;
 		BMessenger target;
-		std::vector<std::thread> threads;
+		// Whether a thread took up the organizing.
+		std::atomic<bool> organizing{false};
 		// A message is on its way to the handler.
 		std::atomic<bool> posted{false};
 		std::mutex lock;
-		// Under lock: answered songs not yet taken, and running threads.
+		// Under lock: answered songs not yet taken, and the turns of the
+		// pool's threads still queued or running.
 		std::vector<uint32> done;
 		unsigned working = 0;
 	};
+
+	// Songs of one Start whose paths are not copied yet.
+	struct Batch {
+		uint64 number = 0;
+		std::vector<JBXMusic*> songs;
+		size_t next = 0;
+	};
+	// Songs copied at a time (fewer in the first slice, which the insert
+	// itself copies), and slices checked at a time.
+	static const size_t kFirstSlice = 2048;
+	static const size_t kSlice = 8192;
+	static const size_t kInFlight = 2;
+
+	void _PackSlices()
+	{
+		while (!fBatches.empty() && fJobs.size() < kInFlight) {
+			Batch& batch = fBatches.front();
+			size_t size = batch.next == 0 ? kFirstSlice : kSlice;
+			size_t last = std::min(batch.songs.size(), batch.next + size);
+			std::vector<JBXMusic*> slice(batch.songs.begin() + (long)batch.next,
+			                             batch.songs.begin() + (long)last);
+			batch.next = last;
+			uint64 number = batch.number;
+			if (batch.next == batch.songs.size())
+				fBatches.pop_front();
+			_StartJob(number, std::move(slice));
+		}
+	}
+	void _StartJob(uint64 number, std::vector<JBXMusic*> songs)
+	{
+		if (!_StartPool()) {
+			// No thread to be had: checked here and now.
+			AlertCheck check(songs);
+			check.Join();
+			for (JBXMusic* song : songs)
+				Checked(song);
+			return;
+		}
+		std::unique_ptr<Job> job(new Job());
+		job->number = number;
+		job->paths = pack_paths(songs);
+		job->songs = std::move(songs);
+		job->target = BMessenger(fHandler, fHandler->Looper());
+		unsigned turns =
+		    std::min<unsigned>((unsigned)fWorkers.size(), worker_count(job->songs.size(), 512));
+		job->working = turns;
+		{
+			std::lock_guard<std::mutex> guard(fPoolLock);
+			for (unsigned t = 0; t < turns; t++)
+				fQueue.push_back(job.get());
+			fWake.notify_all();
+		}
+		fJobs.push_back(std::move(job));
+	}
+	// The threads that take turns at the jobs, started once; false when
+	// none could be started.
+	bool _StartPool()
+	{
+		if (!fWorkers.empty())
+			return true;
+		start_threads(fWorkers, worker_count(SIZE_MAX, 1), [this](bool) { _Serve(); });
+		return !fWorkers.empty();
+	}
+	void _Serve()
+	{
+		for (;;) {
+			Job* job;
+			{
+				std::unique_lock<std::mutex> guard(fPoolLock);
+				fWake.wait(guard, [this]() { return fQuit || !fQueue.empty(); });
+				if (fQuit)
+					return;
+				job = fQueue.front();
+				fQueue.pop_front();
+			}
+			Run(job, !job->organizing.exchange(true));
+		}
+	}
 
 	static void Run(Job* job, bool first)
 	{
@@ -448,9 +537,26 @@ private:
 	JBXGuiMusicPlayer* fOwner;
 	Answers* fHandler;
 	std::vector<std::unique_ptr<Job>> fJobs;
+	std::deque<Batch> fBatches;
+	// The pool: its threads wait for turns in fQueue.
+	std::vector<std::thread> fWorkers;
+	std::mutex fPoolLock;
+	std::condition_variable fWake;
+	std::deque<Job*> fQueue;
+	bool fQuit = false;
 	uint64 fCounter = 0;
 	std::unordered_map<JBXMusic*, uint64> fNewest;
 };
+
+void* JBXMPLItem::operator new(size_t size)
+{
+	return YFixedPool<sizeof(JBXMPLItem)>::Allocate(size);
+}
+
+void JBXMPLItem::operator delete(void* p, size_t size)
+{
+	YFixedPool<sizeof(JBXMPLItem)>::Free(p, size);
+}
 
 void JBXMPListItem::SetName(const YString& text)
 {
@@ -1304,8 +1410,10 @@ void JBXGuiMusicPlayer::InsertSongs(JBXGuiMusicSongListBox* list, uint position,
 	if (list->Window() != nullptr) {
 		if (fAlertChecks == nullptr)
 			fAlertChecks = new JBXAlertChecks(this);
-		if (fAlertChecks->Start(list->Window(), songs)) {
+		BLooper* looper = list->Window();
+		if (fAlertChecks->Reaches(looper)) {
 			list->AddMusics(position, songs);
+			fAlertChecks->Start(songs);
 			return;
 		}
 	}

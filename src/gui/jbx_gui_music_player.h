@@ -28,6 +28,10 @@ class YTimer;
 struct JBXMPLItem {
 	JBXMusic* music;
 	bool played;
+
+	// Entries come by the hundred thousand: they share pooled blocks.
+	static void* operator new(size_t size);
+	static void operator delete(void* p, size_t size);
 };
 
 // A song id of the playlists file that the library did not know when the
