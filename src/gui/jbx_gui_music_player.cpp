@@ -312,9 +312,13 @@ public:
 	{
 		if (looper == nullptr)
 			return false;
-		if (fHandler->Looper() == nullptr)
+		if (fHandler->Looper() == nullptr) {
 			looper->AddHandler(fHandler);
-		return fHandler->Looper() == looper;
+			// Set before any thread of the pool starts, never after.
+			if (fWorkers.empty())
+				fTarget = BMessenger(fHandler, looper);
+		}
+		return fHandler->Looper() == looper && fTarget.IsValid();
 	}
 	// Starts checking the files of songs, answered through the looper that
 	// Reaches. The paths are copied a slice at a time on the window's
@@ -355,9 +359,9 @@ public:
 	void Deliver()
 	{
 		bool applied = false;
+		fPosted = false;
 		for (size_t j = 0; j < fJobs.size();) {
 			Job* job = fJobs[j].get();
-			job->posted = false;
 			std::vector<uint32> done;
 			bool finished;
 			{
@@ -365,9 +369,10 @@ public:
 				done.swap(job->done);
 				finished = job->working == 0;
 			}
-			// An older job may still answer for these songs: this job's
-			// numbers are remembered against it.
-			bool older = j > 0;
+			// A job of an older insert may still answer for these songs:
+			// this job's number is remembered against it. (The slices of
+			// one insert hold different songs.)
+			bool older = fJobs.front()->number < job->number;
 			for (uint32 i : done) {
 				JBXMusic* song = job->songs[i];
 				if (!fNewest.empty()) {
@@ -418,11 +423,8 @@ private:
 		// Handed to the checks by the first thread.
 		PackedPaths paths;
 		PathChecks checks;
-		BMessenger target;
 		// Whether a thread took up the organizing.
 		std::atomic<bool> organizing{false};
-		// A message is on its way to the handler.
-		std::atomic<bool> posted{false};
 		std::mutex lock;
 		// Under lock: answered songs not yet taken, and the turns of the
 		// pool's threads still queued or running.
@@ -471,7 +473,6 @@ private:
 		job->number = number;
 		job->paths = pack_paths(songs);
 		job->songs = std::move(songs);
-		job->target = BMessenger(fHandler, fHandler->Looper());
 		unsigned turns =
 		    std::min<unsigned>((unsigned)fWorkers.size(), worker_count(job->songs.size(), 512));
 		job->working = turns;
@@ -508,34 +509,39 @@ private:
 		}
 	}
 
-	static void Run(Job* job, bool first)
+	// A job may be freed on the window's thread as soon as its last turn
+	// was counted out: what follows that touches the checks only.
+	void Run(Job* job, bool first)
 	{
 		if (first)
 			job->checks.Organize(std::move(job->paths));
 		job->checks.WaitOrganized();
 		const std::vector<uint32>& order = job->checks.Order();
-		job->checks.Work([job, &order](size_t first, size_t last) {
+		job->checks.Work([this, job, &order](size_t first, size_t last) {
 			{
 				std::lock_guard<std::mutex> guard(job->lock);
 				job->done.insert(job->done.end(), order.begin() + (long)first,
 				                 order.begin() + (long)last);
 			}
-			Post(job);
+			Post();
 		});
 		{
 			std::lock_guard<std::mutex> guard(job->lock);
 			job->working--;
 		}
-		Post(job);
+		Post();
 	}
-	static void Post(Job* job)
+	// One message at a time is on its way; Deliver takes whatever came.
+	void Post()
 	{
-		if (!job->posted.exchange(true))
-			job->target.SendMessage(kAnswers);
+		if (!fPosted.exchange(true))
+			fTarget.SendMessage(kAnswers);
 	}
 
 	JBXGuiMusicPlayer* fOwner;
 	Answers* fHandler;
+	BMessenger fTarget;
+	std::atomic<bool> fPosted{false};
 	std::vector<std::unique_ptr<Job>> fJobs;
 	std::deque<Batch> fBatches;
 	// The pool: its threads wait for turns in fQueue.
