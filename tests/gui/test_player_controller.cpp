@@ -504,33 +504,43 @@ TEST_F(PlayerTest, InsertedSongsEqualTheSameSongsAddedOneByOne)
 
 TEST_F(PlayerTest, ALateAnswerDoesNotUndoACheckMadeSinceTheInsert)
 {
-	// The file appears or disappears after its background check answered
-	// but before that answer reaches the window's thread; the song is
-	// checked again meanwhile, by another insert of either kind.
+	// The background check of an inserted song answered, but the answer has
+	// not reached the window's thread yet, when the song is checked again
+	// (its file having appeared or disappeared since) by another insert of
+	// either kind, or leaves the library; the late answer must not undo
+	// that.
+	enum Then { kAddOne, kInsert, kRemove };
 	struct Case {
 		const char* what;
 		bool present; // at the insert
-		bool batch;   // the second insert is an InsertSongs too
-	} cases[] = {{"appears, added one by one", false, false},
-	             {"disappears, added one by one", true, false},
-	             {"appears, inserted again", false, true},
-	             {"disappears, inserted again", true, true}};
+		Then then;
+	} cases[] = {{"appears, added one by one", false, kAddOne},
+	             {"disappears, added one by one", true, kAddOne},
+	             {"appears, inserted again", false, kInsert},
+	             {"disappears, inserted again", true, kInsert},
+	             {"removed from the library", true, kRemove}};
 	for (const Case& c : cases) {
 		JBXMusic* song = MakeSong(std::string("late ") + c.what, 0.15, !c.present);
 		std::string path = song->path.text.String();
 		Locked([&] {
 			JBXGuiMusicSongListBox* list = view->shownList;
+			// The flag before the insert: the opposite of its answer.
+			song->alert = c.present;
 			view->InsertSongs(list, 0, {song});
 			// The check threads need no lock: their answer waits for this
 			// thread to let the window go.
 			EXPECT_TRUE(WaitFor([&] { return !view->AlertChecksRunning(); })) << c.what;
 			EXPECT_TRUE(view->AlertAnswersPending()) << c.what;
+			if (c.then == kRemove) {
+				view->RemoveSong(song);
+				return 0;
+			}
 			if (c.present)
 				unlink(path.c_str());
 			else
 				WriteSineWav(path, 0.15);
 			uint end = (uint)list->itemView->CountItems();
-			if (c.batch)
+			if (c.then == kInsert)
 				view->InsertSongs(list, end, {song});
 			else
 				list->AddMusic(end, song, false);
@@ -538,7 +548,8 @@ TEST_F(PlayerTest, ALateAnswerDoesNotUndoACheckMadeSinceTheInsert)
 		});
 		ASSERT_TRUE(AnswersApplied()) << c.what;
 		Locked([&] {
-			// Present at the second check: no alert.
+			// The file as the second check found it, or the flag as the
+			// removal left it.
 			EXPECT_EQ(song->alert, c.present) << c.what;
 			return 0;
 		});
