@@ -178,10 +178,9 @@ private:
 			              path[directory.size()] == '/' &&
 			              path.compare(0, directory.size(), directory) == 0 &&
 			              path.find('/', directory.size() + 1) == std::string::npos;
-			// A path with a NUL in it names no file.
-			if (path.find('\0') != std::string::npos)
-				fAnswers[i] = 1;
-			else if (inside)
+			// A path with a NUL in it is asked about as GetAlert asks, up
+			// to the NUL.
+			if (inside && path.find('\0') == std::string::npos)
 				fAnswers[i] =
 				    ::faccessat(dir, path.c_str() + directory.size() + 1, R_OK, AT_EACCESS) != 0;
 			else
@@ -219,8 +218,9 @@ void start_threads(std::vector<std::thread>& pool, unsigned count, Body body)
 }
 
 // The songs' files checked on a few threads while the caller goes on; Join
-// helps with what is left, waits, and stores each answer in its song. The
-// songs are not read after the constructor until Join.
+// helps with what is left, waits, and stores each answer in its song. Until
+// Join the songs are only read (the first thread copies their paths), so
+// the caller may read them meanwhile.
 class AlertCheck {
 public:
 	explicit AlertCheck(const std::vector<JBXMusic*>& songs) : fSongs(songs) {}
