@@ -14,8 +14,8 @@
 //   - a shuffle draw on a playlist of N entries;
 //   - loading a playlists file of N entries, beside reading it line by line.
 // Apart from the double click the lists are in no window: what is measured
-// is the logic and the list contents, not drawing. Run with --benchmark_repetitions=5 and compare
-// the "min" rows; the argument is N.
+// is the logic and the list contents, not drawing. Run with
+// --benchmark_repetitions=5 and compare the "min" rows; the argument is N.
 #include "jbx_db_database.h"
 #include "jbx_globals.h"
 #include "jbx_gui_music_player.h"
