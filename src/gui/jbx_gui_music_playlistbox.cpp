@@ -207,9 +207,15 @@ bool JBXGuiMusicSongListBox::OnDropText(int x, int y, YString text)
 	if (position > rows)
 		position = rows;
 	if (_ms != nullptr) {
+		// As AddMusic for each in turn; with the controller, all at once
+		// and with the files checked in the background.
 		std::vector<JBXMusic*> songs = _ms->GetSelectedMusics(text);
-		for (JBXMusic* song : songs)
-			AddMusic(position++, song, false);
+		if (_mp != nullptr) {
+			_mp->InsertSongs(this, position, songs);
+		} else {
+			for (JBXMusic* song : songs)
+				AddMusic(position++, song, false);
+		}
 	}
 	if (_mp != nullptr) {
 		if (_mp->shuffle != 1 || _mp->nextEntry == nullptr)
