@@ -6,14 +6,16 @@
 //   - selecting a genre, an artist and an album; DatabaseUpdate, with the
 //     library as it was, after one song's rating changed and after a song
 //     was added; a double click
-//     of the genres' "(All)" row (every song into a playlist) and the
-//     browser's part of it (the sorted songs it hands out), beside a walk
-//     that reads each song's album, artist and genre (WalkRecords);
+//     of the genres' "(All)" row (every song into a playlist in a headless
+//     window) until it returns and until the songs' file checks have all
+//     been answered, and the browser's part of it (the sorted songs it hands
+//     out), beside a walk that reads each song's album, artist and genre
+//     (WalkRecords);
 //   - a shuffle draw on a playlist of N entries;
 //   - loading a playlists file of N entries, beside reading it line by line.
-// The lists are in no window: what is measured is the logic and the list
-// contents, not drawing. Run with --benchmark_repetitions=5 and compare the
-// "min" rows; the argument is N.
+// Apart from the double click the lists are in no window: what is measured
+// is the logic and the list contents, not drawing. Run with
+// --benchmark_repetitions=5 and compare the "min" rows; the argument is N.
 #include "jbx_db_database.h"
 #include "jbx_globals.h"
 #include "jbx_gui_music_player.h"
@@ -23,6 +25,10 @@
 #include "jbx_utils_options.h"
 
 #include "bench_quiet.h"
+
+#include <OS.h>
+#include <View.h>
+#include <Window.h>
 
 #include <benchmark/benchmark.h>
 
@@ -266,18 +272,125 @@ void BM_DatabaseUpdateAfterAdd(benchmark::State& state)
 	lib.browser->DatabaseUpdate();
 }
 
+// The player view of the double-click figures: a real view in a headless
+// window, so that the file checks of an insert run in the background and
+// their answers come on the window's thread.
+class WindowPlayer : public BView, public JBXGuiMusicPlayer {
+public:
+	WindowPlayer() : BView(BRect(0, 0, 399, 299), "player", B_FOLLOW_ALL, B_WILL_DRAW) {}
+	~WindowPlayer() override
+	{
+		if (shownList != nullptr && shownList->Parent() == this)
+			RemoveChild(shownList);
+		shownList = nullptr;
+	}
+	void AddSongList(JBXGuiMusicSongListBox* list) override { AddChild(list); }
+	void RemoveSongList(JBXGuiMusicSongListBox* list) override { RemoveChild(list); }
+	void ShowSongList(JBXGuiMusicSongListBox*, bool) override {}
+	void UpdatePlayer() override {}
+	uint32 GetVolume() override { return 80; }
+};
+
+// For the length of one benchmark: the windowed player is the program's
+// player (_mp), the library's own one again afterwards.
+struct PlayerWindow {
+	explicit PlayerWindow(Library& lib) : library(lib)
+	{
+		setenv("CANTOBOX_HEADLESS", "1", 1);
+		window = new BWindow(BRect(20, 20, 419, 319), "bench", B_TITLED_WINDOW_LOOK,
+		                     B_NORMAL_WINDOW_FEEL, 0);
+		window->Lock();
+		player = new WindowPlayer();
+		window->AddChild(player);
+		player->NewPlayList("Default");
+		window->Unlock();
+		window->Show();
+	}
+	~PlayerWindow()
+	{
+		window->Lock();
+		player->shownList->itemView->RemoveAll();
+		window->Quit();
+		_mp = library.player.get();
+	}
+	// Until every answer of the file checks was applied on the window's
+	// thread (at most 30 s).
+	void WaitForAnswers()
+	{
+		bigtime_t end = system_time() + 30000000;
+		for (;;) {
+			window->Lock();
+			bool pending = player->AlertAnswersPending();
+			window->Unlock();
+			if (!pending || system_time() > end)
+				return;
+			snooze(100);
+		}
+	}
+	// Empties the playlist and waits until the window's thread is idle
+	// again (it redraws the emptied list).
+	void Empty()
+	{
+		window->Lock();
+		player->shownList->itemView->RemoveAll();
+		window->Unlock();
+		bigtime_t end = system_time() + 5000000;
+		for (int idle = 0; idle < 3 && system_time() < end;) {
+			window->Lock();
+			idle = window->CountMessages() == 0 ? idle + 1 : 0;
+			window->Unlock();
+			snooze(500);
+		}
+	}
+
+	Library& library;
+	BWindow* window;
+	WindowPlayer* player;
+};
+
+// Until the double click returns (the window locked, as on its own thread):
+// the rows are in, the files are still being checked. The checks finish
+// untimed.
 void BM_DoubleClickAllGenres(benchmark::State& state)
 {
 	Library& lib = Get((int)state.range(0));
 	Quiet quiet;
+	PlayerWindow shown(lib);
 	Browser* b = lib.browser.get();
 	b->genreList->itemView->Select(0, false);
+	shown.window->Lock();
 	for (auto _ : state) {
 		b->ListBoxDClick(b->genreList, 0, nullptr);
 		state.PauseTiming();
-		lib.player->shownList->itemView->RemoveAll();
+		shown.window->Unlock();
+		shown.WaitForAnswers();
+		shown.Empty();
+		shown.window->Lock();
 		state.ResumeTiming();
 	}
+	shown.window->Unlock();
+}
+
+// Until every song's "File not found." mark is set: the double click and
+// the answers of its file checks applied on the window's thread.
+void BM_DoubleClickAllGenresMarked(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	PlayerWindow shown(lib);
+	Browser* b = lib.browser.get();
+	b->genreList->itemView->Select(0, false);
+	shown.window->Lock();
+	for (auto _ : state) {
+		b->ListBoxDClick(b->genreList, 0, nullptr);
+		shown.window->Unlock();
+		shown.WaitForAnswers();
+		state.PauseTiming();
+		shown.Empty();
+		shown.window->Lock();
+		state.ResumeTiming();
+	}
+	shown.window->Unlock();
 }
 
 // The browser's part of that double click: the songs it hands out, sorted.
@@ -355,7 +468,8 @@ BENCHMARK(BM_SelectGenreArtistAlbum) SIZES->Arg(1000000);
 BENCHMARK(BM_DatabaseUpdate) SIZES->Arg(1000000);
 BENCHMARK(BM_DatabaseUpdateAfterChange) SIZES->Arg(1000000);
 BENCHMARK(BM_DatabaseUpdateAfterAdd) SIZES->Arg(1000000);
-BENCHMARK(BM_DoubleClickAllGenres) SIZES;
+BENCHMARK(BM_DoubleClickAllGenres) SIZES->UseRealTime();
+BENCHMARK(BM_DoubleClickAllGenresMarked) SIZES->UseRealTime();
 BENCHMARK(BM_SelectedMusicsAllGenres) SIZES->Arg(1000000);
 BENCHMARK(BM_ShuffleDraw) SIZES;
 BENCHMARK(BM_ReadPlaylistsLines) SIZES;

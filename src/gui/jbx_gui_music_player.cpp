@@ -7,7 +7,14 @@
 #include "jbx_mp_musicplayer_beos.h"
 #include "jbx_utils_file.h"
 #include "jbx_utils_options.h"
+#include "jbx_utils_pool.h"
 #include "jbx_utils_timer.h"
+
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Window.h>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -20,10 +27,542 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
+
+namespace {
+
+// The number of threads worth starting for work items: the processors this
+// process may run on, at most 8, and one per minimum items.
+unsigned worker_count(size_t work, size_t minimum)
+{
+	cpu_set_t set;
+	unsigned cpus = 1;
+	if (sched_getaffinity(0, sizeof set, &set) == 0)
+		cpus = (unsigned)std::max(1, CPU_COUNT(&set));
+	else
+		cpus = std::max(1u, std::thread::hardware_concurrency());
+	unsigned threads = std::min(8u, cpus);
+	return (unsigned)std::min<size_t>(threads, std::max<size_t>(1, work / minimum));
+}
+
+// Copies of songs' paths in one buffer, taken on the window's thread, so
+// that check threads never read the songs (whose paths may change there).
+struct PackedPaths {
+	std::string text;
+	// Path i spans ends[i - 1] (0 for the first) to ends[i].
+	std::vector<size_t> ends;
+
+	size_t Count() const { return ends.size(); }
+	void Add(const JBXMusic* song)
+	{
+		text += song->path.text.StdString();
+		ends.push_back(text.size());
+	}
+	std::string_view At(size_t i) const
+	{
+		size_t first = i == 0 ? 0 : ends[i - 1];
+		return std::string_view(text.data() + first, ends[i] - first);
+	}
+};
+
+PackedPaths pack_paths(const std::vector<JBXMusic*>& songs)
+{
+	PackedPaths packed;
+	packed.ends.reserve(songs.size());
+	// The songs lie anywhere in memory: each one and its path are fetched a
+	// few songs ahead.
+	const size_t ahead = 16;
+	for (size_t i = 0; i < songs.size(); i++) {
+		if (i + ahead < songs.size())
+			__builtin_prefetch(&songs[i + ahead]->path);
+		if (i + ahead / 2 < songs.size())
+			__builtin_prefetch(songs[i + ahead / 2]->path.text.String());
+		packed.Add(songs[i]);
+	}
+	return packed;
+}
+
+// Whether each of a set of files may be read (what GetAlert asks), asked
+// on any number of threads: one thread takes the paths and organizes the
+// work (Organize), the others wait for that (WaitOrganized), then all take
+// groups of it (Work).
+//
+// The paths are grouped by directory (the files of an album mostly share
+// one): each group's directory is opened once and its files are asked about
+// by name relative to it, so the path is walked once per group. A path
+// outside its group's directory is asked about whole.
+class PathChecks {
+public:
+	PathChecks() : fNext(0) {}
+	// True when path i cannot be read; valid once Work reported i.
+	bool Answer(size_t i) const { return fAnswers[i] != 0; }
+	void Cancel() { fCancel = true; }
+
+	void Organize(PackedPaths paths)
+	{
+		fPaths = std::move(paths);
+		fAnswers.assign(fPaths.Count(), 0);
+		// By a hash of the directory; equal hashes of different directories
+		// only cost those paths a whole walk.
+		std::vector<std::pair<size_t, uint32>> keys(fPaths.Count());
+		for (size_t i = 0; i < keys.size(); i++) {
+			std::string_view path = fPaths.At(i);
+			size_t slash = path.rfind('/');
+			std::string_view directory =
+			    slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+			keys[i] = {std::hash<std::string_view>()(directory), (uint32)i};
+		}
+		std::sort(keys.begin(), keys.end());
+		fOrder.resize(keys.size());
+		size_t start = 0;
+		for (size_t i = 0; i < keys.size(); i++) {
+			fOrder[i] = keys[i].second;
+			// Long runs are cut, so that one big directory is shared out.
+			if (i == 0 || keys[i].first != keys[i - 1].first || i - start >= kGroupMax) {
+				fGroups.push_back(i);
+				start = i;
+			}
+		}
+		fGroups.push_back(keys.size());
+		std::lock_guard<std::mutex> guard(fLock);
+		fOrganized = true;
+		fOrganizedChanged.notify_all();
+	}
+	void WaitOrganized()
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		fOrganizedChanged.wait(guard, [this]() { return fOrganized; });
+	}
+	// Answers groups until none is left (or Cancel); done(first, last)
+	// gets each block of answered paths as positions of Order.
+	template <typename Done> void Work(Done done)
+	{
+		size_t groups = fGroups.size() - 1;
+		for (size_t first; !fCancel && (first = fNext.fetch_add(kBlock)) < groups;) {
+			size_t last = std::min(first + kBlock, groups);
+			for (size_t g = first; g < last; g++)
+				Check(g);
+			done(fGroups[first], fGroups[last]);
+		}
+	}
+	const std::vector<uint32>& Order() const { return fOrder; }
+
+private:
+	// Groups taken at a time by one thread, and the longest group.
+	static const size_t kBlock = 8;
+	static const size_t kGroupMax = 64;
+
+	void Check(size_t group)
+	{
+		size_t first = fGroups[group], last = fGroups[group + 1];
+		std::string_view lead = fPaths.At(fOrder[first]);
+		size_t slash = lead.rfind('/');
+		int dir = -1;
+		std::string directory;
+		if (slash != std::string_view::npos && slash > 0 && lead[0] == '/') {
+			directory.assign(lead.substr(0, slash));
+			dir = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+		}
+		std::string path;
+		for (size_t k = first; k < last; k++) {
+			uint32 i = fOrder[k];
+			path.assign(fPaths.At(i));
+			bool inside = dir >= 0 && path.size() > directory.size() + 1 &&
+			              path[directory.size()] == '/' &&
+			              path.compare(0, directory.size(), directory) == 0 &&
+			              path.find('/', directory.size() + 1) == std::string::npos;
+			// A path with a NUL in it is asked about as GetAlert asks, up
+			// to the NUL.
+			if (inside && path.find('\0') == std::string::npos)
+				fAnswers[i] =
+				    ::faccessat(dir, path.c_str() + directory.size() + 1, R_OK, AT_EACCESS) != 0;
+			else
+				fAnswers[i] = ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0;
+		}
+		if (dir >= 0)
+			::close(dir);
+	}
+
+	PackedPaths fPaths;
+	std::vector<char> fAnswers;
+	// Path indexes grouped by directory; fGroups holds each group's first
+	// position in fOrder, and the end.
+	std::vector<uint32> fOrder;
+	std::vector<size_t> fGroups;
+	std::atomic<size_t> fNext;
+	std::atomic<bool> fCancel{false};
+	std::mutex fLock;
+	std::condition_variable fOrganizedChanged;
+	bool fOrganized = false;
+};
+
+// Starts count threads running body(first), the first with first true;
+// fewer when the system refuses more.
+template <typename Body>
+void start_threads(std::vector<std::thread>& pool, unsigned count, Body body)
+{
+	for (unsigned t = 0; t < count; t++) {
+		try {
+			pool.emplace_back([body, t]() { body(t == 0); });
+		} catch (const std::system_error&) {
+			break;
+		}
+	}
+}
+
+// The songs' files checked on a few threads while the caller goes on; Join
+// helps with what is left, waits, and stores each answer in its song. Until
+// Join the songs are only read (the first thread copies their paths), so
+// the caller may read them meanwhile.
+class AlertCheck {
+public:
+	explicit AlertCheck(const std::vector<JBXMusic*>& songs) : fSongs(songs) {}
+	~AlertCheck() { Join(); }
+	void Start()
+	{
+		// The caller's thread is one of the workers (in Join).
+		unsigned threads = worker_count(fSongs.size(), 512);
+		start_threads(fPool, threads - 1, [this](bool first) {
+			if (first)
+				fChecks.Organize(pack_paths(fSongs));
+			fChecks.WaitOrganized();
+			fChecks.Work([](size_t, size_t) {});
+		});
+	}
+	void Join()
+	{
+		if (fStored)
+			return;
+		if (fPool.empty())
+			fChecks.Organize(pack_paths(fSongs));
+		fChecks.WaitOrganized();
+		fChecks.Work([](size_t, size_t) {});
+		for (std::thread& t : fPool)
+			t.join();
+		fPool.clear();
+		fStored = true;
+		for (size_t i = 0; i < fSongs.size(); i++)
+			fSongs[i]->alert = fChecks.Answer(i);
+	}
+
+private:
+	const std::vector<JBXMusic*>& fSongs;
+	PathChecks fChecks;
+	std::vector<std::thread> fPool;
+	bool fStored = false;
+};
+
+} // namespace
+
+// Checks of songs' files on a pool of threads whose answers are applied on
+// the window's thread, the only one that writes the songs' alert flags.
+// The songs of one Start are checked in slices (jobs), each with a copy of
+// its paths; the threads post a message to a handler in the window when
+// answers are ready, and that handler applies them and redraws.
+//
+// Each Start has a number from a counter that also numbers checks made at
+// once on the window's thread (Checked). An answer is applied only when no
+// newer check of its song was asked for meanwhile, so a late answer never
+// undoes a later insert, play or removal of the song. The numbers are
+// remembered only while checks are pending.
+//
+// The destructor stops the pool and joins it, then takes the handler out of
+// the window (which drops its queued messages).
+class JBXAlertChecks {
+public:
+	explicit JBXAlertChecks(JBXGuiMusicPlayer* owner) : fOwner(owner), fHandler(new Answers(this))
+	{
+	}
+	~JBXAlertChecks()
+	{
+		{
+			std::lock_guard<std::mutex> guard(fPoolLock);
+			fQuit = true;
+			fQueue.clear();
+			for (auto& job : fJobs)
+				job->checks.Cancel();
+			fWake.notify_all();
+		}
+		for (std::thread& t : fWorkers)
+			t.join();
+		fJobs.clear();
+		// Removing the handler drops the messages queued for it.
+		BLooper* looper = fHandler->Looper();
+		if (looper == nullptr || !looper->Lock()) {
+			if (looper == nullptr)
+				delete fHandler;
+			// Else the looper is quitting and still lists the handler: it
+			// is left to it rather than freed under it.
+			return;
+		}
+		looper->RemoveHandler(fHandler);
+		looper->Unlock();
+		delete fHandler;
+	}
+
+	// Whether answers can come through looper (locked by the caller).
+	bool Reaches(BLooper* looper)
+	{
+		if (looper == nullptr)
+			return false;
+		if (fHandler->Looper() == nullptr) {
+			looper->AddHandler(fHandler);
+			// Set before any thread of the pool starts, never after.
+			if (fWorkers.empty())
+				fTarget = BMessenger(fHandler, looper);
+		}
+		return fHandler->Looper() == looper && fTarget.IsValid();
+	}
+	// Starts checking the files of songs, answered through the looper that
+	// Reaches. The paths are copied a slice at a time on the window's
+	// thread (the first slice now, the others as answers come), so no one
+	// call holds the window for long and the paths are copied close to
+	// their check.
+	void Start(const std::vector<JBXMusic*>& songs)
+	{
+		Batch batch;
+		batch.number = ++fCounter;
+		batch.songs = songs;
+		fBatches.push_back(std::move(batch));
+		_PackSlices();
+	}
+	// song's flag was just set on the window's thread: pending answers
+	// for it are stale.
+	void Checked(JBXMusic* song)
+	{
+		if (Pending())
+			fNewest[song] = ++fCounter;
+	}
+
+	bool Pending() const { return !fJobs.empty() || !fBatches.empty(); }
+	bool Running()
+	{
+		if (!fBatches.empty())
+			return true;
+		for (auto& job : fJobs) {
+			std::lock_guard<std::mutex> guard(job->lock);
+			if (job->working > 0)
+				return true;
+		}
+		return false;
+	}
+
+	// On the window's thread: applies the answers that came, oldest job
+	// first, then redraws the shown list.
+	void Deliver()
+	{
+		bool applied = false;
+		fPosted = false;
+		for (size_t j = 0; j < fJobs.size();) {
+			Job* job = fJobs[j].get();
+			std::vector<uint32> done;
+			bool finished;
+			{
+				std::lock_guard<std::mutex> guard(job->lock);
+				done.swap(job->done);
+				finished = job->working == 0;
+			}
+			// A job of an older insert may still answer for these songs:
+			// this job's number is remembered against it. (The slices of
+			// one insert hold different songs.)
+			bool older = fJobs.front()->number < job->number;
+			for (uint32 i : done) {
+				JBXMusic* song = job->songs[i];
+				if (!fNewest.empty()) {
+					auto newest = fNewest.find(song);
+					if (newest != fNewest.end() && newest->second > job->number)
+						continue;
+				}
+				song->alert = job->checks.Answer(i);
+				applied = true;
+				if (older)
+					fNewest[song] = job->number;
+			}
+			if (finished) {
+				fJobs.erase(fJobs.begin() + (long)j);
+			} else {
+				j++;
+			}
+		}
+		_PackSlices();
+		if (!Pending())
+			fNewest.clear();
+		if (applied && fOwner->shownList != nullptr)
+			fOwner->shownList->ReDraw();
+	}
+
+private:
+	static const uint32 kAnswers = 'JBXa';
+
+	class Answers : public BHandler {
+	public:
+		explicit Answers(JBXAlertChecks* checks) : BHandler("alert answers"), fChecks(checks) {}
+		void MessageReceived(BMessage* message) override
+		{
+			if (message->what == kAnswers)
+				fChecks->Deliver();
+			else
+				BHandler::MessageReceived(message);
+		}
+
+	private:
+		JBXAlertChecks* fChecks;
+	};
+
+	struct Job {
+		uint64 number = 0;
+		// Read on the window's thread only.
+		std::vector<JBXMusic*> songs;
+		// Handed to the checks by the first thread.
+		PackedPaths paths;
+		PathChecks checks;
+		// Whether a thread took up the organizing.
+		std::atomic<bool> organizing{false};
+		std::mutex lock;
+		// Under lock: answered songs not yet taken, and the turns of the
+		// pool's threads still queued or running.
+		std::vector<uint32> done;
+		unsigned working = 0;
+	};
+
+	// Songs of one Start whose paths are not copied yet.
+	struct Batch {
+		uint64 number = 0;
+		std::vector<JBXMusic*> songs;
+		size_t next = 0;
+	};
+	// Songs copied at a time (fewer in the first slice, which the insert
+	// itself copies), and slices checked at a time.
+	static const size_t kFirstSlice = 2048;
+	static const size_t kSlice = 8192;
+	static const size_t kInFlight = 2;
+
+	void _PackSlices()
+	{
+		while (!fBatches.empty() && fJobs.size() < kInFlight) {
+			Batch& batch = fBatches.front();
+			size_t size = batch.next == 0 ? kFirstSlice : kSlice;
+			size_t last = std::min(batch.songs.size(), batch.next + size);
+			std::vector<JBXMusic*> slice(batch.songs.begin() + (long)batch.next,
+			                             batch.songs.begin() + (long)last);
+			batch.next = last;
+			uint64 number = batch.number;
+			if (batch.next == batch.songs.size())
+				fBatches.pop_front();
+			_StartJob(number, std::move(slice));
+		}
+	}
+	void _StartJob(uint64 number, std::vector<JBXMusic*> songs)
+	{
+		if (!_StartPool()) {
+			// No thread to be had: checked here and now.
+			AlertCheck check(songs);
+			check.Join();
+			for (JBXMusic* song : songs)
+				Checked(song);
+			return;
+		}
+		std::unique_ptr<Job> job(new Job());
+		job->number = number;
+		job->paths = pack_paths(songs);
+		job->songs = std::move(songs);
+		unsigned turns =
+		    std::min<unsigned>((unsigned)fWorkers.size(), worker_count(job->songs.size(), 512));
+		job->working = turns;
+		{
+			std::lock_guard<std::mutex> guard(fPoolLock);
+			for (unsigned t = 0; t < turns; t++)
+				fQueue.push_back(job.get());
+			fWake.notify_all();
+		}
+		fJobs.push_back(std::move(job));
+	}
+	// The threads that take turns at the jobs, started once; false when
+	// none could be started.
+	bool _StartPool()
+	{
+		if (!fWorkers.empty())
+			return true;
+		start_threads(fWorkers, worker_count(SIZE_MAX, 1), [this](bool) { _Serve(); });
+		return !fWorkers.empty();
+	}
+	void _Serve()
+	{
+		for (;;) {
+			Job* job;
+			{
+				std::unique_lock<std::mutex> guard(fPoolLock);
+				fWake.wait(guard, [this]() { return fQuit || !fQueue.empty(); });
+				if (fQuit)
+					return;
+				job = fQueue.front();
+				fQueue.pop_front();
+			}
+			Run(job, !job->organizing.exchange(true));
+		}
+	}
+
+	// A job may be freed on the window's thread as soon as its last turn
+	// was counted out: what follows that touches the checks only.
+	void Run(Job* job, bool first)
+	{
+		if (first)
+			job->checks.Organize(std::move(job->paths));
+		job->checks.WaitOrganized();
+		const std::vector<uint32>& order = job->checks.Order();
+		job->checks.Work([this, job, &order](size_t first, size_t last) {
+			{
+				std::lock_guard<std::mutex> guard(job->lock);
+				job->done.insert(job->done.end(), order.begin() + (long)first,
+				                 order.begin() + (long)last);
+			}
+			Post();
+		});
+		{
+			std::lock_guard<std::mutex> guard(job->lock);
+			job->working--;
+		}
+		Post();
+	}
+	// One message at a time is on its way; Deliver takes whatever came.
+	void Post()
+	{
+		if (!fPosted.exchange(true))
+			fTarget.SendMessage(kAnswers);
+	}
+
+	JBXGuiMusicPlayer* fOwner;
+	Answers* fHandler;
+	BMessenger fTarget;
+	std::atomic<bool> fPosted{false};
+	std::vector<std::unique_ptr<Job>> fJobs;
+	std::deque<Batch> fBatches;
+	// The pool: its threads wait for turns in fQueue.
+	std::vector<std::thread> fWorkers;
+	std::mutex fPoolLock;
+	std::condition_variable fWake;
+	std::deque<Job*> fQueue;
+	bool fQuit = false;
+	uint64 fCounter = 0;
+	std::unordered_map<JBXMusic*, uint64> fNewest;
+};
+
+void* JBXMPLItem::operator new(size_t size)
+{
+	return YFixedPool<sizeof(JBXMPLItem)>::Allocate(size);
+}
+
+void JBXMPLItem::operator delete(void* p, size_t size)
+{
+	YFixedPool<sizeof(JBXMPLItem)>::Free(p, size);
+}
 
 void JBXMPListItem::SetName(const YString& text)
 {
@@ -35,7 +574,7 @@ void JBXMPListItem::SetName(const YString& text)
 JBXGuiMusicPlayer::JBXGuiMusicPlayer()
     : nothingPlayable(false), player(nullptr), timer(nullptr), shownList(nullptr),
       playlists(nullptr), currentEntry(nullptr), currentList(nullptr), nextEntry(nullptr),
-      nextList(nullptr), nextPinned(false), shuffle(0), repeat(1)
+      nextList(nullptr), nextPinned(false), shuffle(0), repeat(1), fAlertChecks(nullptr)
 {
 	_mp = this;
 	playlists = new JBXGuiMusicPLListBox(this, this);
@@ -48,6 +587,9 @@ JBXGuiMusicPlayer::JBXGuiMusicPlayer()
 
 JBXGuiMusicPlayer::~JBXGuiMusicPlayer()
 {
+	// Pending file checks are stopped before anything they answer for goes.
+	delete fAlertChecks;
+	fAlertChecks = nullptr;
 	history.clear();
 	delete player;
 	player = nullptr;
@@ -311,7 +853,7 @@ void JBXGuiMusicPlayer::PlayMusic(JBXMPLItem* entry)
 	while (entry != nullptr) {
 		Stop();
 		JBXMusic* song = entry->music;
-		song->GetAlert();
+		RefreshAlert(song);
 		if (player != nullptr)
 			player->SetPath(song->path.Path().String(), (JBX_MUSIC_TYPES)song->type, "", "");
 		if (player != nullptr)
@@ -458,6 +1000,9 @@ void JBXGuiMusicPlayer::RemoveSong(JBXMusic* song)
 		return;
 	if (currentEntry != nullptr && currentEntry->music == song && _EngineLoaded())
 		Stop();
+	// Answers still to come for the song are no longer wanted.
+	if (fAlertChecks != nullptr)
+		fAlertChecks->Checked(song);
 	for (YListBoxItem* row : playlists->itemView->items) {
 		JBXMPListItem* list = static_cast<JBXMPListItem*>(row->data);
 		if (list == nullptr || list->songs == nullptr)
@@ -725,155 +1270,6 @@ long parse_count(const std::string& line)
 	return strtol(line.c_str(), nullptr, 10);
 }
 
-// The number of threads worth starting for work items: the processors this
-// process may run on, at most 8, and one per minimum items.
-unsigned worker_count(size_t work, size_t minimum)
-{
-	cpu_set_t set;
-	unsigned cpus = 1;
-	if (sched_getaffinity(0, sizeof set, &set) == 0)
-		cpus = (unsigned)std::max(1, CPU_COUNT(&set));
-	else
-		cpus = std::max(1u, std::thread::hardware_concurrency());
-	unsigned threads = std::min(8u, cpus);
-	return (unsigned)std::min<size_t>(threads, std::max<size_t>(1, work / minimum));
-}
-
-// Whether the files of songs may be read (what GetAlert asks), asked on a
-// few threads while the caller goes on: Start starts them, Join helps with
-// what is left, waits, and stores each answer in its song. Until Join the
-// songs are only read, so the caller may read them meanwhile.
-//
-// The songs are taken album by album (an album's files mostly share a
-// directory): each group's directory is opened once and its files are asked
-// about by name relative to it, so the path is walked once per directory.
-// A song outside its group's directory is asked about by its whole path.
-class AlertCheck {
-public:
-	explicit AlertCheck(const std::vector<std::pair<JBXMusic*, bool>>& entries)
-	    : fEntries(entries), fAlerts(entries.size(), 0), fNext(0)
-	{
-	}
-	~AlertCheck() { Join(); }
-	void Start()
-	{
-		unsigned threads = worker_count(fEntries.size(), 512);
-		for (unsigned t = 1; t < threads; t++) {
-			// The first thread groups the songs while the caller goes on;
-			// the others wait for the groups. Without another thread Join
-			// does the rest.
-			try {
-				fPool.emplace_back([this, t]() {
-					if (t == 1)
-						Organize();
-					WaitForGroups();
-					Work();
-				});
-			} catch (const std::system_error&) {
-				break;
-			}
-		}
-	}
-	void Join()
-	{
-		if (fStored)
-			return;
-		if (fPool.empty())
-			Organize();
-		WaitForGroups();
-		Work();
-		for (std::thread& t : fPool)
-			t.join();
-		fPool.clear();
-		fStored = true;
-		for (size_t i = 0; i < fEntries.size(); i++)
-			fEntries[i].first->alert = fAlerts[i] != 0;
-	}
-
-private:
-	// Groups taken at a time by one thread.
-	static const size_t kBlock = 8;
-	static bool WholePath(const char* path)
-	{
-		return ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0;
-	}
-	void Check(size_t group)
-	{
-		size_t first = fGroups[group], last = fGroups[group + 1];
-		const std::string& lead = fEntries[fOrder[first]].first->path.text.StdString();
-		size_t slash = lead.rfind('/');
-		int dir = -1;
-		std::string directory;
-		if (slash != std::string::npos && slash > 0 && lead[0] == '/') {
-			directory = lead.substr(0, slash);
-			dir = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-		}
-		for (size_t k = first; k < last; k++) {
-			uint32 i = fOrder[k];
-			const std::string& path = fEntries[i].first->path.text.StdString();
-			bool inside = dir >= 0 && path.size() > directory.size() + 1 &&
-			              path[directory.size()] == '/' &&
-			              path.compare(0, directory.size(), directory) == 0 &&
-			              path.find('/', directory.size() + 1) == std::string::npos;
-			if (inside) {
-				const char* name = path.c_str() + directory.size() + 1;
-				fAlerts[i] = ::faccessat(dir, name, R_OK, AT_EACCESS) != 0;
-			} else {
-				fAlerts[i] = WholePath(path.c_str());
-			}
-		}
-		if (dir >= 0)
-			::close(dir);
-	}
-	void Organize()
-	{
-		std::vector<std::pair<const void*, uint32>> keys(fEntries.size());
-		const size_t ahead = 16;
-		for (size_t i = 0; i < fEntries.size(); i++) {
-			if (i + ahead < fEntries.size())
-				__builtin_prefetch(fEntries[i + ahead].first);
-			keys[i] = {fEntries[i].first->album, (uint32)i};
-		}
-		std::sort(keys.begin(), keys.end());
-		fOrder.resize(keys.size());
-		for (size_t i = 0; i < keys.size(); i++) {
-			fOrder[i] = keys[i].second;
-			if (i == 0 || keys[i].first != keys[i - 1].first)
-				fGroups.push_back(i);
-		}
-		fGroups.push_back(keys.size());
-		std::lock_guard<std::mutex> guard(fLock);
-		fReady = true;
-		fReadyChanged.notify_all();
-	}
-	void WaitForGroups()
-	{
-		std::unique_lock<std::mutex> guard(fLock);
-		fReadyChanged.wait(guard, [this]() { return fReady; });
-	}
-	void Work()
-	{
-		size_t groups = fGroups.size() - 1;
-		for (size_t first; (first = fNext.fetch_add(kBlock)) < groups;) {
-			size_t last = std::min(first + kBlock, groups);
-			for (size_t g = first; g < last; g++)
-				Check(g);
-		}
-	}
-	const std::vector<std::pair<JBXMusic*, bool>>& fEntries;
-	std::vector<char> fAlerts;
-	// Entry indexes grouped by album; fGroups holds each group's first
-	// position in fOrder, and the end.
-	std::vector<uint32> fOrder;
-	std::vector<size_t> fGroups;
-	std::atomic<size_t> fNext;
-	std::mutex fLock;
-	std::condition_variable fReadyChanged;
-	bool fReady = false;
-	std::vector<std::thread> fPool;
-	bool fStored = false;
-};
-
 // Appends the songs to the end of the playlist as the song list's AddMusic
 // does one by one (without refreshing their alert flags or redrawing), with
 // their played marks; the length text is made once at the end.
@@ -957,24 +1353,27 @@ void JBXGuiMusicPlayer::LoadPlayLists()
 			break;
 		long entries = parse_count(line);
 		std::vector<std::pair<JBXMusic*, bool>> found;
+		std::vector<JBXMusic*> songs;
 		std::string id, played;
 		for (long e = 0; e < entries; e++) {
 			if (!in.Next(id))
 				break;
 			bool mark = in.Next(played) && parse_count(played) != 0;
 			uint32 key = (uint32)strtoul(id.c_str(), nullptr, 10);
-			if (JBXMusic* song = byId.Find(key))
+			if (JBXMusic* song = byId.Find(key)) {
 				found.emplace_back(song, mark);
-			else
+				songs.push_back(song);
+			} else
 				list->unknown.push_back(JBXMPLUnknown{key, mark});
 		}
 		// Whether each song's file opens is asked of the file system on a
 		// few threads while the songs are listed; the flags are set before
 		// anything is drawn.
-		AlertCheck alerts(found);
+		AlertCheck alerts(songs);
 		alerts.Start();
 		append_entries(list, found);
 		alerts.Join();
+		_NoteChecked(songs);
 		list->songs->ReDraw();
 		if (in.AtEnd())
 			break;
@@ -982,19 +1381,53 @@ void JBXGuiMusicPlayer::LoadPlayLists()
 	playlists->ReDraw();
 }
 
+void JBXGuiMusicPlayer::_NoteChecked(const std::vector<JBXMusic*>& songs)
+{
+	if (fAlertChecks == nullptr || !fAlertChecks->Pending())
+		return;
+	for (JBXMusic* song : songs)
+		fAlertChecks->Checked(song);
+}
+
+void JBXGuiMusicPlayer::RefreshAlert(JBXMusic* song)
+{
+	song->GetAlert();
+	if (fAlertChecks != nullptr)
+		fAlertChecks->Checked(song);
+}
+
+bool JBXGuiMusicPlayer::AlertAnswersPending()
+{
+	return fAlertChecks != nullptr && fAlertChecks->Pending();
+}
+
+bool JBXGuiMusicPlayer::AlertChecksRunning()
+{
+	return fAlertChecks != nullptr && fAlertChecks->Running();
+}
+
 void JBXGuiMusicPlayer::InsertSongs(JBXGuiMusicSongListBox* list, uint position,
                                     const std::vector<JBXMusic*>& songs)
 {
 	if (list == nullptr || songs.empty())
 		return;
-	std::vector<std::pair<JBXMusic*, bool>> entries;
-	entries.reserve(songs.size());
-	for (JBXMusic* song : songs)
-		entries.emplace_back(song, false);
-	// The rows are made while the files are checked; the answers are stored
-	// in the songs once both are done.
-	AlertCheck check(entries);
+	// In a window the rows come at once and the files are checked in the
+	// background; the answers reach the window's thread later.
+	if (list->Window() != nullptr) {
+		if (fAlertChecks == nullptr)
+			fAlertChecks = new JBXAlertChecks(this);
+		BLooper* looper = list->Window();
+		if (fAlertChecks->Reaches(looper)) {
+			list->AddMusics(position, songs);
+			fAlertChecks->Start(songs);
+			return;
+		}
+	}
+	// Else the rows are made while the files are checked, and the answers
+	// are stored in the songs once both are done.
+	AlertCheck check(songs);
 	check.Start();
 	list->AddMusics(position, songs);
 	check.Join();
+	_NoteChecked(songs);
 }

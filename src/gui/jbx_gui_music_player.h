@@ -4,6 +4,8 @@
 //
 // Threads: every operation runs on the main window's thread with the window
 // locked; TimerMessage comes from the timer thread with the window locked.
+// The file checks of InsertSongs run on threads of their own that read no
+// song; their answers reach the window's thread as messages.
 #ifndef JBX_GUI_MUSIC_PLAYER_H
 #define JBX_GUI_MUSIC_PLAYER_H
 
@@ -14,6 +16,7 @@
 
 #include <vector>
 
+class JBXAlertChecks;
 class JBXMusic;
 class JBXMusicPlayer;
 class JBXGuiMusicSongListBox;
@@ -25,6 +28,10 @@ class YTimer;
 struct JBXMPLItem {
 	JBXMusic* music;
 	bool played;
+
+	// Entries come by the hundred thousand: they share pooled blocks.
+	static void* operator new(size_t size);
+	static void operator delete(void* p, size_t size);
 };
 
 // A song id of the playlists file that the library did not know when the
@@ -109,10 +116,20 @@ public:
 	// library); one pass over the playlists. A playing entry is stopped.
 	void RemoveSong(JBXMusic* song);
 	// Inserts entries for songs (each at most once) into list from position
-	// on, in order, as the list's AddMusic for each in turn would; the
-	// songs' files are checked on a few threads meanwhile.
+	// on, in order, as the list's AddMusic for each in turn would. In a
+	// window it returns once the rows are in: the songs' files are checked
+	// on other threads and their alert flags are set on the window's thread
+	// when the answers come, then the shown list is redrawn. Elsewhere the
+	// flags are set before it returns.
 	void InsertSongs(JBXGuiMusicSongListBox* list, uint position,
 	                 const std::vector<JBXMusic*>& songs);
+	// Sets song's alert flag now (GetAlert); answers still to come for it
+	// from earlier InsertSongs are dropped.
+	void RefreshAlert(JBXMusic* song);
+	// Some answers of InsertSongs are not applied yet.
+	bool AlertAnswersPending();
+	// Some of those files are still being checked.
+	bool AlertChecksRunning();
 
 	// The playlist whose song list is list, or null.
 	JBXMPListItem* PlayListOf(JBXGuiMusicSongListBox* list);
@@ -140,9 +157,13 @@ private:
 	void _PlayNow(JBXMPLItem* entry, JBXMPListItem* list);
 	void _ForgetEntry(JBXMPLItem* entry);
 	bool _EngineLoaded();
+	// Flags set now for songs: pending answers for them are stale.
+	void _NoteChecked(const std::vector<JBXMusic*>& songs);
 
 	// Playlists removed from the list, kept until the controller goes.
 	std::vector<JBXMPListItem*> fRemoved;
+	// Background file checks of InsertSongs; made on first use.
+	JBXAlertChecks* fAlertChecks;
 };
 
 #endif

@@ -58,8 +58,12 @@ JBXGuiMusicSongListBox::JBXGuiMusicSongListBox(JBXMPListItem* list, YHandler* ha
 void JBXGuiMusicSongListBox::AddMusic(uint position, JBXMusic* song, bool redraw, bool refreshAlert)
 {
 	JBXMPLItem* entry = new JBXMPLItem{song, false};
-	if (refreshAlert)
-		song->GetAlert();
+	if (refreshAlert) {
+		if (_mp != nullptr)
+			_mp->RefreshAlert(song);
+		else
+			song->GetAlert();
+	}
 	uint rows = (uint)itemView->CountItems();
 	itemView->InsertItem(position > rows ? rows : position, song->title, entry, redraw);
 	if (playlist != nullptr) {
@@ -74,18 +78,33 @@ void JBXGuiMusicSongListBox::AddMusics(uint position, const std::vector<JBXMusic
 {
 	std::vector<void*> entries;
 	entries.reserve(songs.size());
-	for (JBXMusic* song : songs) {
+	for (JBXMusic* song : songs)
 		entries.push_back(new JBXMPLItem{song, false});
-		if (playlist != nullptr) {
-			playlist->count += 1;
-			playlist->seconds += (int32)song->length;
-			playlist->bytes += song->size;
+	// One pass over the songs, which lie anywhere in memory: each one and
+	// its title are fetched a few songs ahead.
+	const size_t ahead = 16;
+	int32 seconds = 0;
+	uint64 bytes = 0;
+	itemView->InsertItems(position, entries, [&](size_t i, YString& text) {
+		if (i + ahead < songs.size()) {
+			const JBXMusic* later = songs[i + ahead];
+			__builtin_prefetch(&later->title);
+			__builtin_prefetch(&later->length);
+			__builtin_prefetch(&later->size);
 		}
-	}
-	itemView->InsertItems(position, entries,
-	                      [&](size_t i, YString& text) { text = songs[i]->title; });
-	if (playlist != nullptr)
+		if (i + ahead / 2 < songs.size())
+			__builtin_prefetch(songs[i + ahead / 2]->title.String());
+		const JBXMusic* song = songs[i];
+		text = song->title;
+		seconds += (int32)song->length;
+		bytes += song->size;
+	});
+	if (playlist != nullptr) {
+		playlist->count += (int32)songs.size();
+		playlist->seconds += seconds;
+		playlist->bytes += bytes;
 		SetLength((uint32)std::max<int32>(playlist->seconds, 0));
+	}
 }
 
 void JBXGuiMusicSongListBox::RemovedMusic(JBXMusic* song)
@@ -188,9 +207,15 @@ bool JBXGuiMusicSongListBox::OnDropText(int x, int y, YString text)
 	if (position > rows)
 		position = rows;
 	if (_ms != nullptr) {
+		// As AddMusic for each in turn; with the controller, all at once
+		// and with the files checked in the background.
 		std::vector<JBXMusic*> songs = _ms->GetSelectedMusics(text);
-		for (JBXMusic* song : songs)
-			AddMusic(position++, song, false);
+		if (_mp != nullptr) {
+			_mp->InsertSongs(this, position, songs);
+		} else {
+			for (JBXMusic* song : songs)
+				AddMusic(position++, song, false);
+		}
 	}
 	if (_mp != nullptr) {
 		if (_mp->shuffle != 1 || _mp->nextEntry == nullptr)

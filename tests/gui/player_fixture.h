@@ -154,6 +154,14 @@ protected:
 		return order;
 	}
 
+	// Waits until every answer of the background file checks was applied
+	// on the window's thread; false when that did not happen in time.
+	bool AnswersApplied()
+	{
+		return controls_test::WaitFor(
+		    [&] { return Locked([&] { return !view->AlertAnswersPending(); }); }, 10000);
+	}
+
 	controls_test::RecordingWindow* window = nullptr;
 	TestPlayerView* view = nullptr;
 };

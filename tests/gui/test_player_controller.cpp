@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -19,6 +22,8 @@ std::string PlaylistsFile()
 {
 	return _opt->GS("playlists_config").String();
 }
+
+using cantobox_test::WaitFor;
 
 TEST_F(PlayerTest, ListOrderPlaysEachOnceAndEndsWithEveryEntryPlayed)
 {
@@ -419,7 +424,8 @@ TEST_F(PlayerTest, InsertedSongsEqualTheSameSongsAddedOneByOne)
 {
 	// Present and missing files, enough songs to be checked on several
 	// threads, inserted into the middle of a playlist, into an empty one and
-	// past its end; the songs' alert flags stale beforehand.
+	// past its end; the songs' alert flags stale beforehand. Compared once
+	// the answers of the background checks are in.
 	std::vector<JBXMusic*> base = {MakeSong("here", 3), MakeSong("gone", 2, true),
 	                               MakeSong("long", 125)};
 	std::vector<JBXMusic*> songs;
@@ -478,10 +484,13 @@ TEST_F(PlayerTest, InsertedSongsEqualTheSameSongsAddedOneByOne)
 			fill(view->shownList, false);
 			return seen(view->shownList);
 		});
-		Seen batch = Locked([&] {
+		Locked([&] {
 			fill(view->shownList, true);
-			return seen(view->shownList);
+			return 0;
 		});
+		// The list is in a window: the answers come on its thread.
+		ASSERT_TRUE(AnswersApplied()) << c.what;
+		Seen batch = Locked([&] { return seen(view->shownList); });
 		EXPECT_EQ(batch.rows, one.rows) << c.what;
 		EXPECT_EQ(batch.current, one.current) << c.what;
 		EXPECT_EQ(batch.count, one.count) << c.what;
@@ -491,6 +500,98 @@ TEST_F(PlayerTest, InsertedSongsEqualTheSameSongsAddedOneByOne)
 		EXPECT_EQ(batch.alerts, one.alerts) << c.what;
 		EXPECT_NE(std::count(one.alerts.begin(), one.alerts.end(), true), 0) << c.what;
 	}
+}
+
+TEST_F(PlayerTest, ALateAnswerDoesNotUndoACheckMadeSinceTheInsert)
+{
+	// The background check of an inserted song answered, but the answer has
+	// not reached the window's thread yet, when the song is checked again
+	// (its file having appeared or disappeared since) by another insert of
+	// either kind, or leaves the library; the late answer must not undo
+	// that.
+	enum Then { kAddOne, kInsert, kRemove };
+	struct Case {
+		const char* what;
+		bool present; // at the insert
+		Then then;
+	} cases[] = {{"appears, added one by one", false, kAddOne},
+	             {"disappears, added one by one", true, kAddOne},
+	             {"appears, inserted again", false, kInsert},
+	             {"disappears, inserted again", true, kInsert},
+	             {"removed from the library", true, kRemove}};
+	for (const Case& c : cases) {
+		JBXMusic* song = MakeSong(std::string("late ") + c.what, 0.15, !c.present);
+		std::string path = song->path.text.String();
+		Locked([&] {
+			JBXGuiMusicSongListBox* list = view->shownList;
+			// The flag before the insert: the opposite of its answer.
+			song->alert = c.present;
+			view->InsertSongs(list, 0, {song});
+			// The check threads need no lock: their answer waits for this
+			// thread to let the window go.
+			EXPECT_TRUE(WaitFor([&] { return !view->AlertChecksRunning(); })) << c.what;
+			EXPECT_TRUE(view->AlertAnswersPending()) << c.what;
+			if (c.then == kRemove) {
+				view->RemoveSong(song);
+				return 0;
+			}
+			if (c.present)
+				unlink(path.c_str());
+			else
+				WriteSineWav(path, 0.15);
+			uint end = (uint)list->itemView->CountItems();
+			if (c.then == kInsert)
+				view->InsertSongs(list, end, {song});
+			else
+				list->AddMusic(end, song, false);
+			return 0;
+		});
+		ASSERT_TRUE(AnswersApplied()) << c.what;
+		Locked([&] {
+			// The file as the second check found it, or the flag as the
+			// removal left it.
+			EXPECT_EQ(song->alert, c.present) << c.what;
+			return 0;
+		});
+	}
+}
+
+TEST_F(PlayerTest, ClosingThePlayerWithChecksPendingStopsThem)
+{
+	auto threads = [] {
+		int n = 0;
+		if (DIR* dir = opendir("/proc/self/task")) {
+			while (dirent* e = readdir(dir))
+				n += e->d_name[0] != '.';
+			closedir(dir);
+		}
+		return n;
+	};
+	std::vector<JBXMusic*> songs;
+	JBXAlbum* album = Album("Artist", "Pending");
+	for (int i = 0; i < 20000; i++)
+		songs.push_back(
+		    Song(album, ("pending " + std::to_string(i)).c_str(),
+		         Outside("dir" + std::to_string(i % 50) + "/" + std::to_string(i) + ".wav")));
+	int before = threads();
+	auto* other = new controls_test::RecordingWindow(BRect(60, 60, 459, 359), "other");
+	auto* player = new TestPlayerView();
+	other->Lock();
+	other->Back()->AddChild(player);
+	player->NewPlayList("Other");
+	other->Unlock();
+	other->Show();
+	controls_test::Settle(other);
+	other->Lock();
+	player->InsertSongs(player->shownList, 0, songs);
+	EXPECT_EQ(player->shownList->itemView->CountItems(), 20000);
+	// Nothing can be applied while this thread holds the window.
+	EXPECT_TRUE(player->AlertAnswersPending());
+	other->Quit();
+	// The window and its player are gone, and so are their threads.
+	EXPECT_TRUE(WaitFor([&] { return threads() == before; }));
+	// The controller of the other window was _mp; the fixture's is again.
+	_mp = view;
 }
 
 TEST_F(PlayerTest, SongListShowsMarkersAndCounters)

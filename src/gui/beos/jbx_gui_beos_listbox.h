@@ -12,6 +12,7 @@
 #include "jbx_gui_beos_tooltip.h"
 #include "jbx_utils_beos_string.h"
 #include "jbx_utils_handler.h"
+#include "jbx_utils_pool.h"
 
 #include <Rect.h>
 #include <View.h>
@@ -47,6 +48,16 @@ public:
 	{
 	}
 	virtual ~YListBoxItem() {}
+
+	// Rows come by the hundred thousand: they share pooled blocks.
+	static void* operator new(size_t size)
+	{
+		return YFixedPool<sizeof(YListBoxItem)>::Allocate(size);
+	}
+	static void operator delete(void* p, size_t size)
+	{
+		YFixedPool<sizeof(YListBoxItem)>::Free(p, size);
+	}
 
 	void* data;
 	YString text;
