@@ -1997,7 +1997,7 @@ void JBXGuiMusicSearch::_RefreshPlaylistAlerts()
 	for (YListBoxItem* row : _mp->shownList->itemView->items) {
 		JBXMPLItem* entry = static_cast<JBXMPLItem*>(row->data);
 		if (entry != nullptr && entry->music != nullptr)
-			entry->music->GetAlert();
+			_mp->RefreshAlert(entry->music);
 	}
 	_mp->shownList->ReDraw();
 }
