@@ -198,6 +198,13 @@ void prefetch_song(const JBXMusic* song)
 		__builtin_prefetch(p + offset);
 }
 
+// True when song a goes before b in a song index: by title, then by address.
+bool before(const JBXMusic* a, const JBXMusic* b)
+{
+	int order = YRBTreeOrder<JBXMusic>::Compare(*a, *b);
+	return order != 0 ? order < 0 : std::less<const JBXMusic*>()(a, b);
+}
+
 // Indexes into JBXOptionsValue::columns.
 enum { kArtist, kAlbum, kTitle, kVersion, kTrackNum, kDiscNum, kRate, kLength };
 
@@ -703,10 +710,6 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 		if (!leaving[i])
 			stayed.push_back(i);
 	}
-	auto before = [](const JBXMusic* a, const JBXMusic* b) {
-		int order = YRBTreeOrder<JBXMusic>::Compare(*a, *b);
-		return order != 0 ? order < 0 : std::less<const JBXMusic*>()(a, b);
-	};
 	for (Coming& c : coming) {
 		c.at = (uint32)(std::lower_bound(stayed.begin(), stayed.end(), c.e.song,
 		                                 [&](uint32 i, const JBXMusic* song) {
@@ -1019,10 +1022,6 @@ bool JBXGuiMusicSearch::Browsed::_RowsStay(const std::vector<Entry>& left,
 		uint32& n = rowSongs[2][albumName[e.album]];
 		n += (uint32)by;
 		stay = stay && n != 0 && !(by > 0 && n == 1);
-	};
-	auto before = [](const JBXMusic* a, const JBXMusic* b) {
-		int order = YRBTreeOrder<JBXMusic>::Compare(*a, *b);
-		return order != 0 ? order < 0 : std::less<const JBXMusic*>()(a, b);
 	};
 	// The row of a class of several albums is its first song's album.
 	for (const Entry& e : left) {
