@@ -97,6 +97,10 @@ inline Geometry Window(const std::string& title)
 	return GeometryOf(id);
 }
 
+// A program starting on a machine busy with other tests (two cores, the
+// encoders of another run) may take long before its first window shows.
+const int kProgramStartSeconds = 60;
+
 inline Geometry WaitForWindow(const std::string& title, int seconds = 20)
 {
 	Geometry g;

@@ -174,7 +174,7 @@ TEST_F(CantoboxE2E, AFirstSessionAndASecondStartThatFindsItAsItWasLeft)
 
 	ChildProcess program;
 	ASSERT_TRUE(program.Start(Binary(), work->Path()));
-	Geometry main = WaitForWindow("Cantobox");
+	Geometry main = WaitForWindow("Cantobox", kProgramStartSeconds);
 	ASSERT_TRUE(main.Valid()) << program.Output();
 	EXPECT_EQ(main.x, 100);
 	EXPECT_EQ(main.y, 100);
@@ -343,7 +343,7 @@ TEST_F(CantoboxE2E, AFirstSessionAndASecondStartThatFindsItAsItWasLeft)
 	// playlist as they were.
 	ChildProcess again;
 	ASSERT_TRUE(again.Start(Binary(), work->Path()));
-	Geometry second = WaitForWindow("Cantobox");
+	Geometry second = WaitForWindow("Cantobox", kProgramStartSeconds);
 	ASSERT_TRUE(second.Valid()) << again.Output();
 	EXPECT_EQ(second.x, 150);
 	EXPECT_EQ(second.y, 120);

@@ -169,7 +169,7 @@ protected:
 	{
 		if (!program->Start(Binary(), work->Path()))
 			return false;
-		main = WaitForWindow("Cantobox");
+		main = WaitForWindow("Cantobox", kProgramStartSeconds);
 		usleep(500000);
 		return main.Valid();
 	}
