@@ -65,3 +65,33 @@ TEST(StartupLibrary, ARelativeSettingStillStarts)
 	EXPECT_EQ(Start(&output), 0) << output;
 	EXPECT_NE(output.find("LOAD DATABASE"), std::string::npos) << output;
 }
+
+// A display that cannot be opened is said, and the program runs on
+// without one instead of failing.
+TEST(StartupLibrary, WithoutADisplayItSaysSoAndRunsHeadless)
+{
+	TempHome home;
+	ExitAfterStart();
+	unsetenv("CANTOBOX_HEADLESS");
+	std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+	std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
+	// No X server listens on this display (its socket is not there).
+	setenv("DISPLAY", ":4021", 1);
+	unsetenv("WAYLAND_DISPLAY");
+	setenv("SDL_VIDEODRIVER", "x11", 1);
+	std::string output;
+	int status = RunCommand({std::string(CANTOBOX_BINARY_DIR) + "/cantobox"}, &output);
+	unsetenv("SDL_VIDEODRIVER");
+	if (display.empty())
+		unsetenv("DISPLAY");
+	else
+		setenv("DISPLAY", display.c_str(), 1);
+	if (!wayland.empty())
+		setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+	EXPECT_EQ(status, 0) << output;
+	EXPECT_NE(output.find("cantobox: the display did not open: "), std::string::npos) << output;
+	EXPECT_NE(output.find("cantobox: no display could be opened, running headless\n"),
+	          std::string::npos)
+	    << output;
+	EXPECT_NE(output.find("Cantobox: first frame drawn\n"), std::string::npos) << output;
+}

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -160,8 +161,19 @@ public:
 			setenv("SDL_VIDEO_X11_WMCLASS", windowClass.c_str(), 0);
 			setenv("SDL_VIDEO_WAYLAND_WMCLASS", windowClass.c_str(), 0);
 		}
-		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+		// A display server busy with many clients may refuse a connection
+		// for a moment: a few tries before giving up.
+		bool opened = false;
+		for (int attempt = 0; attempt < 5 && !opened; attempt++) {
+			if (attempt > 0)
+				std::this_thread::sleep_for(std::chrono::milliseconds(200));
+			opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+		}
+		if (!opened) {
+			fprintf(stdout, "cantobox: the display did not open: %s\n", SDL_GetError());
+			fflush(stdout);
 			return false;
+		}
 		const char* driver = SDL_GetCurrentVideoDriver();
 		if (driver != nullptr && std::strcmp(driver, "x11") == 0 &&
 		    sPreviousXErrorHandler == nullptr)
@@ -228,7 +240,8 @@ public:
 		if (fDown)
 			return;
 		fDown = true;
-		{
+		// A backend whose start failed was never attached to a server.
+		if (fServer != nullptr) {
 			std::lock_guard<std::mutex> guard(fServer->Mutex());
 			for (auto& window : fServer->Windows())
 				window->native = nullptr;
