@@ -198,12 +198,8 @@ void prefetch_song(const JBXMusic* song)
 		__builtin_prefetch(p + offset);
 }
 
-// True when song a goes before b in a song index: by title, then by address.
-bool before(const JBXMusic* a, const JBXMusic* b)
-{
-	int order = YRBTreeOrder<JBXMusic>::Compare(*a, *b);
-	return order != 0 ? order < 0 : std::less<const JBXMusic*>()(a, b);
-}
+// True when song a goes before b in a song index.
+const auto before = &YRBTree<JBXMusic>::Before;
 
 // Indexes into JBXOptionsValue::columns.
 enum { kArtist, kAlbum, kTitle, kVersion, kTrackNum, kDiscNum, kRate, kLength };
@@ -526,6 +522,8 @@ private:
 	uint32 _Value(int key, const Entry& e) const;
 	// The values of key for each of entries.
 	void _Column(int key, const std::vector<Entry>& entries, std::vector<uint32>& values) const;
+	// use(get) with get the reader of key's value from an entry.
+	template <typename Use> auto _WithKey(int key, Use use) const;
 	// By album number, the artist's place ignoring case (for sorting).
 	std::vector<uint32> albumArtistRank;
 	// The packed sort key of each walk position and the width of each key
@@ -1424,68 +1422,44 @@ bool JBXGuiMusicSearch::Browsed::_Move()
 	return true;
 }
 
+template <typename Use> auto JBXGuiMusicSearch::Browsed::_WithKey(int key, Use use) const
+{
+	switch (key) {
+		case kArtist:
+			return use([this](const Entry& e) { return albumArtistRank[e.album]; });
+		case kAlbum:
+			return use([this](const Entry& e) { return albumName[e.album]; });
+		case kTitle:
+			return use([](const Entry& e) { return e.title; });
+		case kVersion:
+			return use([this](const Entry& e) { return versionRank[e.version]; });
+		case kTrackNum:
+			return use([](const Entry& e) { return e.track; });
+		case kDiscNum:
+			return use([](const Entry& e) { return e.disc; });
+		case kRate:
+			return use([](const Entry& e) { return e.rate; });
+		case kLength:
+			return use([](const Entry& e) { return e.length; });
+		default:
+			return use([](const Entry&) { return (uint32)0; });
+	}
+}
+
 void JBXGuiMusicSearch::Browsed::_Column(int key, const std::vector<Entry>& entries,
                                          std::vector<uint32>& values) const
 {
-	size_t n = entries.size();
-	values.resize(n);
-	auto each = [&](auto get) {
-		for (size_t i = 0; i < n; i++)
+	values.resize(entries.size());
+	_WithKey(key, [&](auto get) {
+		for (size_t i = 0; i < entries.size(); i++)
 			values[i] = get(entries[i]);
-	};
-	switch (key) {
-		case kArtist:
-			each([&](const Entry& e) { return albumArtistRank[e.album]; });
-			break;
-		case kAlbum:
-			each([&](const Entry& e) { return albumName[e.album]; });
-			break;
-		case kTitle:
-			each([](const Entry& e) { return e.title; });
-			break;
-		case kVersion:
-			each([&](const Entry& e) { return versionRank[e.version]; });
-			break;
-		case kTrackNum:
-			each([](const Entry& e) { return e.track; });
-			break;
-		case kDiscNum:
-			each([](const Entry& e) { return e.disc; });
-			break;
-		case kRate:
-			each([](const Entry& e) { return e.rate; });
-			break;
-		case kLength:
-			each([](const Entry& e) { return e.length; });
-			break;
-		default:
-			std::fill(values.begin(), values.end(), 0);
-			break;
-	}
+		return 0;
+	});
 }
 
 uint32 JBXGuiMusicSearch::Browsed::_Value(int key, const Entry& e) const
 {
-	switch (key) {
-		case kArtist:
-			return albumArtistRank[e.album];
-		case kAlbum:
-			return albumName[e.album];
-		case kTrackNum:
-			return e.track;
-		case kDiscNum:
-			return e.disc;
-		case kRate:
-			return e.rate;
-		case kLength:
-			return e.length;
-		case kTitle:
-			return e.title;
-		case kVersion:
-			return versionRank[e.version];
-		default:
-			return 0;
-	}
+	return _WithKey(key, [&](auto get) { return (uint32)get(e); });
 }
 
 void JBXGuiMusicSearch::Browsed::_Sort(const std::vector<int>& keys)

@@ -944,10 +944,7 @@ void fill_search_result(YRBTree<JBXMusic>* result, std::vector<JBXMusic*>& match
 	} else if (result->count == 0) {
 		// The walk gives the songs in title order; the tree wants equal titles
 		// by address too (the merged walk of every index does not).
-		auto before = [](const JBXMusic* a, const JBXMusic* b) {
-			int c = YRBTreeOrder<JBXMusic>::Compare(*a, *b);
-			return c != 0 ? c < 0 : std::less<const JBXMusic*>()(a, b);
-		};
+		auto before = &YRBTree<JBXMusic>::Before;
 		if (!std::is_sorted(matches.begin(), matches.end(), before))
 			std::sort(matches.begin(), matches.end(), before);
 		matches.erase(std::unique(matches.begin(), matches.end()), matches.end());

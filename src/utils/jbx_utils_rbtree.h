@@ -134,6 +134,15 @@ public:
 		return true;
 	}
 
+	// True when a goes before b in the tree: by key, then by address.
+	static bool Before(const T* a, const T* b)
+	{
+		int c = YRBTreeOrder<T>::Compare(*a, *b);
+		if (c == 0)
+			return std::less<const T*>()(a, b);
+		return c < 0;
+	}
+
 	Node<T>* root;
 	Node<T>* nil;
 	int count;
@@ -163,14 +172,6 @@ private:
 		fJournal.push_back(p);
 	}
 
-	// True when a goes before b: by key, then by address.
-	static bool Before(const T* a, const T* b)
-	{
-		int c = YRBTreeOrder<T>::Compare(*a, *b);
-		if (c == 0)
-			return std::less<const T*>()(a, b);
-		return c < 0;
-	}
 	// Byte order of the ASCII-lowered texts.
 	static int CompareLowered(const YString& a, const YString& b);
 	Node<T>* MakeNode(T* p);
