@@ -8,8 +8,10 @@
 #include "jbx_gui_music_searchlistbox.h"
 #include "jbx_mp_musicplayer.h"
 #include "jbx_utils_options.h"
+#include "jbx_utils_splice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -188,6 +190,42 @@ void radix_sort(std::vector<std::pair<uint64, uint32>>& items, int bits)
 			other[counts[(size_t)(item.first >> shift & mask)]++] = item;
 		items.swap(other);
 	}
+}
+
+// The number of the elements of [0, n) not in gone (ascending) for which
+// goes_before(position) holds, when it holds for a first part of them.
+template <typename Pred>
+size_t staying_lower_bound(size_t n, const std::vector<uint32>& gone, Pred goes_before)
+{
+	// The staying element numbered s is at s plus the number of gone
+	// positions before it: those j with gone[j] - j <= s.
+	auto position = [&](size_t s) {
+		size_t lo = 0, hi = gone.size();
+		while (lo < hi) {
+			size_t mid = (lo + hi) / 2;
+			if ((size_t)gone[mid] - mid <= s)
+				lo = mid + 1;
+			else
+				hi = mid;
+		}
+		return s + lo;
+	};
+	size_t lo = 0, hi = n - gone.size();
+	while (lo < hi) {
+		size_t mid = (lo + hi) / 2;
+		if (goes_before(position(mid)))
+			lo = mid + 1;
+		else
+			hi = mid;
+	}
+	return lo;
+}
+
+// A number no earlier call returned.
+unsigned long long next_version()
+{
+	static std::atomic<unsigned long long> last{0};
+	return ++last;
 }
 
 // Asks memory for the parts of a song that the browser reads.
@@ -385,6 +423,18 @@ public:
 	// order (call Order first).
 	const std::vector<void*>& OrderedSongs() { return _OrderedSongs(), orderedSongs; }
 	const std::vector<uint32>& OrderedTracks() { return _OrderedSongs(), orderedTracks; }
+	// The contents of AllRows and OrderedSongs (with OrderedTracks) by
+	// numbers that no other contents of any table get, and what the last
+	// patch changed in OrderedSongs: from contents from to contents to, the
+	// old places that went (ascending) and the places of those that came
+	// among the others (ascending).
+	unsigned long long RowsVersion() { return _AllRows(), rowsVersion; }
+	unsigned long long SongsVersion() { return _OrderedSongs(), songsVersion; }
+	struct SongsChange {
+		unsigned long long from = 0, to = 0;
+		std::vector<uint32> gone, put;
+	};
+	const SongsChange& LastSongsChange() const { return songsChange; }
 
 	JBXDataBase* db = nullptr;
 	int index = -1;
@@ -411,7 +461,9 @@ public:
 	std::vector<uint32> orderPlace;
 	std::vector<int> orderKeys;
 	bool ordered = false;
-	// Counts the changes of the walk's contents.
+	// The order's contents by a number no other contents get.
+	unsigned long long orderVersion = 0;
+	// The walk's contents by a number no other contents of any table get.
 	unsigned long long generation = 0;
 
 private:
@@ -422,6 +474,7 @@ private:
 	std::vector<uint32> parentPos;
 	void _OrderFromParent(const std::vector<int>& keys);
 	bool rowsMade = false;
+	unsigned long long rowsVersion = 0;
 	std::vector<void*> allRows[3];
 	// With those rows: the songs of each genre, artist and album name class,
 	// and the song first met of each class with its album (the class's row).
@@ -432,9 +485,16 @@ private:
 	std::vector<uint8> classSingle;
 	void _AllRows();
 	// Counts the songs that left or came (by their entries) in rowSongs;
-	// false when the rows change with them.
-	bool _RowsStay(const std::vector<Entry>& left, const std::vector<Entry>& come);
+	// false when the rows change with them. firstLeft gets the classes whose
+	// first song left: their rows stay only if their new first songs are of
+	// the same album.
+	bool _RowsStay(const std::vector<Entry>& left, const std::vector<Entry>& come,
+	               std::vector<uint32>& firstLeft);
 	bool songsMade = false;
+	unsigned long long songsVersion = 0;
+	SongsChange songsChange;
+	// Where each old walk position went in the last patch.
+	std::vector<uint32> moveTo;
 	std::vector<void*> orderedSongs;
 	std::vector<uint32> orderedTracks;
 	void _OrderedSongs();
@@ -455,21 +515,27 @@ private:
 		const JBXAlbum* album;
 		JBXGenre* genres[3];
 		uint32 track, disc, rate, length;
-		uint32 walk;
 		// The version's text in seenVersions.
 		uint32 versionAt, versionLength;
 	};
 	std::vector<Seen> seen;
+	// Beside each: its walk position.
+	std::vector<uint32> seenWalk;
 	std::string seenVersions;
 	// From the table alone: the song itself is not read (nor its version).
-	Seen _Seen(const Entry& e, uint32 walkIndex) const
+	Seen _Seen(const Entry& e) const
 	{
 		auto genre = [&](int slot) {
 			return e.genre[slot] != kNone ? genres[e.genre[slot]] : nullptr;
 		};
-		return Seen{e.song,   albums[e.album], {genre(0), genre(1), genre(2)},
-		            e.track,  e.disc,          e.rate,
-		            e.length, walkIndex,       0,
+		return Seen{e.song,
+		            albums[e.album],
+		            {genre(0), genre(1), genre(2)},
+		            e.track,
+		            e.disc,
+		            e.rate,
+		            e.length,
+		            0,
 		            0};
 	}
 	std::string_view _SeenVersion(const Seen& s) const
@@ -516,9 +582,9 @@ private:
 	std::vector<std::vector<uint32>> byGenre, byArtist, byName;
 	void _Postings();
 	void _Sort(const std::vector<int>& keys);
-	// Moves the songs of reorder to their places; false when their keys no
-	// longer fit the packing.
-	bool _Move();
+	// Moves the songs of reorder to their places (moved: whether one's key
+	// changed); false when their keys no longer fit the packing.
+	bool _Move(bool& moved);
 	uint32 _Value(int key, const Entry& e) const;
 	// The values of key for each of entries.
 	void _Column(int key, const std::vector<Entry>& entries, std::vector<uint32>& values) const;
@@ -597,7 +663,7 @@ bool JBXGuiMusicSearch::Browsed::Derive(JBXDataBase* database, Browsed& whole)
 	postings = false;
 	rowsMade = false;
 	songsMade = false;
-	generation++;
+	generation = next_version();
 	reorder.clear();
 	reorderAll = true;
 	_Counts(database, 0, tree, changes);
@@ -623,6 +689,7 @@ bool JBXGuiMusicSearch::Browsed::Derive(JBXDataBase* database, Browsed& whole)
 	versionRank = whole.versionRank;
 	// What only a table read from the songs uses.
 	seen.clear();
+	seenWalk.clear();
 	seenVersions.clear();
 	albumNames.clear();
 	albumArtists.clear();
@@ -638,7 +705,7 @@ uint32 JBXGuiMusicSearch::Browsed::_WalkOf(const JBXMusic* song) const
 	    std::lower_bound(seen.begin(), seen.end(), song, [](const Seen& s, const JBXMusic* p) {
 		    return std::less<const JBXMusic*>()(s.song, p);
 	    });
-	return at != seen.end() && at->song == song ? at->walk : kMissing;
+	return at != seen.end() && at->song == song ? seenWalk[(size_t)(at - seen.begin())] : kMissing;
 }
 
 bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
@@ -663,20 +730,17 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 
 	// Every moved song leaves its place; those in the index now come back
 	// at theirs (a changed title moves a song).
-	std::vector<uint8> leaving(walk.size());
+	std::vector<uint32> gone, leftAt;
 	std::vector<Entry> leftEntries, cameEntries;
 	for (JBXMusic* song : moved) {
 		uint32 w = _WalkOf(song);
 		if (w != kMissing) {
-			leaving[w] = 1;
+			gone.push_back(w);
+			leftAt.push_back(w);
 			leftEntries.push_back(walk[w]);
 		}
 	}
-	struct Coming {
-		Entry e;
-		uint32 at; // its place among the staying songs
-	};
-	std::vector<Coming> coming;
+	std::sort(gone.begin(), gone.end());
 	for (JBXMusic* song : moved) {
 		if (song->db < 1 || song->album == nullptr || songs->SearchItemPointer(song) == nullptr)
 			continue;
@@ -696,56 +760,104 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 		e.length = song->length;
 		e.title = 0;
 		e.version = 0;
-		coming.push_back(Coming{e, 0});
+		cameEntries.push_back(e);
 	}
-	for (const Coming& c : coming)
-		cameEntries.push_back(c.e);
-	bool rowsStay = _RowsStay(leftEntries, cameEntries);
-	// The songs that stay, in walk order, and their new positions.
-	std::vector<uint32> stayed; // old walk positions
-	stayed.reserve(walk.size());
-	for (uint32 i = 0; i < (uint32)walk.size(); i++) {
-		if (!leaving[i])
-			stayed.push_back(i);
-	}
-	for (Coming& c : coming) {
-		c.at = (uint32)(std::lower_bound(stayed.begin(), stayed.end(), c.e.song,
-		                                 [&](uint32 i, const JBXMusic* song) {
-			                                 return before(walk[i].song, song);
-		                                 }) -
-		                stayed.begin());
-	}
-	std::sort(coming.begin(), coming.end(), [&](const Coming& a, const Coming& b) {
-		return a.at != b.at ? a.at < b.at : before(a.e.song, b.e.song);
-	});
+	std::vector<uint32> firstLeft;
+	bool rowsStay = _RowsStay(leftEntries, cameEntries, firstLeft);
 
-	// The new walk; title ranks counted again along it, comparing titles
-	// only beside a song that came.
-	std::vector<Entry> next;
-	next.reserve(stayed.size() + coming.size());
-	std::vector<uint32> moveTo(walk.size(), kMissing);
-	std::vector<uint8> came;
-	came.reserve(stayed.size() + coming.size());
-	size_t k = 0;
-	for (size_t s = 0; s <= stayed.size(); s++) {
-		for (; k < coming.size() && coming[k].at == s; k++) {
-			next.push_back(coming[k].e);
-			came.push_back(1);
+	// Each song that came goes before the first staying song that sorts
+	// after it.
+	size_t oldSize = walk.size();
+	std::vector<std::pair<uint32, Entry>> put;
+	for (const Entry& e : cameEntries) {
+		size_t at = staying_lower_bound(oldSize, gone,
+		                                [&](size_t w) { return before(walk[w].song, e.song); });
+		put.emplace_back((uint32)at, e);
+	}
+	std::sort(put.begin(), put.end(), [](const auto& a, const auto& b) {
+		return a.first != b.first ? a.first < b.first : before(a.second.song, b.second.song);
+	});
+	// Where each song that came now is, and where each old position went.
+	std::vector<uint32> cameAt(put.size());
+	for (size_t j = 0; j < put.size(); j++)
+		cameAt[j] = put[j].first + (uint32)j;
+	moveTo.resize(oldSize);
+	for (uint32 i = 0, g = 0, p = 0, stay = 0; i < (uint32)oldSize; i++) {
+		if (g < gone.size() && gone[g] == i) {
+			g++;
+			moveTo[i] = kMissing;
+			continue;
 		}
-		if (s < stayed.size()) {
-			moveTo[stayed[s]] = (uint32)next.size();
-			next.push_back(walk[stayed[s]]);
-			came.push_back(0);
+		while (p < put.size() && put[p].first <= stay)
+			p++;
+		moveTo[i] = stay++ + p;
+	}
+	// Before the first change positions stay, after the last one they all
+	// move by as many as came less those that left.
+	uint32 headTo = 0, tailFrom = (uint32)oldSize;
+	int64 movedBy = (int64)put.size() - (int64)gone.size();
+	while (headTo < oldSize && moveTo[headTo] == headTo)
+		headTo++;
+	while (tailFrom > headTo && moveTo[tailFrom - 1] != kMissing &&
+	       (int64)moveTo[tailFrom - 1] == (int64)(tailFrom - 1) + movedBy)
+		tailFrom--;
+	auto newPosition = [&](uint32 w) {
+		if (w < headTo)
+			return w;
+		return w >= tailFrom ? (uint32)((int64)w + movedBy) : moveTo[w];
+	};
+	// The walk, and the packed keys beside it, in one pass.
+	bool keepOrder = ordered && allPacked && order.size() == oldSize &&
+	                 packedKey.size() == oldSize && orderPlace.size() == oldSize;
+	if (keepOrder) {
+		std::vector<std::pair<uint32, uint64>> keysPut;
+		for (const auto& one : put)
+			keysPut.emplace_back(one.first, 0);
+		jbx_splice(packedKey, gone, keysPut);
+	}
+	jbx_splice(walk, gone, put);
+
+	// Title ranks counted again from the first change on, comparing titles
+	// only beside a song that came; the packed keys of songs whose rank
+	// moved take it in.
+	std::vector<std::pair<int, int>> titleParts; // shift, width
+	if (keepOrder) {
+		int shift = 0;
+		for (size_t col = orderKeys.size(); col-- > 0;) {
+			if (orderKeys[col] == kTitle)
+				titleParts.emplace_back(shift, packedWidth[col]);
+			shift += packedWidth[col];
 		}
 	}
-	uint32 rank = 0, previousRank = 0;
-	for (size_t i = 0; i < next.size(); i++) {
-		uint32 was = next[i].title;
+	bool fits = true;
+	size_t first = walk.size();
+	if (!gone.empty())
+		first = std::min<size_t>(first, gone[0]);
+	if (!cameAt.empty())
+		first = std::min<size_t>(first, cameAt[0]);
+	// Past the last change the ranks move as they did: once one is as it
+	// was, so are the rest.
+	size_t last = first;
+	if (!cameAt.empty())
+		last = std::max<size_t>(last, cameAt.back());
+	if (!gone.empty() && (size_t)gone.back() + 1 < oldSize)
+		last = std::max<size_t>(last, moveTo[gone.back() + 1]);
+	uint32 rank = first > 0 ? walk[first - 1].title : 0, previousRank = rank;
+	bool previousCame = false;
+	size_t p =
+	    (size_t)(std::lower_bound(cameAt.begin(), cameAt.end(), (uint32)first) - cameAt.begin());
+	for (size_t i = first; i < walk.size(); i++) {
+		bool came = p < cameAt.size() && cameAt[p] == i;
+		if (came)
+			p++;
+		uint32 was = walk[i].title;
+		if (i > last && !previousCame && rank + (was != previousRank ? 1 : 0) == was)
+			break;
 		if (i > 0) {
 			bool same;
-			if (came[i] || came[i - 1]) {
-				const std::string& a = next[i - 1].song->title.StdString();
-				const std::string& b = next[i].song->title.StdString();
+			if (came || previousCame) {
+				const std::string& a = walk[i - 1].song->title.StdString();
+				const std::string& b = walk[i].song->title.StdString();
 				same = a.size() == b.size() && icompare(a, b) == 0;
 			} else {
 				same = was == previousRank;
@@ -753,141 +865,202 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 			rank += same ? 0 : 1;
 		}
 		previousRank = was;
-		next[i].title = rank;
+		previousCame = came;
+		walk[i].title = rank;
+		if (keepOrder && !came && rank != was) {
+			uint64& key = packedKey[i];
+			for (const auto& part : titleParts) {
+				uint64 mask = (((uint64)1 << part.second) - 1) << part.first;
+				if (part.second < 32 && (rank >> part.second) != 0)
+					fits = false;
+				key = (key & ~mask) | ((uint64)rank << part.first);
+			}
+		}
 	}
 	bool newVersions = false;
-	for (size_t i = 0; i < next.size(); i++) {
-		if (came[i]) {
-			size_t known = versionIds.size();
-			next[i].version = _VersionId(next[i].song->version);
-			newVersions = newVersions || versionIds.size() != known;
-		}
+	for (uint32 i : cameAt) {
+		size_t known = versionIds.size();
+		walk[i].version = _VersionId(walk[i].song->version);
+		newVersions = newVersions || versionIds.size() != known;
 	}
 	if (newVersions)
 		_RankVersions();
+	// The class of albums whose first song left has its first song found
+	// again (the class's row is that song's album).
+	for (uint32 name : firstLeft) {
+		auto at = std::find_if(walk.begin(), walk.end(),
+		                       [&](const Entry& e) { return albumName[e.album] == name; });
+		rowsStay = rowsStay && at != walk.end() && albums[at->album] == classAlbum[name];
+		if (at != walk.end())
+			classFirst[name] = at->song;
+	}
 
 	// The song order of the songs that stayed holds (their keys keep their
 	// order: the title ranks were only counted again); those that came are
 	// put in their places. New versions move others: then all is sorted.
 	bool keptOrder = false, songsKept = false;
-	if (ordered && allPacked && !newVersions && order.size() == walk.size()) {
-		// The keys of the songs that stayed are their old ones with the
-		// title ranks put in anew; those that came are packed in full.
-		std::vector<uint64> keys(next.size());
-		bool fits = true;
-		std::vector<std::pair<int, int>> titleParts; // shift, width
-		int shift = 0;
-		for (size_t col = orderKeys.size(); col-- > 0;) {
-			if (orderKeys[col] == kTitle)
-				titleParts.emplace_back(shift, packedWidth[col]);
-			shift += packedWidth[col];
-		}
-		for (uint32 old : stayed) {
-			uint32 i = moveTo[old];
-			uint64 key = packedKey[old];
-			for (const auto& part : titleParts) {
-				uint64 mask = (((uint64)1 << part.second) - 1) << part.first;
-				if (part.second < 32 && (next[i].title >> part.second) != 0)
-					fits = false;
-				key = (key & ~mask) | ((uint64)next[i].title << part.first);
-			}
-			keys[i] = key;
-		}
-		for (uint32 i = 0; i < (uint32)next.size() && fits; i++) {
-			if (!came[i])
-				continue;
+	if (keepOrder && !newVersions) {
+		for (uint32 i : cameAt) {
 			uint64 key = 0;
 			for (size_t col = 0; col < orderKeys.size(); col++) {
-				uint32 v = _Value(orderKeys[col], next[i]);
+				uint32 v = _Value(orderKeys[col], walk[i]);
 				if (packedWidth[col] < 32 && (v >> packedWidth[col]) != 0)
 					fits = false;
 				key = (key << packedWidth[col]) | v;
 			}
-			keys[i] = key;
+			packedKey[i] = key;
 		}
-		if (fits) {
-			// The order, and the song list made from it, lose the songs
-			// that left and take those that came.
-			bool songs = songsMade && orderedSongs.size() == order.size();
-			size_t out = 0;
-			for (size_t k = 0; k < order.size(); k++) {
-				uint32 to = moveTo[order[k]];
-				if (to == kMissing)
-					continue;
-				order[out] = to;
-				if (songs) {
-					orderedSongs[out] = orderedSongs[k];
-					orderedTracks[out] = orderedTracks[k];
-				}
-				out++;
-			}
-			order.resize(out);
-			if (songs) {
-				orderedSongs.resize(out);
-				orderedTracks.resize(out);
-			}
-			auto less = [&](uint32 x, uint32 y) {
-				return keys[x] != keys[y] ? keys[x] < keys[y] : x < y;
-			};
-			for (uint32 i = 0; i < (uint32)next.size(); i++) {
-				if (!came[i])
-					continue;
-				long at = std::lower_bound(order.begin(), order.end(), i, less) - order.begin();
-				order.insert(order.begin() + at, i);
-				if (songs) {
-					orderedSongs.insert(orderedSongs.begin() + at, next[i].song);
-					orderedTracks.insert(orderedTracks.begin() + at, next[i].track);
-				}
-			}
-			songsKept = songs;
-			packedKey.swap(keys);
-			orderPlace.resize(order.size());
-			for (uint32 place = 0; place < (uint32)order.size(); place++)
-				orderPlace[order[place]] = place;
-			keptOrder = true;
+	}
+	if (keepOrder && !newVersions && fits) {
+		// The order, and the song list made from it, lose the songs that
+		// left and take those that came, at the places their keys give
+		// among the others; what changed is kept for the list.
+		bool listed = songsMade && orderedSongs.size() == order.size();
+		std::vector<uint32> goneAt;
+		for (uint32 w : gone)
+			goneAt.push_back(orderPlace[w]);
+		std::sort(goneAt.begin(), goneAt.end());
+		for (uint32& w : order)
+			w = newPosition(w);
+		auto less = [&](uint32 x, uint32 y) {
+			return packedKey[x] != packedKey[y] ? packedKey[x] < packedKey[y] : x < y;
+		};
+		std::vector<std::pair<uint32, uint32>> placed; // place among the others, walk position
+		for (uint32 i : cameAt) {
+			size_t at = staying_lower_bound(order.size(), goneAt,
+			                                [&](size_t k) { return less(order[k], i); });
+			placed.emplace_back((uint32)at, i);
 		}
+		std::sort(placed.begin(), placed.end(), [&](const auto& a, const auto& b) {
+			return a.first != b.first ? a.first < b.first : less(a.second, b.second);
+		});
+		// Old places before the first change stay, from the last one on
+		// they move by as many as came less those that left.
+		size_t oldCount = order.size();
+		size_t placeHead = oldCount, placeTail = 0;
+		if (!goneAt.empty()) {
+			placeHead = goneAt[0];
+			placeTail = (size_t)goneAt.back() + 1;
+		}
+		if (!placed.empty()) {
+			placeHead = std::min<size_t>(placeHead, placed[0].first);
+			placeTail = std::max<size_t>(placeTail, placed.back().first + goneAt.size());
+		}
+		placeTail = std::min(placeTail, oldCount);
+		int64 placesBy = (int64)placed.size() - (int64)goneAt.size();
+		if (listed) {
+			std::vector<std::pair<uint32, void*>> songsPut;
+			std::vector<std::pair<uint32, uint32>> tracksPut;
+			for (const auto& one : placed) {
+				songsPut.emplace_back(one.first, walk[one.second].song);
+				tracksPut.emplace_back(one.first, walk[one.second].track);
+			}
+			jbx_splice(orderedSongs, goneAt, songsPut);
+			jbx_splice(orderedTracks, goneAt, tracksPut);
+			songsChange.from = songsVersion;
+			songsChange.gone = goneAt;
+			songsChange.put.clear();
+			for (const auto& one : placed)
+				songsChange.put.push_back(one.first);
+			songsVersion = next_version();
+			songsChange.to = songsVersion;
+			songsKept = true;
+		}
+		jbx_splice(order, goneAt, placed);
+		// Each walk position's place: moved along with the walk, then the
+		// places after the changes moved and those between them set anew.
+		std::vector<std::pair<uint32, uint32>> placesPut;
+		for (const auto& one : put)
+			placesPut.emplace_back(one.first, 0);
+		jbx_splice(orderPlace, gone, placesPut);
+		if (placesBy != 0) {
+			for (uint32& place : orderPlace) {
+				if (place >= placeTail)
+					place = (uint32)((int64)place + placesBy);
+			}
+		}
+		size_t setTo = std::min(order.size(), (size_t)((int64)placeTail + placesBy));
+		for (size_t k = std::min(placeHead, order.size()); k < setTo; k++)
+			orderPlace[order[k]] = (uint32)k;
+		orderVersion = next_version();
+		keptOrder = true;
 	}
 
 	// What was read of the songs, in memory order, for the next refresh.
-	std::vector<Seen> seenNext;
-	seenNext.reserve(next.size());
-	std::vector<std::pair<const JBXMusic*, uint32>> added; // by address
-	for (uint32 i = 0; i < (uint32)next.size(); i++) {
-		if (came[i])
-			added.emplace_back(next[i].song, i);
-	}
-	std::sort(added.begin(), added.end());
-	size_t a = 0;
-	auto take = [&](uint32 i) {
-		seenNext.push_back(_Seen(next[i], i));
-		_SetSeenVersion(seenNext.back(), next[i].song->version);
+	auto byAddress = [](const Seen& s, const JBXMusic* song) {
+		return std::less<const JBXMusic*>()(s.song, song);
 	};
-	for (size_t j = 0; j < seen.size(); j++) {
-		uint32 to = moveTo[seen[j].walk];
-		if (to == kMissing)
-			continue;
-		for (; a < added.size() && std::less<const JBXMusic*>()(added[a].first, seen[j].song); a++)
-			take(added[a].second);
-		Seen kept = seen[j];
-		kept.walk = to;
-		seenNext.push_back(kept);
+	std::vector<uint32> goneSeen;
+	for (const Entry& e : leftEntries)
+		goneSeen.push_back(
+		    (uint32)(std::lower_bound(seen.begin(), seen.end(), e.song, byAddress) - seen.begin()));
+	std::sort(goneSeen.begin(), goneSeen.end());
+	// A song that came goes before the first staying one at a higher address.
+	std::vector<std::pair<uint32, Seen>> seenPut;
+	std::vector<std::pair<uint32, uint32>> walkPut;
+	std::vector<uint32> byPlace(cameAt);
+	std::sort(byPlace.begin(), byPlace.end(), [&](uint32 a, uint32 b) {
+		return std::less<const JBXMusic*>()(walk[a].song, walk[b].song);
+	});
+	for (uint32 i : byPlace) {
+		Seen one = _Seen(walk[i]);
+		_SetSeenVersion(one, walk[i].song->version);
+		size_t at = (size_t)(std::lower_bound(seen.begin(), seen.end(), walk[i].song, byAddress) -
+		                     seen.begin());
+		at -= (size_t)(std::lower_bound(goneSeen.begin(), goneSeen.end(), (uint32)at) -
+		               goneSeen.begin());
+		seenPut.emplace_back((uint32)at, one);
+		walkPut.emplace_back((uint32)at, i);
 	}
-	for (; a < added.size(); a++)
-		take(added[a].second);
+	for (uint32& w : seenWalk)
+		w = newPosition(w);
+	jbx_splice(seen, goneSeen, seenPut);
+	jbx_splice(seenWalk, goneSeen, walkPut);
 
-	walk.swap(next);
-	seen.swap(seenNext);
+	// The songs of each genre, artist and album name: without those that
+	// left, their positions moved as the walk's, with those that came.
+	if (postings) {
+		auto lists = [&](const Entry& e, auto use) {
+			for (int slot = 0; slot < 3; slot++) {
+				uint32 g = e.genre[slot];
+				if (g != kNone && (slot == 0 || g != e.genre[0]) && (slot < 2 || g != e.genre[1]))
+					use(byGenre[g]);
+			}
+			if (albumArtist[e.album] != kNone)
+				use(byArtist[albumArtist[e.album]]);
+			use(byName[albumName[e.album]]);
+		};
+		for (size_t j = 0; j < leftEntries.size(); j++) {
+			lists(leftEntries[j], [&](std::vector<uint32>& songs) {
+				auto at = std::lower_bound(songs.begin(), songs.end(), leftAt[j]);
+				if (at != songs.end() && *at == leftAt[j])
+					songs.erase(at);
+			});
+		}
+		for (auto* family : {&byGenre, &byArtist, &byName}) {
+			for (std::vector<uint32>& songs : *family) {
+				auto at = std::lower_bound(songs.begin(), songs.end(), headTo);
+				for (; at != songs.end() && (movedBy != 0 || *at < tailFrom); ++at)
+					*at = newPosition(*at);
+			}
+		}
+		for (uint32 i : cameAt) {
+			lists(walk[i], [&](std::vector<uint32>& songs) {
+				songs.insert(std::lower_bound(songs.begin(), songs.end(), i), i);
+			});
+		}
+	}
 	_CompactVersions();
 	changes[0] = c[0];
-	postings = false;
 	rowsMade = rowsStay;
-	songsMade = songsKept;
+	if (!songsKept)
+		songsMade = false;
 	reorder.clear();
 	if (!keptOrder) {
 		ordered = false;
 		reorderAll = true;
 	}
-	generation++;
+	generation = next_version();
 	return true;
 }
 
@@ -961,6 +1134,7 @@ void JBXGuiMusicSearch::Browsed::_AllRows()
 	if (rowsMade)
 		return;
 	rowsMade = true;
+	rowsVersion = next_version();
 	const bool want[3] = {true, true, true};
 	rowSongs[0].assign(genres.size(), 0);
 	rowSongs[1].assign(artists.size(), 0);
@@ -997,7 +1171,8 @@ void JBXGuiMusicSearch::Browsed::_AllRows()
 }
 
 bool JBXGuiMusicSearch::Browsed::_RowsStay(const std::vector<Entry>& left,
-                                           const std::vector<Entry>& come)
+                                           const std::vector<Entry>& come,
+                                           std::vector<uint32>& firstLeft)
 {
 	if (!rowsMade)
 		return false;
@@ -1021,20 +1196,30 @@ bool JBXGuiMusicSearch::Browsed::_RowsStay(const std::vector<Entry>& left,
 		n += (uint32)by;
 		stay = stay && n != 0 && !(by > 0 && n == 1);
 	};
-	// The row of a class of several albums is its first song's album.
+	// The row of a class of several albums is its first song's album: when
+	// that song leaves, the caller finds the class's first song again.
+	firstLeft.clear();
 	for (const Entry& e : left) {
 		count(e, -1);
 		uint32 name = albumName[e.album];
-		stay = stay && (classSingle[name] || classFirst[name] != e.song);
+		if (!classSingle[name] && classFirst[name] == e.song) {
+			if (std::find(firstLeft.begin(), firstLeft.end(), name) == firstLeft.end())
+				firstLeft.push_back(name);
+			classFirst[name] = nullptr;
+		}
 	}
+	stay = stay && firstLeft.size() <= 8;
 	for (const Entry& e : come) {
 		count(e, 1);
 		uint32 name = albumName[e.album];
-		if (stay && !classSingle[name] && before(e.song, classFirst[name])) {
+		if (stay && !classSingle[name] && classFirst[name] != nullptr &&
+		    before(e.song, classFirst[name])) {
 			stay = albums[e.album] == classAlbum[name];
 			classFirst[name] = e.song;
 		}
 	}
+	if (!stay)
+		firstLeft.clear();
 	return stay;
 }
 
@@ -1043,13 +1228,18 @@ void JBXGuiMusicSearch::Browsed::_OrderedSongs()
 	if (songsMade)
 		return;
 	songsMade = true;
+	// Made anew alike (a rating changed, say), the contents keep their number.
+	bool same = songsVersion != 0 && orderedSongs.size() == order.size();
 	orderedSongs.resize(order.size());
 	orderedTracks.resize(order.size());
 	for (size_t k = 0; k < order.size(); k++) {
 		const Entry& e = walk[order[k]];
+		same = same && orderedSongs[k] == e.song && orderedTracks[k] == e.track;
 		orderedSongs[k] = e.song;
 		orderedTracks[k] = e.track;
 	}
+	if (!same)
+		songsVersion = next_version();
 }
 
 uint32 JBXGuiMusicSearch::Browsed::_VersionId(const YString& version)
@@ -1138,7 +1328,7 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 		bool sameVersion = std::string_view(song->version.StdString()) == _SeenVersion(was);
 		if (same && sameVersion)
 			continue;
-		Entry& e = walk[was.walk];
+		Entry& e = walk[seenWalk[k]];
 		if (song->album != was.album) {
 			uint32 album = albumIds.Find(song->album);
 			if (album == kMissing)
@@ -1156,11 +1346,14 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 				postings = false, rowsMade = false;
 			e.genre[slot] = g;
 		}
+		// The song list shows track numbers: the rest shows through the song.
+		if (e.track != song->tracknum)
+			songsMade = false;
 		e.track = song->tracknum;
 		e.disc = song->discnum;
 		e.rate = song->starcount;
 		e.length = song->length;
-		Seen now = _Seen(e, was.walk);
+		Seen now = _Seen(e);
 		now.versionAt = was.versionAt;
 		now.versionLength = was.versionLength;
 		if (!sameVersion) {
@@ -1169,7 +1362,7 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 			versionsChanged = true;
 		}
 		was = now;
-		reorder.push_back(was.walk);
+		reorder.push_back(seenWalk[k]);
 		changed = true;
 	}
 	// New versions move the places of others: everything is sorted anew.
@@ -1180,8 +1373,7 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 	}
 	if (changed) {
 		ordered = false;
-		songsMade = false;
-		generation++;
+		generation = next_version();
 	}
 }
 
@@ -1194,7 +1386,7 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 	postings = false;
 	rowsMade = false;
 	songsMade = false;
-	generation++;
+	generation = next_version();
 	parent = nullptr;
 	parentPos.clear();
 	reorder.clear();
@@ -1204,6 +1396,7 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 	std::vector<std::pair<uint32, uint32>> versions;
 	walk.clear();
 	seen.clear();
+	seenWalk.clear();
 	seenVersions.clear();
 	albums.clear();
 	albumArtist.clear();
@@ -1310,9 +1503,11 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 		addresses[i] = {(uint64)((uintptr_t)walk[i].song - lowest), i};
 	radix_sort(addresses, addressBits);
 	seen.resize(walk.size());
+	seenWalk.resize(walk.size());
 	for (size_t k = 0; k < addresses.size(); k++) {
 		uint32 i = addresses[k].second;
-		seen[k] = _Seen(walk[i], i);
+		seen[k] = _Seen(walk[i]);
+		seenWalk[k] = i;
 		seen[k].versionAt = versions[i].first;
 		seen[k].versionLength = versions[i].second;
 	}
@@ -1366,8 +1561,9 @@ void JBXGuiMusicSearch::Browsed::Order(const std::vector<int>& keys)
 {
 	if (ordered && keys == orderKeys)
 		return;
-	songsMade = false;
 	if (parent != nullptr) {
+		songsMade = false;
+		orderVersion = next_version();
 		_OrderFromParent(keys);
 		ordered = true;
 		orderKeys = keys;
@@ -1380,45 +1576,64 @@ void JBXGuiMusicSearch::Browsed::Order(const std::vector<int>& keys)
 	// more is sorted anew.
 	bool few = !reorderAll && keys == orderKeys && allPacked && order.size() == walk.size() &&
 	           reorder.size() <= std::max<size_t>(8, walk.size() / 1024);
+	bool moved = true;
 	ordered = true;
 	orderKeys = keys;
-	if (!few || !_Move())
+	if (!few || !_Move(moved))
 		_Sort(keys);
 	reorder.clear();
 	reorderAll = false;
+	if (!moved)
+		return;
+	songsMade = false;
+	orderVersion = next_version();
 	orderPlace.resize(order.size());
 	for (uint32 k = 0; k < (uint32)order.size(); k++)
 		orderPlace[order[k]] = k;
 }
 
-bool JBXGuiMusicSearch::Browsed::_Move()
+bool JBXGuiMusicSearch::Browsed::_Move(bool& moved)
 {
 	std::sort(reorder.begin(), reorder.end());
 	reorder.erase(std::unique(reorder.begin(), reorder.end()), reorder.end());
 	std::vector<uint64> keys(reorder.size());
+	moved = false;
 	for (size_t j = 0; j < reorder.size(); j++) {
 		uint64 k = 0;
 		for (size_t c = 0; c < orderKeys.size(); c++) {
 			uint32 v = _Value(orderKeys[c], walk[reorder[j]]);
 			if (packedWidth[c] < 32 && (v >> packedWidth[c]) != 0)
-				return false; // no longer fits the packing
+				return moved = true, false; // no longer fits the packing
 			k = (k << packedWidth[c]) | v;
 		}
 		keys[j] = k;
+		moved = moved || k != packedKey[reorder[j]];
 	}
-	std::vector<uint8> moving(walk.size());
+	if (!moved)
+		return true;
+	// Out of the order, then each put back before the first song that
+	// sorts after it, all in one pass.
+	std::vector<uint32> gone;
 	for (uint32 i : reorder)
-		moving[i] = 1;
-	order.erase(
-	    std::remove_if(order.begin(), order.end(), [&](uint32 i) { return moving[i] != 0; }),
-	    order.end());
+		gone.push_back(orderPlace[i]);
+	std::sort(gone.begin(), gone.end());
+	std::vector<std::pair<uint32, uint32>> none;
+	jbx_splice(order, gone, none);
 	for (size_t j = 0; j < reorder.size(); j++)
 		packedKey[reorder[j]] = keys[j];
 	auto before = [&](uint32 a, uint32 b) {
 		return packedKey[a] != packedKey[b] ? packedKey[a] < packedKey[b] : a < b;
 	};
-	for (uint32 i : reorder)
-		order.insert(std::lower_bound(order.begin(), order.end(), i, before), i);
+	std::vector<std::pair<uint32, uint32>> placed;
+	for (uint32 i : reorder) {
+		uint32 at =
+		    (uint32)(std::lower_bound(order.begin(), order.end(), i, before) - order.begin());
+		placed.emplace_back(at, i);
+	}
+	std::sort(placed.begin(), placed.end(), [&](const auto& a, const auto& b) {
+		return a.first != b.first ? a.first < b.first : before(a.second, b.second);
+	});
+	jbx_splice(order, {}, placed);
 	return true;
 }
 
@@ -1650,19 +1865,6 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	bool rebuildArtists = all || isGenre;
 	bool rebuildAlbums = all || isGenre || isArtist;
 	bool fillSongs = (all && !fSkipSongs) || isAlbum;
-	if (rebuildGenres) {
-		genreList->itemView->Clear();
-		genreList->itemView->AddItem("(All)", nullptr, false);
-	}
-	if (rebuildArtists) {
-		artistList->itemView->Clear();
-		artistList->itemView->AddItem("(All)", nullptr, false);
-	}
-	if (rebuildAlbums) {
-		albumList->itemView->Clear();
-		albumList->itemView->AddItem("(All)", nullptr, false);
-	}
-	songList->itemView->Clear();
 
 	// A list rebuilt now counts as "(All)".
 	JBXGenre* genre = rebuildGenres ? nullptr : static_cast<JBXGenre*>(current_data(genreList));
@@ -1706,48 +1908,117 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 	};
 
 	// In a cascade, the next step rebuilds the lists right of its list
-	// again: their rows are left to it.
+	// again: they are left to it.
 	const bool want[3] = {rebuildGenres, rebuildArtists && !(fCascade && all),
 	                      rebuildAlbums && !(fCascade && (all || isGenre))};
+	const bool rebuild[3] = {rebuildGenres, rebuildArtists, rebuildAlbums};
 	bool unfiltered = genreId == kNone && artistId == kNone && albumId == kNone;
+	Filled shows;
+	if (!unfiltered) {
+		shows.filter[0] = genreId;
+		shows.filter[1] = artistId;
+		shows.filter[2] = albumId;
+		shows.filter[3] = albumByName ? 1 : 0;
+	}
+	JBXGuiMusicGAAListBox* const gaa[3] = {genreList, artistList, albumList};
+	bool refill[3] = {};
+	for (int which = 0; which < 3; which++) {
+		YValidListBox* view = gaa[which]->itemView;
+		// Left to the next step: as it was, or emptied outside a cascade.
+		if (rebuild[which] && !want[which] && !fCascade) {
+			view->Clear();
+			view->AddItem("(All)", nullptr, false);
+			fFilled[which] = Filled();
+		}
+		if (!want[which])
+			continue;
+		shows.version = unfiltered ? b.RowsVersion() : b.generation;
+		refill[which] =
+		    !(fFilled[which] == shows && fFilled[which].listChanges == view->ContentChanges());
+		if (!refill[which])
+			_SelectFirstAlone(view);
+	}
 	std::vector<void*> collected[3];
-	if (!unfiltered && (want[0] || want[1] || want[2]))
-		b.CollectRows(each, shown, want, collected);
-	auto fill = [&](int which, JBXGuiMusicGAAListBox* list, auto name) {
-		const std::vector<void*>& data = unfiltered ? b.AllRows(which) : collected[which];
-		if (!want[which] || data.empty())
+	const bool collect[3] = {refill[0], refill[1], refill[2]};
+	if (!unfiltered && (collect[0] || collect[1] || collect[2]))
+		b.CollectRows(each, shown, collect, collected);
+	auto fill = [&](int which, auto name) {
+		if (!refill[which])
 			return;
+		const std::vector<void*>& data = unfiltered ? b.AllRows(which) : collected[which];
+		YValidListBox* view = gaa[which]->itemView;
+		view->Clear();
+		view->AddItem("(All)", nullptr, false);
 		// Already in the list's order: appended as they are.
-		YValidListBox* view = list->itemView;
 		int32 sortColumn = view->sortColumn;
 		view->sortColumn = -1;
 		view->AddItems(data, [&](size_t i, YString& text) { text = display_name(name(data[i])); });
 		view->sortColumn = sortColumn;
+		shows.version = unfiltered ? b.RowsVersion() : b.generation;
+		fFilled[which] = shows;
+		fFilled[which].listChanges = view->ContentChanges();
 	};
-	fill(0, genreList, [](void* r) -> const YString& { return static_cast<JBXGenre*>(r)->name; });
-	fill(1, artistList, [](void* r) -> const YString& { return static_cast<JBXArtist*>(r)->name; });
-	fill(2, albumList, [](void* r) -> const YString& { return static_cast<JBXAlbum*>(r)->name; });
+	fill(0, [](void* r) -> const YString& { return static_cast<JBXGenre*>(r)->name; });
+	fill(1, [](void* r) -> const YString& { return static_cast<JBXArtist*>(r)->name; });
+	fill(2, [](void* r) -> const YString& { return static_cast<JBXAlbum*>(r)->name; });
 
 	YValidListBox* view = songList->itemView;
+	if (!fillSongs && !fCascade && !fSkipSongs) {
+		view->Clear();
+		fFilled[3] = Filled();
+	}
 	if (fillSongs) {
-		std::vector<void*> songs;
-		std::vector<uint32> tracks;
-		songs.reserve(b.walk.size());
-		tracks.reserve(b.walk.size());
-		auto add = [&](uint32 i) {
-			const Browsed::Entry& e = b.walk[i];
-			if (shown(e)) {
-				songs.push_back(e.song);
-				tracks.push_back(e.track);
-			}
+		auto trackText = [](uint32 track, YString& text) {
+			char number[16];
+			auto end = std::to_chars(number, number + sizeof number, track);
+			text.SetTo(number, (int32)(end.ptr - number));
 		};
-		const std::vector<void*>* listed = &songs;
-		const std::vector<uint32>* numbers = &tracks;
-		if (view->sortColumn != -1) {
-			each(add);
-		} else {
+		Filled songsShow = shows;
+		songsShow.sortColumn = view->sortColumn;
+		songsShow.descending = view->sortDescending;
+		bool whole = view->sortColumn == -1 && candidates == nullptr;
+		if (view->sortColumn == -1)
 			b.Order(JBXMusicOrder().Keys());
-			if (candidates == nullptr) {
+		// The whole song list is the table's song order; other lists are
+		// the shown songs, by the order or sorted by the list.
+		songsShow.version = whole ? b.SongsVersion() : b.generation;
+		songsShow.order = whole || view->sortColumn != -1 ? 0 : b.orderVersion;
+		Filled& was = fFilled[3];
+		bool untouched = was.listChanges == view->ContentChanges();
+		const Browsed::SongsChange& change = b.LastSongsChange();
+		if (untouched && was == songsShow) {
+			_SelectFirstAlone(view);
+		} else if (untouched && whole && was.sortColumn == -1 && was.version != 0 &&
+		           was.version == change.from && songsShow.version == change.to &&
+		           std::equal(was.filter, was.filter + 4, songsShow.filter)) {
+			// A patch's few songs that left or came.
+			const std::vector<void*>& songs = b.OrderedSongs();
+			const std::vector<uint32>& tracks = b.OrderedTracks();
+			std::vector<std::pair<uint32, void*>> put;
+			std::vector<uint32> places;
+			for (size_t j = 0; j < change.put.size(); j++) {
+				places.push_back(change.put[j] + (uint32)j);
+				put.emplace_back(change.put[j], songs[places.back()]);
+			}
+			view->Splice(change.gone, put,
+			             [&](size_t j, YString& text) { trackText(tracks[places[j]], text); });
+			_SelectFirstAlone(view);
+		} else {
+			view->Clear();
+			std::vector<void*> songs;
+			std::vector<uint32> tracks;
+			auto add = [&](uint32 i) {
+				const Browsed::Entry& e = b.walk[i];
+				if (shown(e)) {
+					songs.push_back(e.song);
+					tracks.push_back(e.track);
+				}
+			};
+			const std::vector<void*>* listed = &songs;
+			const std::vector<uint32>* numbers = &tracks;
+			if (view->sortColumn != -1) {
+				each(add);
+			} else if (whole) {
 				listed = &b.OrderedSongs();
 				numbers = &b.OrderedTracks();
 			} else {
@@ -1761,21 +2032,22 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 				for (uint32 place : places)
 					add(b.order[place]);
 			}
+			view->AddItems(*listed,
+			               [&](size_t i, YString& text) { trackText((*numbers)[i], text); });
+			if (view->CountItems() > 0)
+				_SelectFirstAlone(view);
 		}
-		view->AddItems(*listed, [&](size_t i, YString& text) {
-			char number[16];
-			auto end = std::to_chars(number, number + sizeof number, (*numbers)[i]);
-			text.SetTo(number, (int32)(end.ptr - number));
-		});
+		was = songsShow;
+		was.listChanges = view->ContentChanges();
 	}
 	if (all)
 		genreList->ReDraw();
-	if (view->CountItems() > 0) {
-		bool multi = view->multiSelect;
-		view->multiSelect = false;
-		view->Select(0, true);
-		view->multiSelect = multi;
-	}
+}
+
+void JBXGuiMusicSearch::_SelectFirstAlone(YValidListBox* view)
+{
+	if (view->CountItems() > 0)
+		view->SelectAlone(0, true);
 }
 
 void JBXGuiMusicSearch::_RestoreSelection(JBXGuiMusicGAAListBox* list, const YString& text)

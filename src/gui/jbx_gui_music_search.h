@@ -11,12 +11,14 @@
 #include "jbx_db_music_import.h"
 #include "jbx_utils_handler.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 class JBXMusic;
 class JBXGuiMusicGAAListBox;
 class JBXGuiMusicMusicListBox;
+class YValidListBox;
 
 enum JBX_LOCATION {
 	JBX_LOCATION_LIBRARY = 1,
@@ -98,6 +100,26 @@ private:
 	// while a search is shown so that clearing the search only refreshes it.
 	std::unique_ptr<Browsed> fBrowsed;
 	std::unique_ptr<Browsed> fBrowsedLocation;
+	// What each list (genres, artists, albums, songs) was last filled with:
+	// the contents' number, the filters and the song list's sorting, and
+	// the list's own change count then. A list that would be filled alike is
+	// left as it is.
+	struct Filled {
+		unsigned long long version = 0, order = 0;
+		uint32 filter[4] = {};
+		int32 sortColumn = -1;
+		bool descending = false;
+		unsigned long long listChanges = 0;
+		bool operator==(const Filled& other) const
+		{
+			return version == other.version && order == other.order &&
+			       std::equal(filter, filter + 4, other.filter) && sortColumn == other.sortColumn &&
+			       descending == other.descending;
+		}
+	};
+	Filled fFilled[4];
+	// Leaves a kept list as a refill would: its first row selected alone.
+	void _SelectFirstAlone(YValidListBox* view);
 };
 
 #endif

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <sstream>
 
 using namespace player_test;
@@ -78,7 +80,7 @@ std::string Shown(JBXGuiMusicSearch* b)
 	      static_cast<YListBox*>(b->albumList), static_cast<YListBox*>(b->songList)}) {
 		out << list->itemView->Name() << " at " << list->itemView->current << ":";
 		for (YListBoxItem* row : list->itemView->items)
-			out << " " << row->text.String() << "@" << row->data;
+			out << " " << row->text.String() << "@" << row->data << (row->selected ? "*" : "");
 		out << "\n";
 	}
 	for (const char* name : {"JBX_MSGENRELIST", "JBX_MSARTISTLIST", "JBX_MSALBUMLIST"}) {
@@ -142,6 +144,9 @@ protected:
 			std::string shown;
 			{
 				TestBrowserView fresh;
+				// Made outside a refresh, its lists learn of their own first
+				// rows' selections: one refresh shows them as any refresh does.
+				fresh.DatabaseUpdate();
 				fresh.search = browser->search;
 				if (browser->location != 1)
 					fresh.SetLocation(browser->location);
@@ -499,6 +504,15 @@ TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
 		     Db().RemoveMusic(Titled("y-blue"));
 		     browser->DatabaseUpdate();
 	     }},
+	    {"a song of a new title among the others, sorted by title then track",
+	     [&] {
+		     _opt->SetIntValue("GUI_SHORT_1", 4);
+		     browser->DatabaseUpdate();
+		     // Between x-gold-2 and x-gold-3 (track 0): the titles after it
+		     // are counted one place further.
+		     Song(Album("Xavier", "Gold"), "x-gold-2b", Outside("x2b.mp3"), 1, rock)->tracknum = 9;
+		     browser->DatabaseUpdate();
+	     }},
 	    {"a song that comes first in an album name's songs, of another album of that name",
 	     [&] {
 		     Song(Album("Yvonne", "gold"), "y-gold-2", Outside("yg2.mp3"), 1, rock);
@@ -550,6 +564,117 @@ TEST_F(BrowserTest, AfterEveryChangeTheListsEqualThoseOfAFreshBrowser)
 		          (std::vector<std::string>{"(All)", "Xavier", "Yvonne", "Zoe"}));
 		return 0;
 	});
+}
+
+// Many random changes of a library large enough that the browser takes
+// them in without reading it all again, each followed by a refresh: the
+// lists, their rows, current rows and selections, are those of a browser
+// made afresh.
+TEST_F(BrowserTest, RandomChangesShowWhatAFreshBrowserShows)
+{
+	std::mt19937 rng(17);
+	const char* const words[] = {"amber", "Amber", "blue", "cold", "dawn", "echo", "fire", "zero"};
+	const char* const versions[] = {"", "", "", "Live", "live", "Demo"};
+	std::vector<JBXAlbum*> albums;
+	std::vector<JBXGenre*> genres = {rock, jazz, Genre("Pop"), Genre("Folk")};
+	const char* const artistNames[] = {"Xavier", "Yvonne", "Zoe", "Walt"};
+	const char* const albumNames[] = {"Gold", "gold", "Blue", "Night", "", "Sea"};
+	for (const char* artist : artistNames)
+		for (const char* album : albumNames)
+			albums.push_back(Album(artist, album));
+	std::vector<JBXMusic*> songs;
+	int made = 0;
+	auto title = [&] {
+		return std::string(words[rng() % 8]) + " " + words[rng() % 8] + " " +
+		       std::to_string(rng() % 3);
+	};
+	auto add = [&](JBXAlbum* album) {
+		std::string name = title();
+		JBXMusic* song = Song(album, name.c_str(), Outside("r" + std::to_string(made++) + ".mp3"),
+		                      1, genres[rng() % 4], rng() % 3 == 0 ? genres[rng() % 4] : nullptr);
+		song->tracknum = 1 + rng() % 12;
+		song->discnum = 1 + rng() % 2;
+		song->starcount = rng() % 6;
+		songs.push_back(song);
+	};
+	Locked([&] {
+		for (int i = 0; i < 400; i++)
+			add(albums[rng() % albums.size()]);
+		browser->DatabaseUpdate();
+		return 0;
+	});
+	auto pick = [&](YListBox* list) {
+		int rows = list->itemView->CountItems();
+		if (rows > 0)
+			SelectUnlocked(browser, list, list->itemView->items[rng() % rows]->text.String());
+	};
+	for (int round = 0; round < 200; round++) {
+		std::string shown = Locked([&] {
+			for (int change = 1 + (int)(rng() % 4); change > 0; change--) {
+				JBXMusic* song = songs[rng() % songs.size()];
+				int what = (int)(rng() % 10);
+				// A search's results are the songs it found: songs that came
+				// or were renamed since are not among them, though a search
+				// made now may find them.
+				bool searching = browser->search.Length() > 0;
+				if (searching && (what <= 1 || what == 3 || what == 6))
+					what = 4;
+				switch (what) {
+					case 0:
+					case 1:
+						add(albums[rng() % albums.size()]);
+						break;
+					case 2:
+						if (songs.size() > 300) {
+							songs.erase(std::find(songs.begin(), songs.end(), song));
+							Db().RemoveMusic(song);
+						}
+						break;
+					case 3:
+						Db().ChangeMusicTitle(song, YString(title().c_str()));
+						break;
+					case 4:
+						song->starcount = rng() % 6;
+						break;
+					case 5:
+						Db().ChangeMusicTrackNum(song, 1 + rng() % 12);
+						break;
+					case 6:
+						Db().ChangeMusicVersion(song, versions[rng() % 6]);
+						break;
+					case 7:
+						// Often by title first, where titles that came or went
+						// count the others' places by title again.
+						_opt->SetIntValue("GUI_SHORT_0", rng() % 2 ? 2 : (int)(rng() % 8));
+						_opt->SetIntValue("GUI_SHORT_1", (int)(rng() % 8));
+						break;
+					case 8:
+						pick(browser->genreList);
+						if (rng() % 2)
+							pick(browser->artistList);
+						if (rng() % 2)
+							pick(browser->albumList);
+						break;
+					default: {
+						// Several songs selected by hand, to be unselected by the refresh.
+						YValidListBox* view = browser->songList->itemView;
+						if (view->CountItems() > 2) {
+							view->Select(1, false);
+							view->Select(view->CountItems() - 1, false);
+						}
+						break;
+					}
+				}
+			}
+			if (rng() % 8 == 0) {
+				browser->search = rng() % 2 ? words[rng() % 8] : "";
+				browser->OnSearchChanged();
+			}
+			browser->DatabaseUpdate();
+			return Shown(browser);
+		});
+		ASSERT_EQ(shown, ShownByAFreshBrowser()) << "round " << round;
+	}
 }
 
 // The song list is in CompareMusic's order (stable over the library's own

@@ -273,6 +273,65 @@ TEST_F(ListBoxTest, AddItemsLeavesTheRowsAsAddingThemOneByOne)
 	EXPECT_EQ(v->SelectCount(), 0u);
 }
 
+TEST_F(ListBoxTest, SpliceMovesOnlyTheChangedRowsAndSelectAloneLeavesOneRowSelected)
+{
+	std::vector<Record> records = SomeRecords(12, 5);
+	RecordList list(nullptr);
+	YValidListBox* v = list.itemView;
+	v->AddColumn("Name", 100, true);
+	v->multiSelect = true;
+	auto texts = [&] {
+		Lines out;
+		for (YListBoxItem* item : v->items)
+			out.push_back(item->text.String());
+		return out;
+	};
+	auto selected = [&] {
+		std::vector<int> out;
+		for (int32 i = 0; i < v->CountItems(); i++)
+			if (v->items[i]->selected)
+				out.push_back(i);
+		return out;
+	};
+	for (int i = 0; i < 6; i++)
+		v->AddItem(("row " + std::to_string(i)).c_str(), &records[i], false);
+
+	// Two rows selected one after the other, then all: one is left.
+	v->Select(2, false);
+	v->Select(5, false);
+	v->SelectAlone(0, false);
+	EXPECT_EQ(selected(), (std::vector<int>{0}));
+	v->SelectAll();
+	v->SelectAlone(3, false);
+	EXPECT_EQ(selected(), (std::vector<int>{3}));
+	EXPECT_EQ(v->current, 3);
+
+	// Rows 1 and 4 go, two come before the remaining row 0 and one at the
+	// end: the current row is the same row, still selected.
+	unsigned long long changes = v->ContentChanges();
+	std::vector<std::pair<uint32_t, void*>> put = {
+	    {0, &records[6]}, {0, &records[7]}, {4, &records[8]}};
+	const char* const names[] = {"new a", "new b", "new c"};
+	v->Splice({1, 4}, put, [&](size_t i, YString& text) { text = names[i]; });
+	EXPECT_EQ(texts(), (Lines{"new a", "new b", "row 0", "row 2", "row 3", "row 5", "new c"}));
+	EXPECT_EQ(v->items[6]->data, &records[8]);
+	EXPECT_EQ(v->current, 4);
+	EXPECT_EQ(selected(), (std::vector<int>{4}));
+	EXPECT_NE(v->ContentChanges(), changes);
+	v->SelectAlone(0, false);
+	EXPECT_EQ(selected(), (std::vector<int>{0}));
+
+	// A second row selected, and the current one gone: the row now in its
+	// place is current and the other stays selected, until SelectAlone.
+	v->Select(5, false);
+	v->Splice({5}, {}, [](size_t, YString&) {});
+	EXPECT_EQ(texts(), (Lines{"new a", "new b", "row 0", "row 2", "row 3", "new c"}));
+	EXPECT_EQ(v->current, 5);
+	EXPECT_EQ(selected(), (std::vector<int>{0}));
+	v->SelectAlone(1, false);
+	EXPECT_EQ(selected(), (std::vector<int>{1}));
+}
+
 // A list rebuilt by sorted inserts shows the same order as the same rows
 // sorted by a header click, for every kind of column and both directions,
 // whether the list's order comes from header clicks or from its owner.

@@ -2,6 +2,7 @@
 
 #include "jbx_globals.h"
 #include "jbx_gui_skin.h"
+#include "jbx_utils_splice.h"
 
 #include <AppDefs.h>
 #include <Application.h>
@@ -100,6 +101,8 @@ uint YValidListBox::_SortedPlace(void* data)
 
 void YValidListBox::AddItem(YString text, void* data, bool redraw)
 {
+	fContentChanges++;
+	fOnlyCurrent = false;
 	YListBoxItem* item = new YListBoxItem(std::move(text), data);
 	if (sortColumn == -1) {
 		items.push_back(item);
@@ -120,6 +123,8 @@ void YValidListBox::AddItem(YString text, void* data, bool redraw)
 
 void YValidListBox::InsertItem(uint position, YString text, void* data, bool redraw)
 {
+	fContentChanges++;
+	fOnlyCurrent = false;
 	if (position > items.size())
 		position = (uint)items.size();
 	items.insert(items.begin() + position, new YListBoxItem(std::move(text), data));
@@ -158,6 +163,8 @@ bool YValidListBox::RemoveItem(uint row, bool redraw)
 	void* data = items[row]->data;
 	if (handler != nullptr && !handler->ListBoxDelete(owner, (int)row, data))
 		return false;
+	fContentChanges++;
+	fOnlyCurrent = false;
 	delete items[row];
 	items.erase(items.begin() + row);
 	if (handler != nullptr)
@@ -184,6 +191,8 @@ void YValidListBox::Empty()
 
 void YValidListBox::Clear()
 {
+	fContentChanges++;
+	fOnlyCurrent = true;
 	fSpare.insert(fSpare.end(), items.begin(), items.end());
 	items.clear();
 	UpdateSize();
@@ -195,6 +204,9 @@ void YValidListBox::AddItems(const std::vector<void*>& data,
 {
 	if (data.empty())
 		return;
+	fContentChanges++;
+	if (!items.empty())
+		fOnlyCurrent = false;
 	size_t first = items.size();
 	items.reserve(first + data.size());
 	for (size_t i = 0; i < data.size(); i++) {
@@ -234,6 +246,8 @@ void YValidListBox::InsertItems(uint position, const std::vector<void*>& data,
 {
 	if (data.empty())
 		return;
+	fContentChanges++;
+	fOnlyCurrent = false;
 	if (position > items.size())
 		position = (uint)items.size();
 	std::vector<YListBoxItem*> made;
@@ -246,8 +260,52 @@ void YValidListBox::InsertItems(uint position, const std::vector<void*>& data,
 	_AfterInsert(false);
 }
 
+void YValidListBox::Splice(const std::vector<uint32_t>& gone,
+                           const std::vector<std::pair<uint32_t, void*>>& put,
+                           const std::function<void(size_t i, YString& text)>& text)
+{
+	if (gone.empty() && put.empty())
+		return;
+	fContentChanges++;
+	for (uint32_t row : gone) {
+		if (row < items.size())
+			fSpare.push_back(items[row]);
+	}
+	std::vector<std::pair<uint32_t, YListBoxItem*>> made;
+	made.reserve(put.size());
+	for (size_t i = 0; i < put.size(); i++) {
+		YListBoxItem* item;
+		if (fSpare.empty()) {
+			item = new YListBoxItem(YString(), put[i].second);
+		} else {
+			item = fSpare.back();
+			fSpare.pop_back();
+			item->data = put[i].second;
+			item->selected = false;
+		}
+		text(i, item->text);
+		made.emplace_back(put[i].first, item);
+	}
+	// The current row keeps its place among the others.
+	if (current >= 0) {
+		uint32_t was = (uint32_t)current;
+		uint32_t stay =
+		    was - (uint32_t)(std::lower_bound(gone.begin(), gone.end(), was) - gone.begin());
+		auto putBefore =
+		    std::upper_bound(made.begin(), made.end(), stay,
+		                     [](uint32_t at, const auto& one) { return at < one.first; });
+		current = (int32)(stay + (uint32_t)(putBefore - made.begin()));
+	}
+	jbx_splice(items, gone, made);
+	if (current >= (int32)items.size())
+		current = (int32)items.size() - 1;
+	UpdateSize();
+	_AfterInsert(false);
+}
+
 void YValidListBox::ChangeItem(uint row, void* data, YString text)
 {
+	fContentChanges++;
 	(void)data;
 	if (row >= items.size())
 		return;
@@ -257,6 +315,8 @@ void YValidListBox::ChangeItem(uint row, void* data, YString text)
 
 void YValidListBox::Replace(uint a, uint b)
 {
+	fContentChanges++;
+	fOnlyCurrent = false;
 	if (a == b || a >= items.size() || b >= items.size())
 		return;
 	std::swap(items[a], items[b]);
@@ -320,6 +380,8 @@ void YValidListBox::UpdateSize()
 
 void YValidListBox::UpdateSort(bool reverse)
 {
+	fContentChanges++;
+	fOnlyCurrent = false;
 	if (reverse) {
 		std::reverse(items.begin(), items.end());
 	} else if (items.size() > 1) {
@@ -346,6 +408,9 @@ void YValidListBox::Select(int row, bool redraw)
 	int32 previous = current;
 	if (!multiSelect && previous >= 0 && previous < count)
 		items[previous]->selected = false;
+	if (multiSelect && previous != row && previous >= 0 && previous < count &&
+	    items[previous]->selected)
+		fOnlyCurrent = false;
 	if (row >= 0 && row < count) {
 		items[row]->selected = true;
 		if (redraw)
@@ -369,6 +434,7 @@ void YValidListBox::SelectAll()
 		return;
 	for (YListBoxItem* item : items)
 		item->selected = true;
+	fOnlyCurrent = false;
 	_RedrawAll();
 	if (handler != nullptr)
 		handler->ListBoxSelectChanged(owner);
@@ -379,9 +445,29 @@ void YValidListBox::SelectNone()
 	if (multiSelect) {
 		for (YListBoxItem* item : items)
 			item->selected = false;
+		fOnlyCurrent = true;
 	} else if (current >= 0 && current < (int32)items.size()) {
 		items[current]->selected = false;
 	}
+}
+
+void YValidListBox::SelectAlone(int row, bool redraw)
+{
+	int32 count = (int32)items.size();
+	bool swept = !fOnlyCurrent;
+	if (swept) {
+		for (YListBoxItem* item : items)
+			item->selected = false;
+	} else if (current >= 0 && current < count) {
+		items[current]->selected = false;
+	}
+	fOnlyCurrent = true;
+	bool multi = multiSelect;
+	multiSelect = false;
+	Select(row, redraw);
+	multiSelect = multi;
+	if (swept && redraw)
+		_RedrawAll();
 }
 
 uint YValidListBox::SelectCount() const
@@ -417,6 +503,7 @@ bool YValidListBox::Jump(YString text)
 	int32 length = text.Length();
 	for (size_t i = 0; i < items.size(); i++) {
 		if (items[i]->text.ICompare(text, length) == 0) {
+			fOnlyCurrent = false;
 			current = (int32)i;
 			_RedrawAll();
 			return true;
@@ -675,6 +762,7 @@ void YValidListBox::MouseDown(BPoint where)
 			int32 from = std::min(anchor, row), to = std::max(anchor, row);
 			for (int32 i = 0; i < count; i++)
 				items[i]->selected = i >= from && i <= to;
+			fOnlyCurrent = false;
 			if (handler != nullptr)
 				handler->ListBoxSelectChanged(owner);
 		}
@@ -712,6 +800,7 @@ void YValidListBox::MouseUp(BPoint where)
 	if (command && !shift) {
 		if (exists && items[row]->selected) {
 			items[row]->selected = false;
+			fOnlyCurrent = false;
 			current = row;
 			// The selection changed: owners that show it learn of it.
 			if (handler != nullptr)
@@ -786,6 +875,7 @@ void YValidListBox::MouseMoved(BPoint where, uint32 transit, const BMessage* dra
 					if (d >= 1)
 						_MoveSelected(d);
 				}
+				fOnlyCurrent = false;
 				current = row;
 				_RedrawAll();
 			}
@@ -804,6 +894,8 @@ void YValidListBox::MouseMoved(BPoint where, uint32 transit, const BMessage* dra
 
 void YValidListBox::_MoveSelected(int delta)
 {
+	fContentChanges++;
+	fOnlyCurrent = false;
 	int32 count = (int32)items.size();
 	int first = -1, last = -1, selected = 0;
 	for (int32 i = 0; i < count; i++) {
@@ -945,6 +1037,8 @@ void YValidListBox::_ScrollCurrentIntoView()
 
 void YValidListBox::_DeleteSelected()
 {
+	fContentChanges++;
+	fOnlyCurrent = false;
 	// Each selected row is asked for and reported under the index it would
 	// have if the rows before it had gone one at a time; the rows are then
 	// compacted in one pass.

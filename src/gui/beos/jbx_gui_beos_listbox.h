@@ -17,6 +17,7 @@
 #include <Rect.h>
 #include <View.h>
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -101,6 +102,16 @@ public:
 	// InsertItem(position + i, text, data[i], false) for each in turn would.
 	void InsertItems(uint position, const std::vector<void*>& data,
 	                 const std::function<void(size_t i, YString& text)>& text);
+	// Removes the rows at gone (ascending, without asking or telling the
+	// handler, as Clear), then puts a row for each of put's data before the
+	// remaining row numbered by its first (ascending), with the text that
+	// text(i) writes for put[i]. The rows around keep their selection.
+	void Splice(const std::vector<uint32_t>& gone,
+	            const std::vector<std::pair<uint32_t, void*>>& put,
+	            const std::function<void(size_t i, YString& text)>& text);
+	// Counts the changes of the rows themselves (not of the selection), for
+	// owners that leave a list as it is when they would fill it alike.
+	unsigned long long ContentChanges() const { return fContentChanges; }
 	virtual void ChangeItem(uint row, void* data, YString text);
 	virtual void Replace(uint a, uint b);
 
@@ -122,6 +133,8 @@ public:
 	virtual void Select(int row, bool redraw);
 	void SelectAll();
 	void SelectNone();
+	// Selects row and unselects every other one, as a plain click does.
+	void SelectAlone(int row, bool redraw);
 	uint SelectCount() const;
 	int FirstSelected() const;
 	int LastSelected() const;
@@ -207,6 +220,9 @@ private:
 
 	// Row objects left by Clear, reused by AddItems.
 	std::vector<YListBoxItem*> fSpare;
+	unsigned long long fContentChanges = 0;
+	// No row but the current one is selected (when false: others may be).
+	bool fOnlyCurrent = true;
 	// Type-ahead: the letters typed in a row and when the last one came.
 	YString fTypeAhead;
 	bigtime_t fTypeAheadTime;
