@@ -5,7 +5,7 @@
 //     walk that tests the same words in the same texts;
 //   - selecting a genre, an artist and an album; DatabaseUpdate, with the
 //     library as it was, after one song's rating changed and after a song
-//     was added; a double click
+//     was added (also with an artist and an album selected); a double click
 //     of the genres' "(All)" row (every song into a playlist in a headless
 //     window) until it returns and until the songs' file checks have all
 //     been answered, and the browser's part of it (the sorted songs it hands
@@ -272,6 +272,20 @@ void BM_DatabaseUpdateAfterAdd(benchmark::State& state)
 	lib.browser->DatabaseUpdate();
 }
 
+// The same with an artist and one of its albums selected: the song list
+// shows their songs, found through the table's songs by artist and album.
+void BM_DatabaseUpdateAfterAddArtistShown(benchmark::State& state)
+{
+	Library& lib = Get((int)state.range(0));
+	Quiet quiet;
+	Browser* b = lib.browser.get();
+	Select(b, b->genreList, 0);
+	Select(b, b->artistList, 1);
+	Select(b, b->albumList, 1);
+	BM_DatabaseUpdateAfterAdd(state);
+	Select(b, b->artistList, 0);
+}
+
 // The player view of the double-click figures: a real view in a headless
 // window, so that the file checks of an insert run in the background and
 // their answers come on the window's thread.
@@ -468,6 +482,7 @@ BENCHMARK(BM_SelectGenreArtistAlbum) SIZES->Arg(1000000);
 BENCHMARK(BM_DatabaseUpdate) SIZES->Arg(1000000);
 BENCHMARK(BM_DatabaseUpdateAfterChange) SIZES->Arg(1000000);
 BENCHMARK(BM_DatabaseUpdateAfterAdd) SIZES->Arg(1000000);
+BENCHMARK(BM_DatabaseUpdateAfterAddArtistShown) SIZES->Arg(1000000);
 BENCHMARK(BM_DoubleClickAllGenres) SIZES->UseRealTime();
 BENCHMARK(BM_DoubleClickAllGenresMarked) SIZES->UseRealTime();
 BENCHMARK(BM_SelectedMusicsAllGenres) SIZES->Arg(1000000);
