@@ -134,6 +134,8 @@ public:
 	void SelectAll();
 	void SelectNone();
 	// Selects row and unselects every other one, as a plain click does.
+	// Without a look at every row when the list's own calls left no other
+	// row selected (flags written directly are not seen).
 	void SelectAlone(int row, bool redraw);
 	uint SelectCount() const;
 	int FirstSelected() const;
