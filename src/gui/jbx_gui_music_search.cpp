@@ -411,6 +411,15 @@ public:
 	{
 		return e.genre[0] == genre || e.genre[1] == genre || e.genre[2] == genre;
 	}
+	// f(genre) for each genre of e, once (a genre twice in a song counts once).
+	template <typename F> static void EachGenre(const Entry& e, F f)
+	{
+		for (int slot = 0; slot < 3; slot++) {
+			uint32 g = e.genre[slot];
+			if (g != kNone && (slot == 0 || g != e.genre[0]) && (slot < 2 || g != e.genre[1]))
+				f(g);
+		}
+	}
 	// The rows (records) of the genre, artist and album lists (0, 1, 2) for
 	// the walk positions that each gives and shown accepts, for the lists
 	// wanted, in the lists' order: names by bytes, equal names as sorted
@@ -581,10 +590,26 @@ private:
 	bool postings = false;
 	std::vector<std::vector<uint32>> byGenre, byArtist, byName;
 	void _Postings();
+	// use(songs) for each of byGenre, byArtist and byName that lists e.
+	template <typename Use> void _PostingsOf(const Entry& e, Use use)
+	{
+		EachGenre(e, [&](uint32 g) { use(byGenre[g]); });
+		if (albumArtist[e.album] != kNone)
+			use(byArtist[albumArtist[e.album]]);
+		use(byName[albumName[e.album]]);
+	}
 	void _Sort(const std::vector<int>& keys);
 	// Moves the songs of reorder to their places (moved: whether one's key
 	// changed); false when their keys no longer fit the packing.
 	bool _Move(bool& moved);
+	// e's sort key packed as packedKey's are; false when a value does not
+	// fit its width.
+	bool _Pack(const Entry& e, uint64& key) const;
+	// Where the songs at walk positions (their packed keys set) go in the
+	// order without the places gone: (place among the others, position),
+	// ascending, as jbx_splice takes them.
+	std::vector<std::pair<uint32, uint32>> _Places(const std::vector<uint32>& gone,
+	                                               const std::vector<uint32>& positions) const;
 	uint32 _Value(int key, const Entry& e) const;
 	// The values of key for each of entries.
 	void _Column(int key, const std::vector<Entry>& entries, std::vector<uint32>& values) const;
@@ -603,6 +628,8 @@ private:
 
 	void _Counts(JBXDataBase* database, int browsed, const void*& t,
 	             unsigned long long (&c)[4]) const;
+	// Begins a table for the index: everything made from it is to be made.
+	void _Start(JBXDataBase* database, int browsed);
 };
 
 void JBXGuiMusicSearch::Browsed::_Counts(JBXDataBase* database, int browsed, const void*& t,
@@ -656,17 +683,7 @@ bool JBXGuiMusicSearch::Browsed::Derive(JBXDataBase* database, Browsed& whole)
 			return false;
 		positions.push_back((uint32)j++);
 	}
-	db = database;
-	index = 0;
-	built = true;
-	ordered = false;
-	postings = false;
-	rowsMade = false;
-	songsMade = false;
-	generation = next_version();
-	reorder.clear();
-	reorderAll = true;
-	_Counts(database, 0, tree, changes);
+	_Start(database, 0);
 	parent = &whole;
 	parentGeneration = whole.generation;
 	parentPos.swap(positions);
@@ -900,16 +917,8 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 	// put in their places. New versions move others: then all is sorted.
 	bool keptOrder = false, songsKept = false;
 	if (keepOrder && !newVersions) {
-		for (uint32 i : cameAt) {
-			uint64 key = 0;
-			for (size_t col = 0; col < orderKeys.size(); col++) {
-				uint32 v = _Value(orderKeys[col], walk[i]);
-				if (packedWidth[col] < 32 && (v >> packedWidth[col]) != 0)
-					fits = false;
-				key = (key << packedWidth[col]) | v;
-			}
-			packedKey[i] = key;
-		}
+		for (uint32 i : cameAt)
+			fits = _Pack(walk[i], packedKey[i]) && fits;
 	}
 	if (keepOrder && !newVersions && fits) {
 		// The order, and the song list made from it, lose the songs that
@@ -922,18 +931,7 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 		std::sort(goneAt.begin(), goneAt.end());
 		for (uint32& w : order)
 			w = newPosition(w);
-		auto less = [&](uint32 x, uint32 y) {
-			return packedKey[x] != packedKey[y] ? packedKey[x] < packedKey[y] : x < y;
-		};
-		std::vector<std::pair<uint32, uint32>> placed; // place among the others, walk position
-		for (uint32 i : cameAt) {
-			size_t at = staying_lower_bound(order.size(), goneAt,
-			                                [&](size_t k) { return less(order[k], i); });
-			placed.emplace_back((uint32)at, i);
-		}
-		std::sort(placed.begin(), placed.end(), [&](const auto& a, const auto& b) {
-			return a.first != b.first ? a.first < b.first : less(a.second, b.second);
-		});
+		std::vector<std::pair<uint32, uint32>> placed = _Places(goneAt, cameAt);
 		// Old places before the first change stay, from the last one on
 		// they move by as many as came less those that left.
 		size_t oldCount = order.size();
@@ -1020,18 +1018,8 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 	// The songs of each genre, artist and album name: without those that
 	// left, their positions moved as the walk's, with those that came.
 	if (postings) {
-		auto lists = [&](const Entry& e, auto use) {
-			for (int slot = 0; slot < 3; slot++) {
-				uint32 g = e.genre[slot];
-				if (g != kNone && (slot == 0 || g != e.genre[0]) && (slot < 2 || g != e.genre[1]))
-					use(byGenre[g]);
-			}
-			if (albumArtist[e.album] != kNone)
-				use(byArtist[albumArtist[e.album]]);
-			use(byName[albumName[e.album]]);
-		};
 		for (size_t j = 0; j < leftEntries.size(); j++) {
-			lists(leftEntries[j], [&](std::vector<uint32>& songs) {
+			_PostingsOf(leftEntries[j], [&](std::vector<uint32>& songs) {
 				auto at = std::lower_bound(songs.begin(), songs.end(), leftAt[j]);
 				if (at != songs.end() && *at == leftAt[j])
 					songs.erase(at);
@@ -1045,7 +1033,7 @@ bool JBXGuiMusicSearch::Browsed::_Patch(JBXDataBase* database, int browsed)
 			}
 		}
 		for (uint32 i : cameAt) {
-			lists(walk[i], [&](std::vector<uint32>& songs) {
+			_PostingsOf(walk[i], [&](std::vector<uint32>& songs) {
 				songs.insert(std::lower_bound(songs.begin(), songs.end(), i), i);
 			});
 		}
@@ -1151,12 +1139,7 @@ void JBXGuiMusicSearch::Browsed::_AllRows()
 	    [&](auto take) {
 		    for (uint32 i = 0; i < (uint32)walk.size(); i++) {
 			    const Entry& e = walk[i];
-			    for (int slot = 0; slot < 3; slot++) {
-				    uint32 g = e.genre[slot];
-				    if (g != kNone && (slot == 0 || g != e.genre[0]) &&
-				        (slot < 2 || g != e.genre[1]))
-					    rowSongs[0][g]++;
-			    }
+			    EachGenre(e, [&](uint32 g) { rowSongs[0][g]++; });
 			    if (albumArtist[e.album] != kNone)
 				    rowSongs[1][albumArtist[e.album]]++;
 			    uint32 name = albumName[e.album];
@@ -1177,24 +1160,16 @@ bool JBXGuiMusicSearch::Browsed::_RowsStay(const std::vector<Entry>& left,
 	if (!rowsMade)
 		return false;
 	bool stay = true;
+	// A row stays while its count neither falls to 0 nor rises from it.
 	auto count = [&](const Entry& e, int by) {
-		for (int slot = 0; slot < 3; slot++) {
-			uint32 g = e.genre[slot];
-			if (g == kNone || (slot > 0 && g == e.genre[0]) || (slot == 2 && g == e.genre[1]))
-				continue;
-			uint32& n = rowSongs[0][g];
+		auto add = [&](uint32& n) {
 			n += (uint32)by;
 			stay = stay && n != 0 && !(by > 0 && n == 1);
-		}
-		uint32 a = albumArtist[e.album];
-		if (a != kNone) {
-			uint32& n = rowSongs[1][a];
-			n += (uint32)by;
-			stay = stay && n != 0 && !(by > 0 && n == 1);
-		}
-		uint32& n = rowSongs[2][albumName[e.album]];
-		n += (uint32)by;
-		stay = stay && n != 0 && !(by > 0 && n == 1);
+		};
+		EachGenre(e, [&](uint32 g) { add(rowSongs[0][g]); });
+		if (albumArtist[e.album] != kNone)
+			add(rowSongs[1][albumArtist[e.album]]);
+		add(rowSongs[2][albumName[e.album]]);
 	};
 	// The row of a class of several albums is its first song's album: when
 	// that song leaves, the caller finds the class's first song again.
@@ -1269,18 +1244,8 @@ void JBXGuiMusicSearch::Browsed::_Postings()
 	byGenre.assign(genres.size(), {});
 	byArtist.assign(artists.size(), {});
 	byName.assign(ranks.albumClasses, {});
-	for (uint32 i = 0; i < (uint32)walk.size(); i++) {
-		const Entry& e = walk[i];
-		for (int slot = 0; slot < 3; slot++) {
-			uint32 g = e.genre[slot];
-			// A genre twice in one song lists it once.
-			if (g != kNone && (slot == 0 || g != e.genre[0]) && (slot < 2 || g != e.genre[1]))
-				byGenre[g].push_back(i);
-		}
-		if (albumArtist[e.album] != kNone)
-			byArtist[albumArtist[e.album]].push_back(i);
-		byName[albumName[e.album]].push_back(i);
-	}
+	for (uint32 i = 0; i < (uint32)walk.size(); i++)
+		_PostingsOf(walk[i], [&](std::vector<uint32>& songs) { songs.push_back(i); });
 }
 
 void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
@@ -1377,7 +1342,7 @@ void JBXGuiMusicSearch::Browsed::Refresh(JBXDataBase* database, int browsed)
 	}
 }
 
-void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
+void JBXGuiMusicSearch::Browsed::_Start(JBXDataBase* database, int browsed)
 {
 	db = database;
 	index = browsed;
@@ -1387,11 +1352,16 @@ void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
 	rowsMade = false;
 	songsMade = false;
 	generation = next_version();
-	parent = nullptr;
-	parentPos.clear();
 	reorder.clear();
 	reorderAll = true;
 	_Counts(database, browsed, tree, changes);
+}
+
+void JBXGuiMusicSearch::Browsed::Build(JBXDataBase* database, int browsed)
+{
+	_Start(database, browsed);
+	parent = nullptr;
+	parentPos.clear();
 	// By walk position, where its version's text lies in seenVersions.
 	std::vector<std::pair<uint32, uint32>> versions;
 	walk.clear();
@@ -1561,28 +1531,21 @@ void JBXGuiMusicSearch::Browsed::Order(const std::vector<int>& keys)
 {
 	if (ordered && keys == orderKeys)
 		return;
-	if (parent != nullptr) {
-		songsMade = false;
-		orderVersion = next_version();
-		_OrderFromParent(keys);
-		ordered = true;
-		orderKeys = keys;
-		orderPlace.resize(order.size());
-		for (uint32 k = 0; k < (uint32)order.size(); k++)
-			orderPlace[order[k]] = k;
-		return;
-	}
-	// A few songs whose keys changed move to their new places; anything
-	// more is sorted anew.
-	bool few = !reorderAll && keys == orderKeys && allPacked && order.size() == walk.size() &&
-	           reorder.size() <= std::max<size_t>(8, walk.size() / 1024);
 	bool moved = true;
+	if (parent != nullptr) {
+		_OrderFromParent(keys);
+	} else {
+		// A few songs whose keys changed move to their new places; anything
+		// more is sorted anew.
+		bool few = !reorderAll && keys == orderKeys && allPacked && order.size() == walk.size() &&
+		           reorder.size() <= std::max<size_t>(8, walk.size() / 1024);
+		if (!few || !_Move(moved))
+			_Sort(keys);
+		reorder.clear();
+		reorderAll = false;
+	}
 	ordered = true;
 	orderKeys = keys;
-	if (!few || !_Move(moved))
-		_Sort(keys);
-	reorder.clear();
-	reorderAll = false;
 	if (!moved)
 		return;
 	songsMade = false;
@@ -1599,42 +1562,53 @@ bool JBXGuiMusicSearch::Browsed::_Move(bool& moved)
 	std::vector<uint64> keys(reorder.size());
 	moved = false;
 	for (size_t j = 0; j < reorder.size(); j++) {
-		uint64 k = 0;
-		for (size_t c = 0; c < orderKeys.size(); c++) {
-			uint32 v = _Value(orderKeys[c], walk[reorder[j]]);
-			if (packedWidth[c] < 32 && (v >> packedWidth[c]) != 0)
-				return moved = true, false; // no longer fits the packing
-			k = (k << packedWidth[c]) | v;
-		}
-		keys[j] = k;
-		moved = moved || k != packedKey[reorder[j]];
+		if (!_Pack(walk[reorder[j]], keys[j]))
+			return moved = true, false;
+		moved = moved || keys[j] != packedKey[reorder[j]];
 	}
 	if (!moved)
 		return true;
-	// Out of the order, then each put back before the first song that
-	// sorts after it, all in one pass.
+	// Out of the order and back at their places, in one pass.
 	std::vector<uint32> gone;
 	for (uint32 i : reorder)
 		gone.push_back(orderPlace[i]);
 	std::sort(gone.begin(), gone.end());
-	std::vector<std::pair<uint32, uint32>> none;
-	jbx_splice(order, gone, none);
 	for (size_t j = 0; j < reorder.size(); j++)
 		packedKey[reorder[j]] = keys[j];
-	auto before = [&](uint32 a, uint32 b) {
-		return packedKey[a] != packedKey[b] ? packedKey[a] < packedKey[b] : a < b;
+	std::vector<std::pair<uint32, uint32>> placed = _Places(gone, reorder);
+	jbx_splice(order, gone, placed);
+	return true;
+}
+
+bool JBXGuiMusicSearch::Browsed::_Pack(const Entry& e, uint64& key) const
+{
+	key = 0;
+	for (size_t c = 0; c < orderKeys.size(); c++) {
+		uint32 v = _Value(orderKeys[c], e);
+		if (packedWidth[c] < 32 && (v >> packedWidth[c]) != 0)
+			return false;
+		key = (key << packedWidth[c]) | v;
+	}
+	return true;
+}
+
+std::vector<std::pair<uint32, uint32>>
+JBXGuiMusicSearch::Browsed::_Places(const std::vector<uint32>& gone,
+                                    const std::vector<uint32>& positions) const
+{
+	auto less = [&](uint32 x, uint32 y) {
+		return packedKey[x] != packedKey[y] ? packedKey[x] < packedKey[y] : x < y;
 	};
 	std::vector<std::pair<uint32, uint32>> placed;
-	for (uint32 i : reorder) {
-		uint32 at =
-		    (uint32)(std::lower_bound(order.begin(), order.end(), i, before) - order.begin());
-		placed.emplace_back(at, i);
+	for (uint32 i : positions) {
+		size_t at =
+		    staying_lower_bound(order.size(), gone, [&](size_t k) { return less(order[k], i); });
+		placed.emplace_back((uint32)at, i);
 	}
 	std::sort(placed.begin(), placed.end(), [&](const auto& a, const auto& b) {
-		return a.first != b.first ? a.first < b.first : before(a.second, b.second);
+		return a.first != b.first ? a.first < b.first : less(a.second, b.second);
 	});
-	jbx_splice(order, {}, placed);
-	return true;
+	return placed;
 }
 
 template <typename Use> auto JBXGuiMusicSearch::Browsed::_WithKey(int key, Use use) const
@@ -1920,6 +1894,8 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 		shows.filter[2] = albumId;
 		shows.filter[3] = albumByName ? 1 : 0;
 	}
+	if (want[0] || want[1] || want[2])
+		shows.version = unfiltered ? b.RowsVersion() : b.generation;
 	JBXGuiMusicGAAListBox* const gaa[3] = {genreList, artistList, albumList};
 	bool refill[3] = {};
 	for (int which = 0; which < 3; which++) {
@@ -1932,7 +1908,6 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 		}
 		if (!want[which])
 			continue;
-		shows.version = unfiltered ? b.RowsVersion() : b.generation;
 		refill[which] =
 		    !(fFilled[which] == shows && fFilled[which].listChanges == view->ContentChanges());
 		if (!refill[which])
@@ -1954,7 +1929,6 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 		view->sortColumn = -1;
 		view->AddItems(data, [&](size_t i, YString& text) { text = display_name(name(data[i])); });
 		view->sortColumn = sortColumn;
-		shows.version = unfiltered ? b.RowsVersion() : b.generation;
 		fFilled[which] = shows;
 		fFilled[which].listChanges = view->ContentChanges();
 	};
@@ -1988,10 +1962,10 @@ void JBXGuiMusicSearch::Update(YListBox* list)
 		const Browsed::SongsChange& change = b.LastSongsChange();
 		if (untouched && was == songsShow) {
 			_SelectFirstAlone(view);
-		} else if (untouched && whole && was.sortColumn == -1 && was.version != 0 &&
-		           was.version == change.from && songsShow.version == change.to &&
-		           std::equal(was.filter, was.filter + 4, songsShow.filter)) {
-			// A patch's few songs that left or came.
+		} else if (untouched && whole && was.version == change.from &&
+		           songsShow.version == change.to) {
+			// A patch's few songs that left or came (the numbers are of
+			// whole song lists alone).
 			const std::vector<void*>& songs = b.OrderedSongs();
 			const std::vector<uint32>& tracks = b.OrderedTracks();
 			std::vector<std::pair<uint32, void*>> put;

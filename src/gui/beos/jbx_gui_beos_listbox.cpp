@@ -199,6 +199,17 @@ void YValidListBox::Clear()
 	_RedrawAll();
 }
 
+YListBoxItem* YValidListBox::_TakeItem(void* data)
+{
+	if (fSpare.empty())
+		return new YListBoxItem(YString(), data);
+	YListBoxItem* item = fSpare.back();
+	fSpare.pop_back();
+	item->data = data;
+	item->selected = false;
+	return item;
+}
+
 void YValidListBox::AddItems(const std::vector<void*>& data,
                              const std::function<void(size_t i, YString& text)>& text)
 {
@@ -210,16 +221,7 @@ void YValidListBox::AddItems(const std::vector<void*>& data,
 	size_t first = items.size();
 	items.reserve(first + data.size());
 	for (size_t i = 0; i < data.size(); i++) {
-		void* d = data[i];
-		YListBoxItem* item;
-		if (fSpare.empty()) {
-			item = new YListBoxItem(YString(), d);
-		} else {
-			item = fSpare.back();
-			fSpare.pop_back();
-			item->data = d;
-			item->selected = false;
-		}
+		YListBoxItem* item = _TakeItem(data[i]);
 		text(i, item->text);
 		items.push_back(item);
 	}
@@ -274,15 +276,7 @@ void YValidListBox::Splice(const std::vector<uint32_t>& gone,
 	std::vector<std::pair<uint32_t, YListBoxItem*>> made;
 	made.reserve(put.size());
 	for (size_t i = 0; i < put.size(); i++) {
-		YListBoxItem* item;
-		if (fSpare.empty()) {
-			item = new YListBoxItem(YString(), put[i].second);
-		} else {
-			item = fSpare.back();
-			fSpare.pop_back();
-			item->data = put[i].second;
-			item->selected = false;
-		}
+		YListBoxItem* item = _TakeItem(put[i].second);
 		text(i, item->text);
 		made.emplace_back(put[i].first, item);
 	}
@@ -453,13 +447,11 @@ void YValidListBox::SelectNone()
 
 void YValidListBox::SelectAlone(int row, bool redraw)
 {
-	int32 count = (int32)items.size();
+	// Select, with one row at a time, unselects the current row itself.
 	bool swept = !fOnlyCurrent;
 	if (swept) {
 		for (YListBoxItem* item : items)
 			item->selected = false;
-	} else if (current >= 0 && current < count) {
-		items[current]->selected = false;
 	}
 	fOnlyCurrent = true;
 	bool multi = multiSelect;

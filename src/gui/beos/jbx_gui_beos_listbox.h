@@ -220,8 +220,10 @@ private:
 	uint32 _Modifiers() const;
 	void _TypeAhead(const char* bytes, bigtime_t when);
 
-	// Row objects left by Clear, reused by AddItems.
+	// Row objects left by Clear, reused by AddItems and Splice.
 	std::vector<YListBoxItem*> fSpare;
+	// A row for data: one left by Clear, or a new one.
+	YListBoxItem* _TakeItem(void* data);
 	unsigned long long fContentChanges = 0;
 	// No row but the current one is selected (when false: others may be).
 	bool fOnlyCurrent = true;
