@@ -182,7 +182,7 @@ protected:
 	Geometry OpenImportOfFolder(int position)
 	{
 		ClickMain(20, 22);
-		Keys({"Down", "Down", "Return"});
+		MenuKeys({"Down", "Down", "Return"});
 		Geometry panel = WaitForWindow("Open");
 		if (!panel.Valid())
 			return panel;
@@ -197,7 +197,7 @@ protected:
 	bool Quit(ChildProcess* program)
 	{
 		ClickMain(450, 12, 3);
-		Keys({"Up", "Return"});
+		MenuKeys({"Up", "Return"});
 		return program->WaitForExit(20) == 0;
 	}
 
@@ -230,7 +230,7 @@ TEST_F(DialogsE2E, ImportWithPatternNumbersAndConversionThenChangeInfoOfThreeSon
 	// A new filter through the "Filter" menu's "Add new filter".
 	ClickIn(import, kImportFilter);
 	Shot("d02_filter_menu");
-	Keys({"Down", "Down", "Down", "Down", "Down", "Return"});
+	MenuKeys({"Down", "Down", "Down", "Down", "Down", "Return"});
 	Geometry newFilter = WaitForWindow("Add new filter", 5);
 	ASSERT_TRUE(newFilter.Valid()) << program.Output();
 	Focus("Add new filter");
@@ -249,13 +249,13 @@ TEST_F(DialogsE2E, ImportWithPatternNumbersAndConversionThenChangeInfoOfThreeSon
 	Focus("Import files to library");
 	Xdo({"key", "ctrl+a"});
 	ClickIn(import, kImportFilter);
-	Keys({"Up", "Up", "Up", "Return"});
+	MenuKeys({"Up", "Up", "Up", "Return"});
 	Shot("d04_filter_chosen");
 	ClickIn(import, kImportSetToSelected);
 	ClickIn(import, kImportNumberAll);
 	ClickIn(import, kImportConvert);
 	ClickIn(import, kImportCodec);
-	Keys({"Down", "Down", "Return"});
+	MenuKeys({"Down", "Down", "Return"});
 	Shot("d05_import_ready");
 	ClickIn(import, import.width - 50, import.height - 20);
 	Geometry status = WaitForWindow("Status", 10);
@@ -289,7 +289,7 @@ TEST_F(DialogsE2E, ImportWithPatternNumbersAndConversionThenChangeInfoOfThreeSon
 	// Its song info, then Ok.
 	ClickMain(100, 322);
 	ClickMain(100, 322, 3);
-	Keys({"Down", "Down", "Return"});
+	MenuKeys({"Down", "Down", "Return"});
 	Geometry info = WaitForWindow("Song informations", 5);
 	ASSERT_TRUE(info.Valid()) << program.Output();
 	usleep(300000);
@@ -305,11 +305,11 @@ TEST_F(DialogsE2E, ImportWithPatternNumbersAndConversionThenChangeInfoOfThreeSon
 	ASSERT_TRUE(import.Valid()) << program.Output();
 	ClickIn(import, kImportFirstRow);
 	ClickIn(import, kImportFilter);
-	Keys({"Up", "Up", "Up", "Return"});
+	MenuKeys({"Up", "Up", "Up", "Return"});
 	ClickIn(import, kImportSetToSelected);
 	ClickIn(import, kImportConvert);
 	ClickIn(import, kImportFilter);
-	Keys({"Up", "Return"});
+	MenuKeys({"Up", "Return"});
 	Geometry sure = WaitForWindow("remove_format", 5);
 	Shot("d09_remove_filter_alert");
 	ASSERT_TRUE(sure.Valid()) << program.Output();
@@ -349,7 +349,7 @@ TEST_F(DialogsE2E, ImportWithPatternNumbersAndConversionThenChangeInfoOfThreeSon
 	ClickMain(100, 322 + 54);
 	Xdo({"keyup", "ctrl"}, 50);
 	ClickMain(100, 322 + 54, 3);
-	Keys({"Down", "Return"});
+	MenuKeys({"Down", "Return"});
 	Geometry change = WaitForWindow("Change song informations", 5);
 	ASSERT_TRUE(change.Valid()) << program.Output();
 	Focus("Change song informations");
@@ -364,7 +364,7 @@ TEST_F(DialogsE2E, ImportWithPatternNumbersAndConversionThenChangeInfoOfThreeSon
 		Keys({"Return"});
 	}
 	ClickIn(change, kChangeRate);
-	Keys({"Down", "Down", "Down", "Down", "Down", "Return"});
+	MenuKeys({"Down", "Down", "Down", "Down", "Down", "Return"});
 	Shot("d13_change_info_filled");
 	ClickIn(change, kChangeButton);
 	std::string moved = Library() + "/Zeta Band/Night Songs";
@@ -489,7 +489,7 @@ TEST_F(DialogsE2E, PreferencesRenameAndAboutThenANewLibraryAfterARestart)
 
 	// The about box from the window popup; a click closes it.
 	ClickMain(450, 12, 3);
-	Keys({"Down", "Return"});
+	MenuKeys({"Down", "Return"});
 	auto cantoboxWindows = [] { return Windows("Cantobox").size(); };
 	EXPECT_TRUE(WaitUntil([&] { return cantoboxWindows() == 2u; }, 5000));
 	usleep(300000);
