@@ -132,12 +132,15 @@ inline void Focus(const std::string& title)
 	Xdo({"search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync"}, 150);
 }
 
-// A popup menu is a window of its own: keys go to it once it is there.
+// A popup menu is a window of its own: keys go to it once it is there, and
+// the next step waits until it has gone (else that step's menu may be taken
+// for this one).
 inline void MenuKeys(const std::vector<std::string>& keys)
 {
 	WaitForWindow("menu", 10);
 	for (const std::string& key : keys)
 		Xdo({"key", key}, 150);
+	WaitUntil([] { return !Window("menu").Valid(); }, 10000);
 }
 
 inline void Keys(const std::vector<std::string>& keys)
