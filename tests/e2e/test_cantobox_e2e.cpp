@@ -190,6 +190,7 @@ TEST_F(CantoboxE2E, AFirstSessionAndASecondStartThatFindsItAsItWasLeft)
 	MenuKeys({"Down", "Down", "Return"});
 	Geometry panel = WaitForWindow("Open");
 	ASSERT_TRUE(panel.Valid()) << program.Output();
+	Focus("Open");
 	Keys({"Down"});
 	Shot("02_file_panel");
 	Click(panel.x + panel.width - 50, panel.y + panel.height - 26);

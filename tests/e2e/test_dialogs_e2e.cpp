@@ -186,6 +186,8 @@ protected:
 		Geometry panel = WaitForWindow("Open");
 		if (!panel.Valid())
 			return panel;
+		// The keys go to the panel even if it was shown before it took the focus.
+		Focus("Open");
 		for (int i = 0; i < position; i++)
 			Keys({"Down"});
 		ClickIn(panel, panel.width - 50, panel.height - 26);
