@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
@@ -21,7 +22,10 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <random>
+#include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using player_test::WriteSineWav;
 
@@ -341,13 +345,23 @@ TEST_F(ImportWorkerTest, KilledInTheMiddleLeavesOnlyWholeSongs)
 	for (int i = 0; i < 40; i++)
 		WriteSineWav(sources + "/s" + std::to_string(i) + ".wav", 3);
 	std::string self = std::filesystem::read_symlink("/proc/self/exe");
+	// The child's environment is made before the fork: a child of a threaded
+	// process may not allocate.
+	std::vector<std::string> env = {"CANTOBOX_IMPORT_CHILD=" + sources,
+	                                "CANTOBOX_IMPORT_LIBDIR=" + LibDir()};
+	for (char** e = environ; *e != nullptr; e++)
+		if (std::strncmp(*e, "CANTOBOX_IMPORT_", 16) != 0)
+			env.push_back(*e);
+	std::vector<char*> envp;
+	for (std::string& e : env)
+		envp.push_back(e.data());
+	envp.push_back(nullptr);
 	pid_t child = fork();
 	if (child == 0) {
-		setenv("CANTOBOX_IMPORT_CHILD", sources.c_str(), 1);
-		setenv("CANTOBOX_IMPORT_LIBDIR", LibDir().c_str(), 1);
 		int null = open("/dev/null", O_WRONLY);
 		dup2(null, 1);
-		execl(self.c_str(), self.c_str(), "--gtest_filter=*ChildImportUntilKilled", (char*)nullptr);
+		execle(self.c_str(), self.c_str(), "--gtest_filter=*ChildImportUntilKilled", (char*)nullptr,
+		       envp.data());
 		_exit(127);
 	}
 	ASSERT_GT(child, 0);

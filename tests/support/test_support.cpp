@@ -93,23 +93,29 @@ bool FileExists(const std::string& path)
 
 int RunCommand(const std::vector<std::string>& argv, std::string* output)
 {
+	// Made before the fork: the child of a threaded process may not allocate
+	// (another thread may have held the allocator's lock at the fork).
+	std::vector<char*> args;
+	for (const std::string& arg : argv)
+		args.push_back(const_cast<char*>(arg.c_str()));
+	args.push_back(nullptr);
+	// Close-on-exec, so a child started by another thread meanwhile does not
+	// keep this pipe open (its reader would wait for that child's end).
 	int pipeFds[2];
-	if (pipe(pipeFds) != 0)
+	if (pipe2(pipeFds, O_CLOEXEC) != 0)
 		return -1;
 	pid_t pid = fork();
-	if (pid < 0)
-		return -1;
-	if (pid == 0) {
+	if (pid < 0) {
 		close(pipeFds[0]);
+		close(pipeFds[1]);
+		return -1;
+	}
+	if (pid == 0) {
 		dup2(pipeFds[1], 1);
 		dup2(pipeFds[1], 2);
-		int devNull = open("/dev/null", O_RDONLY);
+		int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
 		if (devNull >= 0)
 			dup2(devNull, 0);
-		std::vector<char*> args;
-		for (const std::string& arg : argv)
-			args.push_back(const_cast<char*>(arg.c_str()));
-		args.push_back(nullptr);
 		execvp(args[0], args.data());
 		_exit(127);
 	}

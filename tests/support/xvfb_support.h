@@ -36,6 +36,8 @@ public:
 		int fds[2];
 		if (pipe(fds) != 0)
 			return;
+		// The child only makes calls that do not allocate.
+		std::string fd = std::to_string(fds[1]);
 		pid_t pid = fork();
 		if (pid < 0) {
 			close(fds[0]);
@@ -51,7 +53,6 @@ public:
 				dup2(null, 1);
 				dup2(null, 2);
 			}
-			std::string fd = std::to_string(fds[1]);
 			execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
 			      "-nolisten", "tcp", "-ac", (char*)nullptr);
 			_exit(127);
