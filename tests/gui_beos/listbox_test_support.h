@@ -68,6 +68,24 @@ private:
 	std::vector<std::string> fLines;
 };
 
+// The rows' texts, and the numbers of the selected rows.
+inline std::vector<std::string> RowTexts(const YValidListBox* view)
+{
+	std::vector<std::string> texts;
+	for (YListBoxItem* item : view->items)
+		texts.push_back(item->text.String());
+	return texts;
+}
+
+inline std::vector<int> SelectedRows(const YValidListBox* view)
+{
+	std::vector<int> rows;
+	for (size_t i = 0; i < view->items.size(); i++)
+		if (view->items[i]->selected)
+			rows.push_back((int)i);
+	return rows;
+}
+
 // A headless window holding one list box of the given rows.
 struct ListWindow {
 	ListWindow(YListBox* listBox, BRect frame = BRect(100, 100, 499, 399))
@@ -107,22 +125,11 @@ struct ListWindow {
 	}
 	std::vector<int> Selected() const
 	{
-		return Locked([&] {
-			std::vector<int> rows;
-			for (size_t i = 0; i < list->itemView->items.size(); i++)
-				if (list->itemView->items[i]->selected)
-					rows.push_back((int)i);
-			return rows;
-		});
+		return Locked([&] { return SelectedRows(list->itemView); });
 	}
 	std::vector<std::string> Texts() const
 	{
-		return Locked([&] {
-			std::vector<std::string> texts;
-			for (YListBoxItem* item : list->itemView->items)
-				texts.push_back(item->text.String());
-			return texts;
-		});
+		return Locked([&] { return RowTexts(list->itemView); });
 	}
 
 	RecordingWindow* window;

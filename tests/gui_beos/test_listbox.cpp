@@ -280,19 +280,8 @@ TEST_F(ListBoxTest, SpliceMovesOnlyTheChangedRowsAndSelectAloneLeavesOneRowSelec
 	YValidListBox* v = list.itemView;
 	v->AddColumn("Name", 100, true);
 	v->multiSelect = true;
-	auto texts = [&] {
-		Lines out;
-		for (YListBoxItem* item : v->items)
-			out.push_back(item->text.String());
-		return out;
-	};
-	auto selected = [&] {
-		std::vector<int> out;
-		for (int32 i = 0; i < v->CountItems(); i++)
-			if (v->items[i]->selected)
-				out.push_back(i);
-		return out;
-	};
+	auto texts = [&] { return RowTexts(v); };
+	auto selected = [&] { return SelectedRows(v); };
 	for (int i = 0; i < 6; i++)
 		v->AddItem(("row " + std::to_string(i)).c_str(), &records[i], false);
 
